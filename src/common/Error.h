@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace qs {
+
+// An error meant for the user: its text is shown as it stands.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Empty when an operation succeeded, else the text of what went wrong.
+using ErrorText = std::optional<std::string>;
+
+// The text of an unhandled error as the application-wide handler shows it:
+// a full stop is appended when the last character sorts after ".", so
+// "Disk full" becomes "Disk full." while "Done." or "(x)" stay as they are.
+std::string unhandledErrorText(std::string message);
+
+} // namespace qs

@@ -1,0 +1,170 @@
+#include "workspace/ProfileFile.h"
+
+#include "common/Files.h"
+#include "common/Paths.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qs {
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isSectionHeader(std::string_view line)
+{
+    line = trimmed(line);
+    return !line.empty() && line.front() == '[';
+}
+
+std::string_view sectionName(std::string_view line)
+{
+    line = trimmed(line);
+    line.remove_prefix(1);
+    const auto close = line.find(']');
+    return trimmed(close == std::string_view::npos ? line : line.substr(0, close));
+}
+
+// The key of an entry line, or nothing for comments and other lines.
+std::optional<std::string_view> entryKey(std::string_view line)
+{
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos)
+        return std::nullopt;
+    const auto key = trimmed(line.substr(0, equals));
+    if (key.empty() || key.front() == ';')
+        return std::nullopt;
+    return key;
+}
+
+} // namespace
+
+ErrorText ProfileFile::load(const std::string& path)
+{
+    m_lines.clear();
+    if (!fileExists(path))
+        return std::nullopt;
+    std::string content;
+    if (auto error = readWholeFile(path, content))
+        return error;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const auto newline = content.find('\n', start);
+        if (newline == std::string::npos) {
+            m_lines.push_back({content.substr(start), ""});
+            break;
+        }
+        std::size_t end = newline;
+        std::string ending = "\n";
+        if (end > start && content[end - 1] == '\r') {
+            --end;
+            ending = "\r\n";
+        }
+        m_lines.push_back({content.substr(start, end - start), ending});
+        start = newline + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ProfileFile::findSection(const std::string& section) const
+{
+    for (std::size_t i = 0; i < m_lines.size(); ++i) {
+        if (isSectionHeader(m_lines[i].content) && sameName(sectionName(m_lines[i].content), section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t ProfileFile::sectionEnd(std::size_t header) const
+{
+    std::size_t i = header + 1;
+    while (i < m_lines.size() && !isSectionHeader(m_lines[i].content))
+        ++i;
+    return i;
+}
+
+std::optional<std::string> ProfileFile::value(const std::string& section, const std::string& key) const
+{
+    const auto header = findSection(section);
+    if (!header)
+        return std::nullopt;
+    const std::size_t end = sectionEnd(*header);
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        const std::string& line = m_lines[i].content;
+        const auto lineKey = entryKey(line);
+        if (!lineKey || !sameName(*lineKey, key))
+            continue;
+        std::string_view found = trimmed(std::string_view(line).substr(line.find('=') + 1));
+        if (found.size() >= 2 && (found.front() == '"' || found.front() == '\'') && found.back() == found.front())
+            found = found.substr(1, found.size() - 2);
+        return std::string(found);
+    }
+    return std::nullopt;
+}
+
+std::string ProfileFile::newLineEnding() const
+{
+    return !m_lines.empty() && m_lines.front().ending == "\r\n" ? "\r\n" : "\n";
+}
+
+void ProfileFile::setValue(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string ending = newLineEnding();
+    const auto header = findSection(section);
+    if (!header) {
+        if (!m_lines.empty() && m_lines.back().ending.empty())
+            m_lines.back().ending = ending;
+        m_lines.push_back({"[" + section + "]", ending});
+        m_lines.push_back({key + "=" + value, ending});
+        return;
+    }
+    const std::size_t end = sectionEnd(*header);
+    std::size_t insertAt = *header + 1;
+    for (std::size_t i = *header + 1; i < end; ++i) {
+        std::string& line = m_lines[i].content;
+        const auto lineKey = entryKey(line);
+        if (!lineKey)
+            continue;
+        if (sameName(*lineKey, key)) {
+            line = line.substr(0, line.find('=') + 1) + value;
+            return;
+        }
+        insertAt = i + 1;
+    }
+    if (insertAt > 0 && m_lines[insertAt - 1].ending.empty())
+        m_lines[insertAt - 1].ending = ending;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + value, ending});
+}
+
+std::string ProfileFile::text() const
+{
+    std::string all;
+    for (const Line& line : m_lines) {
+        all += line.content;
+        all += line.ending;
+    }
+    return all;
+}
+
+ErrorText ProfileFile::save(const std::string& path) const
+{
+    return replaceFileAtomically(path, text());
+}
+
+} // namespace qs

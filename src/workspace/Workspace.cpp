@@ -1,0 +1,162 @@
+#include "workspace/Workspace.h"
+
+#include "common/Paths.h"
+#include "workspace/ProfileFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace qs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kLastProjectSection = "lastproj";
+constexpr const char* kLastProjectKey = "projectname";
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kIpAddressKey = "IP_ADDRESS";
+
+void createFolderQuietly(const std::string& path)
+{
+    ::mkdir(path.c_str(), 0777);
+}
+
+// A restored name counts only when its folder, links resolved, lies inside
+// the projects folder: a hand-edited preferences file must not lead the
+// dialogs to write elsewhere.
+bool liesInside(const std::string& folder, const std::string& root)
+{
+    std::error_code error;
+    const fs::path resolvedFolder = fs::weakly_canonical(folder, error);
+    if (error)
+        return false;
+    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
+    if (error)
+        return false;
+    auto f = resolvedFolder.begin();
+    for (auto r = resolvedRoot.begin(); r != resolvedRoot.end(); ++r, ++f) {
+        if (r->empty())
+            continue; // the trailing empty element of a path ending in a separator
+        if (f == resolvedFolder.end() || *f != *r)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool isPlainFolderName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".."
+        && name.find(kPathSeparator) == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+void Workspace::InitWorkspace(const std::string& appFolder)
+{
+    AppFolder = appFolder;
+    while (!AppFolder.empty() && AppFolder.back() == kPathSeparator)
+        AppFolder.pop_back();
+
+    MasterFolder = joinPath(AppFolder, kMasterFolderName);
+    if (!folderExists(MasterFolder))
+        createFolderQuietly(MasterFolder);
+    ProjectsFolder = joinPath(AppFolder, kProjectsFolderName);
+    if (!folderExists(ProjectsFolder))
+        createFolderQuietly(ProjectsFolder);
+
+    ProjectName.clear();
+    LastIpAddress.clear();
+    ProfileFile preferences;
+    if (!preferences.load(preferencesFile())) {
+        ProjectName = preferences.value(kLastProjectSection, kLastProjectKey).value_or("");
+        LastIpAddress = preferences.value(kSettingsSection, kIpAddressKey).value_or("");
+    }
+
+    // A name stored on a system that separates folders with "\" names the
+    // same relative folder here.
+    std::replace(ProjectName.begin(), ProjectName.end(), '\\', kPathSeparator);
+    if (!ProjectName.empty() && ProjectName.front() != kPathSeparator)
+        ProjectName.insert(ProjectName.begin(), kPathSeparator);
+
+    const std::string restored = ProjectsFolder + ProjectName;
+    if (!ProjectName.empty() && folderExists(restored) && liesInside(restored, ProjectsFolder))
+        ProjectFolder = restored;
+    else
+        ProjectFolder = ProjectsFolder; // the name is kept and written back unchanged
+    SetProjectFiles();
+}
+
+void Workspace::SetProjectFiles()
+{
+    ParGenFile = joinPath(ProjectFolder, kParGenFileName);
+    DNetFile = joinPath(ProjectFolder, kDNetFileName);
+    DefOffsetFile = joinPath(ProjectFolder, kDefOffsetFileName);
+}
+
+std::string Workspace::preferencesFile() const
+{
+    return joinPath(AppFolder, kPreferencesFileName);
+}
+
+ErrorText Workspace::SavePreferences() const
+{
+    const std::string path = preferencesFile();
+    const std::string failure = "Unable to write to " + path;
+    ProfileFile preferences;
+    if (preferences.load(path))
+        return failure; // editing a file we cannot read would wipe its other lines
+    preferences.setValue(kLastProjectSection, kLastProjectKey, ProjectName);
+    preferences.setValue(kSettingsSection, kIpAddressKey, LastIpAddress);
+    if (preferences.save(path))
+        return failure;
+    return std::nullopt;
+}
+
+NewProjectOutcome Workspace::createProject(const std::string& destinationFolder, const std::string& typedName)
+{
+    NewProjectOutcome outcome;
+    outcome.mayClose = true;
+    if (destinationFolder.empty()) {
+        outcome.messages.emplace_back(kMsgDestinationNotValid);
+        outcome.mayClose = false;
+    }
+    if (!isPlainFolderName(typedName)) {
+        outcome.messages.emplace_back(kMsgNameNotValid);
+        outcome.mayClose = false;
+    }
+    if (!outcome.mayClose)
+        return outcome;
+
+    const std::string folder = joinPath(destinationFolder, typedName);
+    if (folderExists(folder)) {
+        outcome.messages.emplace_back(kMsgFolderExists);
+        outcome.mayClose = false;
+        return outcome;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        outcome.mayClose = false; // the file system refused the name: no message
+        return outcome;
+    }
+    std::error_code ignored;
+    fs::create_directories(joinPath(folder, "bin"), ignored);
+
+    ProjectName = typedName;
+    ProjectFolder = folder;
+    SetProjectFiles();
+    return outcome;
+}
+
+void Workspace::OpenProject(const FolderChooser& chooseFolder)
+{
+    std::string folder = ProjectFolder;
+    if (!folderExists(folder))
+        folder.clear();
+    chooseFolder(kOpenProjectTitle, ProjectsFolder, folder);
+
+    ProjectFolder = folder;
+    ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();
+    SetProjectFiles();
+}
+
+} // namespace qs

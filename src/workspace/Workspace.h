@@ -1,0 +1,82 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+inline constexpr const char* kPreferencesFileName = "Strandel_QS20418.ini";
+inline constexpr const char* kMasterFolderName = "MASTER";
+inline constexpr const char* kProjectsFolderName = "PROJECTS";
+inline constexpr const char* kParGenFileName = "pargen.xml";
+inline constexpr const char* kDNetFileName = "DNET_Net.xml";
+inline constexpr const char* kDefOffsetFileName = "DefOffset.xml";
+
+inline constexpr const char* kMsgDestinationNotValid = "directory destination not valid";
+inline constexpr const char* kMsgNameNotValid = "Name project not valid";
+inline constexpr const char* kMsgFolderExists = "Name project not valid because directory already exists";
+inline constexpr const char* kMsgProjectNotValid = "Project not valid";
+inline constexpr const char* kOpenProjectTitle = "Select directory of project";
+
+// What the New project dialog's OK leads to: the plain messages to show, in
+// order, and whether the dialog may close (true exactly when the project was
+// created and made current).
+struct NewProjectOutcome {
+    std::vector<std::string> messages;
+    bool mayClose = false;
+};
+
+// The modal folder chooser: `folder` comes in as the folder to preselect
+// (empty for none) and goes out as the chosen folder's full path when the user
+// accepts; on cancel it keeps its value. Returns whether the user accepted.
+using FolderChooser =
+    std::function<bool(const std::string& title, const std::string& root, std::string& folder)>;
+
+// The folders, project file paths and values of the current run. Every other
+// part takes its paths from here.
+struct Workspace {
+    std::string AppFolder;
+    std::string MasterFolder;
+    std::string ProjectsFolder;
+    std::string ProjectName;   // "", a name as typed ("Plant2"), or "/Area/Plant1"
+    std::string ProjectFolder; // ProjectsFolder when no project is open
+    std::string ParGenFile;
+    std::string DNetFile;
+    std::string DefOffsetFile;
+    std::string LastIpAddress;
+
+    // Fills every field at start-up from the folder that holds the program:
+    // creates MASTER and PROJECTS when missing (failures are silent), then
+    // restores the last project and address from the preferences file.
+    void InitWorkspace(const std::string& appFolder);
+
+    // Derives the three project file paths from ProjectFolder.
+    void SetProjectFiles();
+
+    std::string preferencesFile() const;
+
+    // Writes the last project and address into the preferences file, leaving
+    // its other content as it is. The error is "Unable to write to <path>".
+    ErrorText SavePreferences() const;
+
+    // Steps 2 and 3 are refused ("Project not valid") exactly when this is false.
+    bool passesProjectGate() const { return !ProjectFolder.empty(); }
+
+    // The New project dialog's OK: creates `destinationFolder`/`typedName`
+    // with its bin folder and makes it the current project. A name that is
+    // not one plain folder name is refused like an empty one, so no folder is
+    // ever made outside the destination.
+    NewProjectOutcome createProject(const std::string& destinationFolder, const std::string& typedName);
+
+    // Open project: lets the user choose a folder below ProjectsFolder, then
+    // derives ProjectName from ProjectFolder, accepted or not.
+    void OpenProject(const FolderChooser& chooseFolder);
+};
+
+// True for a name that makes exactly one new folder inside its parent.
+bool isPlainFolderName(const std::string& name);
+
+} // namespace qs
