@@ -1,1 +1,59 @@
+#include "workspace/ProfileFile.h"
+
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using qs::test::readFile;
+using qs::test::TempDir;
+using qs::test::writeFile;
+
+TEST(ProfileFile, ReadsNamesWithoutRegardToCase)
+{
+    TempDir dir;
+    writeFile(dir / "a.ini", "; comment\n[LASTPROJ]\n  ProjectName  =  /Plant1  \nother=1\n[settings]\nIp_Address=\"10.0.0.1\"\n");
+    qs::ProfileFile file;
+    ASSERT_FALSE(file.load(dir / "a.ini"));
+    EXPECT_EQ(file.value("lastproj", "projectname"), "/Plant1");
+    EXPECT_EQ(file.value("Settings", "IP_ADDRESS"), "10.0.0.1");
+    EXPECT_EQ(file.value("Settings", "missing"), std::nullopt);
+    EXPECT_EQ(file.value("nosection", "projectname"), std::nullopt);
+    EXPECT_EQ(file.value("lastproj", "; comment"), std::nullopt);
+}
+
+TEST(ProfileFile, EditsInPlaceLeavingEveryOtherByte)
+{
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"replace in place",
+         "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME = old\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=1.2.3.4\r\n[Tail]\r\n",
+         "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME =/Plant1\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=127.0.0.1\r\n[Tail]\r\n"},
+        {"missing key goes after the section's last entry",
+         "[lastproj]\nfoo=1\n\n[Settings]\n",
+         "[lastproj]\nfoo=1\nprojectname=/Plant1\n\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
+        {"missing sections are appended, a last line without ending is closed",
+         "[x]\ny=1",
+         "[x]\ny=1\n[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
+        {"new file", "", "[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir / "Strandel_QS20418.ini";
+        if (!c.before.empty())
+            writeFile(path, c.before);
+        qs::ProfileFile file;
+        ASSERT_FALSE(file.load(path)) << c.name;
+        file.setValue("lastproj", "projectname", "/Plant1");
+        file.setValue("Settings", "IP_ADDRESS", "127.0.0.1");
+        ASSERT_FALSE(file.save(path)) << c.name;
+        EXPECT_EQ(readFile(path), c.after) << c.name;
+    }
+}
+
+} // namespace
