@@ -16,10 +16,10 @@ struct RowAttribute {
 
 // Read and written in this order.
 constexpr RowAttribute kAttributes[] = {
-    {"ID", &SlaveRow::ID},
-    {"NB_IN", &SlaveRow::NB_IN},
-    {"NB_OUT", &SlaveRow::NB_OUT},
-    {"Mnemonic", &SlaveRow::Mnemonic},
+    { "ID", &SlaveRow::ID },
+    { "NB_IN", &SlaveRow::NB_IN },
+    { "NB_OUT", &SlaveRow::NB_OUT },
+    { "Mnemonic", &SlaveRow::Mnemonic },
 };
 
 constexpr const char* kRootName = "DNET_Net";

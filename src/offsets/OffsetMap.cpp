@@ -28,7 +28,8 @@ std::string quoted(const std::string& text)
 ErrorText readCount(const pugi::xml_node& row, const char* name, std::int32_t high, std::size_t rowNumber,
     const std::string& path, std::int32_t& value)
 {
-    const std::string where = "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute \"" + name + "\"";
+    const std::string where
+        = "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute \"" + name + "\"";
     const char* text = xml::findAttribute(row, name);
     if (!text)
         return where + " is missing";
@@ -54,8 +55,8 @@ struct Direction {
 };
 
 constexpr Direction kDirections[] = {
-    {kByteInName, &TSlave_DN::NumByteIN, &TSlave_DN::OffsetIN, &TSlave_DN::MnemonicIN},
-    {kByteOutName, &TSlave_DN::NumByteOUT, &TSlave_DN::OffsetOUT, &TSlave_DN::MnemonicOUT},
+    { kByteInName, &TSlave_DN::NumByteIN, &TSlave_DN::OffsetIN, &TSlave_DN::MnemonicIN },
+    { kByteOutName, &TSlave_DN::NumByteOUT, &TSlave_DN::OffsetOUT, &TSlave_DN::MnemonicOUT },
 };
 
 // Keeps the first problem met while reading the map; reading goes on so that
@@ -82,8 +83,8 @@ private:
     ErrorText m_first;
 };
 
-void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Direction& direction,
-    TSlave_DN& record, ProblemReport& problems)
+void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Direction& direction, TSlave_DN& record,
+    ProblemReport& problems)
 {
     const std::size_t count = record.*direction.count;
     const std::string nodeText = "element \"" + std::string(kNodeName) + "\" " + std::to_string(nodeNumber);
@@ -187,8 +188,8 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
 
         // Shown as written; a missing mnemonic is only a blank cell.
         const char* mnemonic = xml::findAttribute(child, "Mnemonic");
-        result.rows.push_back(SlaveRow{child.attribute("ID").value(), child.attribute("NB_IN").value(),
-            child.attribute("NB_OUT").value(), mnemonic ? mnemonic : ""});
+        result.rows.push_back(SlaveRow { child.attribute("ID").value(), child.attribute("NB_IN").value(),
+            child.attribute("NB_OUT").value(), mnemonic ? mnemonic : "" });
     }
     return result;
 }
@@ -244,7 +245,7 @@ std::optional<std::string> CheckByteOUT(const OffsetMap& map)
             const std::int32_t position = wholeNumberOr(entryOr(record.OffsetOUT, b, none), -1);
             if (position < 0)
                 continue;
-            const auto [entry, isNew] = used.emplace(position, Use{record.ID, b});
+            const auto [entry, isNew] = used.emplace(position, Use { record.ID, b });
             if (!isNew) {
                 // A line feed, then a carriage return: the order the dialog has always shown.
                 return "Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes DeviceNet.\n\r"

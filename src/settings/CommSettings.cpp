@@ -18,20 +18,26 @@ struct TextElement {
 
 // Elements 1 to 12, written before the flag.
 constexpr TextElement kAddressElements[] = {
-    {"Eth_IP1", &CommSettings::Eth_IP1},   {"Eth_IP2", &CommSettings::Eth_IP2},
-    {"Eth_IP3", &CommSettings::Eth_IP3},   {"Eth_IP4", &CommSettings::Eth_IP4},
-    {"Eth_SM1", &CommSettings::Eth_SM1},   {"Eth_SM2", &CommSettings::Eth_SM2},
-    {"Eth_SM3", &CommSettings::Eth_SM3},   {"Eth_SM4", &CommSettings::Eth_SM4},
-    {"Eth_GAT1", &CommSettings::Eth_GAT1}, {"Eth_GAT2", &CommSettings::Eth_GAT2},
-    {"Eth_GAT3", &CommSettings::Eth_GAT3}, {"Eth_GAT4", &CommSettings::Eth_GAT4},
+    { "Eth_IP1", &CommSettings::Eth_IP1 },
+    { "Eth_IP2", &CommSettings::Eth_IP2 },
+    { "Eth_IP3", &CommSettings::Eth_IP3 },
+    { "Eth_IP4", &CommSettings::Eth_IP4 },
+    { "Eth_SM1", &CommSettings::Eth_SM1 },
+    { "Eth_SM2", &CommSettings::Eth_SM2 },
+    { "Eth_SM3", &CommSettings::Eth_SM3 },
+    { "Eth_SM4", &CommSettings::Eth_SM4 },
+    { "Eth_GAT1", &CommSettings::Eth_GAT1 },
+    { "Eth_GAT2", &CommSettings::Eth_GAT2 },
+    { "Eth_GAT3", &CommSettings::Eth_GAT3 },
+    { "Eth_GAT4", &CommSettings::Eth_GAT4 },
 };
 
 // Elements 14 to 17, written after the flag.
 constexpr TextElement kNetworkElements[] = {
-    {"Eth_PORT", &CommSettings::Eth_PORT},
-    {"Eth_NumByte_IN", &CommSettings::Eth_NumByte_IN},
-    {"Eth_NumByte_OUT", &CommSettings::Eth_NumByte_OUT},
-    {"DNET_DEV_ID", &CommSettings::DNET_DEV_ID},
+    { "Eth_PORT", &CommSettings::Eth_PORT },
+    { "Eth_NumByte_IN", &CommSettings::Eth_NumByte_IN },
+    { "Eth_NumByte_OUT", &CommSettings::Eth_NumByte_OUT },
+    { "DNET_DEV_ID", &CommSettings::DNET_DEV_ID },
 };
 
 constexpr const char* kRootName = "Par_Gen";
@@ -73,38 +79,38 @@ enum class CheckKind { Range, NotEqual };
 struct ValueCheck {
     TextField field;
     CheckKind kind;
-    std::int32_t low;  // Range: lowest accepted; NotEqual: the refused value
+    std::int32_t low; // Range: lowest accepted; NotEqual: the refused value
     std::int32_t high; // Range: highest accepted
     const char* message;
 };
 
 // In this order; each message ends with a full stop and a blank.
 constexpr ValueCheck kChecks[] = {
-    {&CommSettings::Eth_IP1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. "},
-    {&CommSettings::Eth_IP2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. "},
-    {&CommSettings::Eth_IP3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. "},
-    {&CommSettings::Eth_IP4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. "},
-    {&CommSettings::Eth_SM1, CheckKind::Range, 0, 255,
-     "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. "},
-    {&CommSettings::Eth_SM2, CheckKind::Range, 0, 255,
-     "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. "},
-    {&CommSettings::Eth_SM3, CheckKind::Range, 0, 255,
-     "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. "},
-    {&CommSettings::Eth_SM4, CheckKind::Range, 0, 255,
-     "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. "},
-    {&CommSettings::Eth_GAT1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. "},
-    {&CommSettings::Eth_GAT2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. "},
-    {&CommSettings::Eth_GAT3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "},
-    {&CommSettings::Eth_GAT4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. "},
-    {&CommSettings::Eth_PORT, CheckKind::Range, 0, 65535, "Error!! EtherNet/IP Port must be between 0 and 65535. "},
+    { &CommSettings::Eth_IP1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM1, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM2, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM3, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM4, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. " },
+    { &CommSettings::Eth_PORT, CheckKind::Range, 0, 65535, "Error!! EtherNet/IP Port must be between 0 and 65535. " },
     // Only reached once the port parsed and lies in range.
-    {&CommSettings::Eth_PORT, CheckKind::NotEqual, 10000, 0, "Error!! EtherNet/IP Port must be different to 10000. "},
-    {&CommSettings::Eth_NumByte_IN, CheckKind::Range, 0, 500,
-     "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. "},
-    {&CommSettings::Eth_NumByte_OUT, CheckKind::Range, 0, 500,
-     "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. "},
-    {&CommSettings::DNET_DEV_ID, CheckKind::Range, 0, 63,
-     "Error!! The DeviceNet Device ID must be between 0 and 63. "},
+    { &CommSettings::Eth_PORT, CheckKind::NotEqual, 10000, 0, "Error!! EtherNet/IP Port must be different to 10000. " },
+    { &CommSettings::Eth_NumByte_IN, CheckKind::Range, 0, 500,
+        "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. " },
+    { &CommSettings::Eth_NumByte_OUT, CheckKind::Range, 0, 500,
+        "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. " },
+    { &CommSettings::DNET_DEV_ID, CheckKind::Range, 0, 63,
+        "Error!! The DeviceNet Device ID must be between 0 and 63. " },
 };
 
 bool passes(const ValueCheck& check, const std::string& text)

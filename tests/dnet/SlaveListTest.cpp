@@ -75,7 +75,7 @@ std::vector<qs::SlaveRow> numberedRows(std::size_t count)
 {
     std::vector<qs::SlaveRow> rows;
     for (std::size_t i = 1; i <= count; ++i)
-        rows.push_back({std::to_string(i % 64), "1", "2", "s" + std::to_string(i)});
+        rows.push_back({ std::to_string(i % 64), "1", "2", "s" + std::to_string(i) });
     return rows;
 }
 
@@ -98,34 +98,35 @@ TEST_F(SlaveListFileTest, ReadsChildrenByPosition)
     const std::string missing = qs::kMsgAttributeMissing;
     const std::string notElement = qs::kMsgNotAnElement;
     const std::vector<ReadCase> cases = {
-        {"empty root", "<DNET_Net/>", {}, std::nullopt},
-        {"two rows", "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/>"
-                     "<row ID=\"4\" NB_IN=\"5\" NB_OUT=\"6\" Mnemonic=\"\"/></DNET_Net>",
-            {{"1", "2", "3", "a"}, {"4", "5", "6", ""}}, std::nullopt},
-        {"names of root and children ignored",
+        { "empty root", "<DNET_Net/>", {}, std::nullopt },
+        { "two rows",
+            "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/>"
+            "<row ID=\"4\" NB_IN=\"5\" NB_OUT=\"6\" Mnemonic=\"\"/></DNET_Net>",
+            { { "1", "2", "3", "a" }, { "4", "5", "6", "" } }, std::nullopt },
+        { "names of root and children ignored",
             "<Net><slave ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/><x NB_OUT=\"6\" Mnemonic=\"b\" ID=\"4\" "
             "NB_IN=\"5\" Other=\"z\"><y/></x></Net>",
-            {{"1", "2", "3", "a"}, {"4", "5", "6", "b"}}, std::nullopt},
-        {"declaration and comment before the root",
+            { { "1", "2", "3", "a" }, { "4", "5", "6", "b" } }, std::nullopt },
+        { "declaration and comment before the root",
             "<?xml version=\"1.0\"?><!-- c --><?pi x?><DNET_Net><row ID=\"9\" NB_IN=\"\" NB_OUT=\"\" "
             "Mnemonic=\"\"/></DNET_Net>",
-            {{"9", "", "", ""}}, std::nullopt},
-        {"texts unchanged and unescaped",
+            { { "9", "", "", "" } }, std::nullopt },
+        { "texts unchanged and unescaped",
             "<DNET_Net><row ID=\" 7\" NB_IN=\"007\" NB_OUT=\"abc\" Mnemonic=\"&lt;&amp;&quot;&#233;\"/></DNET_Net>",
-            {{" 7", "007", "abc", "<&\"\xC3\xA9"}}, std::nullopt},
-        {"third row without NB_OUT",
+            { { " 7", "007", "abc", "<&\"\xC3\xA9" } }, std::nullopt },
+        { "third row without NB_OUT",
             "<DNET_Net>" + rowElements(2) + "<row ID=\"3\" NB_IN=\"4\" Mnemonic=\"m\"/>" + rowElements(1)
                 + "</DNET_Net>",
-            {numberedRows(2)[0], numberedRows(2)[1], {"3", "4", "", ""}}, missing},
-        {"row without Mnemonic", "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\"/></DNET_Net>",
-            {{"1", "2", "3", ""}}, missing},
-        {"row without ID", "<DNET_Net><row NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/></DNET_Net>", {}, missing},
-        {"comment child", "<DNET_Net>" + rowElements(1) + "<!-- removed -->" + rowElements(2) + "</DNET_Net>",
-            numberedRows(1), notElement},
-        {"text child", "<DNET_Net>" + rowElements(1) + "stray" + "</DNET_Net>", numberedRows(1), notElement},
-        {"70 rows", "<DNET_Net>" + rowElements(70) + "</DNET_Net>", numberedRows(64), std::nullopt},
-        {"damage after the 64th row is never reached",
-            "<DNET_Net>" + rowElements(64) + "<!-- c --><row/></DNET_Net>", numberedRows(64), std::nullopt},
+            { numberedRows(2)[0], numberedRows(2)[1], { "3", "4", "", "" } }, missing },
+        { "row without Mnemonic", "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\"/></DNET_Net>",
+            { { "1", "2", "3", "" } }, missing },
+        { "row without ID", "<DNET_Net><row NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/></DNET_Net>", {}, missing },
+        { "comment child", "<DNET_Net>" + rowElements(1) + "<!-- removed -->" + rowElements(2) + "</DNET_Net>",
+            numberedRows(1), notElement },
+        { "text child", "<DNET_Net>" + rowElements(1) + "stray" + "</DNET_Net>", numberedRows(1), notElement },
+        { "70 rows", "<DNET_Net>" + rowElements(70) + "</DNET_Net>", numberedRows(64), std::nullopt },
+        { "damage after the 64th row is never reached", "<DNET_Net>" + rowElements(64) + "<!-- c --><row/></DNET_Net>",
+            numberedRows(64), std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +140,7 @@ TEST_F(SlaveListFileTest, ReadsAnIndentedFileWithByteOrderMark)
 {
     const auto loaded = qs::loadSlaveList(kFixtures + "/indented_bom.xml");
     EXPECT_FALSE(loaded.error);
-    EXPECT_EQ(dump(loaded.rows), dump(listOf({{"1", "4", "2", "Valve & pump"}, {" 7", "$10", "0", ""}})));
+    EXPECT_EQ(dump(loaded.rows), dump(listOf({ { "1", "4", "2", "Valve & pump" }, { " 7", "$10", "0", "" } })));
 }
 
 TEST_F(SlaveListFileTest, UnparsableFileGivesEmptyRowsAndTheParseError)
@@ -157,11 +158,11 @@ TEST_F(SlaveListFileTest, UnparsableFileGivesEmptyRowsAndTheParseError)
 TEST_F(SlaveListFileTest, WritesRowsUpToTheFirstEmptyId)
 {
     const auto list = listOf({
-        {"1", "4", "2", "<Valve> & \"pump\""},
-        {"007", " 7", "x", ""},
-        {"63", "", "", "F\xC3\xBCller"},
-        {"", "1", "1", "dropped"},
-        {"5", "1", "1", "after the gap"},
+        { "1", "4", "2", "<Valve> & \"pump\"" },
+        { "007", " 7", "x", "" },
+        { "63", "", "", "F\xC3\xBCller" },
+        { "", "1", "1", "dropped" },
+        { "5", "1", "1", "after the gap" },
     });
     const std::string file = path("DNET_Net.xml");
     ASSERT_FALSE(qs::saveSlaveList(file, list));
@@ -169,13 +170,13 @@ TEST_F(SlaveListFileTest, WritesRowsUpToTheFirstEmptyId)
 
     const auto loaded = qs::loadSlaveList(file);
     EXPECT_FALSE(loaded.error);
-    EXPECT_EQ(dump(loaded.rows), dump(listOf({list[0], list[1], list[2]})));
+    EXPECT_EQ(dump(loaded.rows), dump(listOf({ list[0], list[1], list[2] })));
 }
 
 TEST_F(SlaveListFileTest, ListWithoutRowsIsAnEmptyRoot)
 {
     const std::string file = path("DNET_Net.xml");
-    ASSERT_FALSE(qs::saveSlaveList(file, listOf({{"", "1", "2", "x"}, {"2", "1", "2", "x"}})));
+    ASSERT_FALSE(qs::saveSlaveList(file, listOf({ { "", "1", "2", "x" }, { "2", "1", "2", "x" } })));
     EXPECT_EQ(read(file), "<DNET_Net/>");
 }
 
@@ -196,7 +197,7 @@ TEST_F(SlaveListFileTest, SavingAfterAFailedLoadReplacesTheBrokenFile)
     const std::string file = write("DNET_Net.xml", "<DNET_Net><row");
     auto loaded = qs::loadSlaveList(file);
     ASSERT_TRUE(loaded.error);
-    loaded.rows[0] = {"1", "2", "3", ""};
+    loaded.rows[0] = { "1", "2", "3", "" };
     ASSERT_FALSE(qs::saveSlaveList(file, loaded.rows));
     EXPECT_EQ(read(file), "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"\"/></DNET_Net>");
 }
@@ -207,8 +208,8 @@ TEST_F(SlaveListFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
     const std::string old = "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"\"/></DNET_Net>";
     const std::string protectedFile = write("protected.xml", old);
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
-    const auto list = listOf({{"9", "9", "9", "new"}});
-    for (const std::string& target : {path("missing/DNET_Net.xml"), plainFile + "/DNET_Net.xml", protectedFile}) {
+    const auto list = listOf({ { "9", "9", "9", "new" } });
+    for (const std::string& target : { path("missing/DNET_Net.xml"), plainFile + "/DNET_Net.xml", protectedFile }) {
         SCOPED_TRACE(target);
         const auto error = qs::saveSlaveList(target, list);
         ASSERT_TRUE(error);
@@ -235,31 +236,31 @@ TEST(ValidateSlaveList, EachCheckAtRowsOneFiveAndSixtyFour)
         const char* rest; // nullptr: passes
     };
     const std::vector<Case> cases = {
-        {{"0", "0", "0", ""}, nullptr},
-        {{"63", "65535", "65535", "any <text>"}, nullptr},
-        {{" 7", "$FFFF", "-0", ""}, nullptr},
-        {{"x3F", " 1", "+2", ""}, nullptr},
-        {{"64", "1", "1", ""}, kId},
-        {{"70", "1", "1", ""}, kId},
-        {{"-1", "1", "1", ""}, kId},
-        {{"7 ", "1", "1", ""}, kId},
-        {{"a", "1", "1", ""}, kId},
-        {{" ", "1", "1", ""}, kId},
-        {{"5", "", "1", ""}, kIn},
-        {{"5", "65536", "1", ""}, kIn},
-        {{"5", "-1", "1", ""}, kIn},
-        {{"5", "1", "", ""}, kOut},
-        {{"5", "1", "65536", ""}, kOut},
-        {{"5", "1", "2147483648", ""}, kOut},
-        {{"64", "", "", ""}, kId},
+        { { "0", "0", "0", "" }, nullptr },
+        { { "63", "65535", "65535", "any <text>" }, nullptr },
+        { { " 7", "$FFFF", "-0", "" }, nullptr },
+        { { "x3F", " 1", "+2", "" }, nullptr },
+        { { "64", "1", "1", "" }, kId },
+        { { "70", "1", "1", "" }, kId },
+        { { "-1", "1", "1", "" }, kId },
+        { { "7 ", "1", "1", "" }, kId },
+        { { "a", "1", "1", "" }, kId },
+        { { " ", "1", "1", "" }, kId },
+        { { "5", "", "1", "" }, kIn },
+        { { "5", "65536", "1", "" }, kIn },
+        { { "5", "-1", "1", "" }, kIn },
+        { { "5", "1", "", "" }, kOut },
+        { { "5", "1", "65536", "" }, kOut },
+        { { "5", "1", "2147483648", "" }, kOut },
+        { { "64", "", "", "" }, kId },
     };
-    for (const int rowNumber : {1, 5, 64}) {
+    for (const int rowNumber : { 1, 5, 64 }) {
         for (const auto& c : cases) {
-            SCOPED_TRACE("row " + std::to_string(rowNumber) + " [" + c.row.ID + "][" + c.row.NB_IN + "]["
-                + c.row.NB_OUT + "]");
+            SCOPED_TRACE(
+                "row " + std::to_string(rowNumber) + " [" + c.row.ID + "][" + c.row.NB_IN + "][" + c.row.NB_OUT + "]");
             qs::SlaveList list;
             for (int r = 1; r < rowNumber; ++r)
-                list[static_cast<std::size_t>(r - 1)] = {"1", "1", "1", ""};
+                list[static_cast<std::size_t>(r - 1)] = { "1", "1", "1", "" };
             list[static_cast<std::size_t>(rowNumber - 1)] = c.row;
             const qs::ErrorText expected = c.rest ? qs::ErrorText(rowError(rowNumber, c.rest)) : std::nullopt;
             EXPECT_EQ(qs::validateSlaveList(list), expected);
@@ -269,14 +270,14 @@ TEST(ValidateSlaveList, EachCheckAtRowsOneFiveAndSixtyFour)
 
 TEST(ValidateSlaveList, StopsAtTheFirstEmptyId)
 {
-    const qs::SlaveRow bad = {"99", "x", "x", ""};
-    const qs::SlaveRow good = {"1", "1", "1", ""};
+    const qs::SlaveRow bad = { "99", "x", "x", "" };
+    const qs::SlaveRow good = { "1", "1", "1", "" };
     EXPECT_EQ(qs::validateSlaveList(qs::SlaveList()), std::nullopt);
-    EXPECT_EQ(qs::validateSlaveList(listOf({{"", "x", "x", ""}, bad, bad})), std::nullopt);
-    EXPECT_EQ(qs::validateSlaveList(listOf({good, good, {}, bad})), std::nullopt);
-    EXPECT_EQ(qs::validateSlaveList(listOf({good, good, bad, {}})), rowError(3, "!! ID must be 0 or 63. "));
+    EXPECT_EQ(qs::validateSlaveList(listOf({ { "", "x", "x", "" }, bad, bad })), std::nullopt);
+    EXPECT_EQ(qs::validateSlaveList(listOf({ good, good, {}, bad })), std::nullopt);
+    EXPECT_EQ(qs::validateSlaveList(listOf({ good, good, bad, {} })), rowError(3, "!! ID must be 0 or 63. "));
     // Duplicate IDs are allowed.
-    EXPECT_EQ(qs::validateSlaveList(listOf({good, good})), std::nullopt);
+    EXPECT_EQ(qs::validateSlaveList(listOf({ good, good })), std::nullopt);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ std::string dump(const qs::OffsetMap& map)
             out << '[' << text << ']';
     };
     for (const auto& record : map) {
-        out << "ID " << int {record.ID} << " in " << record.NumByteIN << " out " << record.NumByteOUT;
+        out << "ID " << int { record.ID } << " in " << record.NumByteIN << " out " << record.NumByteOUT;
         list("OffsetIN", record.OffsetIN);
         list("MnemonicIN", record.MnemonicIN);
         list("OffsetOUT", record.OffsetOUT);
@@ -86,7 +86,7 @@ std::string dnetRow(const std::string& id, const std::string& in, const std::str
 TEST(TSlaveDN, NewRecordIsEmpty)
 {
     const qs::TSlave_DN record;
-    EXPECT_EQ(dump({record}), "ID 0 in 0 out 0 OffsetIN: MnemonicIN: OffsetOUT: MnemonicOUT:\n");
+    EXPECT_EQ(dump({ record }), "ID 0 in 0 out 0 OffsetIN: MnemonicIN: OffsetOUT: MnemonicOUT:\n");
 }
 
 TEST_F(OffsetFilesTest, LoadSlavesWithoutSlaveListGivesAnEmptyMap)
@@ -104,11 +104,11 @@ TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
             + "<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>" + dnetRow("255", "0", "3", "") + "</Net>");
     const auto loaded = qs::LoadSlaves(folder());
     EXPECT_FALSE(loaded.error);
-    EXPECT_EQ(dump(loaded.map), dump({slave(7, 2, 1), slave(63, 0, 0), slave(255, 0, 3)}));
+    EXPECT_EQ(dump(loaded.map), dump({ slave(7, 2, 1), slave(63, 0, 0), slave(255, 0, 3) }));
     ASSERT_EQ(loaded.rows.size(), 3u);
-    EXPECT_EQ(loaded.rows[0], (qs::SlaveRow{"007", "2", "$1", "Pump & valve"}));
-    EXPECT_EQ(loaded.rows[1], (qs::SlaveRow{" 63", "0", "0", ""}));
-    EXPECT_EQ(loaded.rows[2], (qs::SlaveRow{"255", "0", "3", ""}));
+    EXPECT_EQ(loaded.rows[0], (qs::SlaveRow { "007", "2", "$1", "Pump & valve" }));
+    EXPECT_EQ(loaded.rows[1], (qs::SlaveRow { " 63", "0", "0", "" }));
+    EXPECT_EQ(loaded.rows[2], (qs::SlaveRow { "255", "0", "3", "" }));
 }
 
 TEST_F(OffsetFilesTest, LoadSlavesTakesEveryRowBeyondSixtyFour)
@@ -130,15 +130,16 @@ TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
         std::string expectedEnd;
     };
     const std::vector<Case> cases = {
-        {dnetRow("x", "1", "1", ""), "attribute \"ID\" holds \"x\", which is not a whole number from 0 to 255"},
-        {dnetRow("3", "", "1", ""), "attribute \"NB_IN\" holds \"\", which is not a whole number from 0 to 65535"},
-        {dnetRow("3", "1", "2 ", ""),
-            "attribute \"NB_OUT\" holds \"2 \", which is not a whole number from 0 to 65535"},
-        {dnetRow("256", "1", "1", ""), "attribute \"ID\" holds \"256\", which is not a whole number from 0 to 255"},
-        {dnetRow("3", "-1", "1", ""), "attribute \"NB_IN\" holds \"-1\", which is not a whole number from 0 to 65535"},
-        {dnetRow("3", "1", "65536", ""),
-            "attribute \"NB_OUT\" holds \"65536\", which is not a whole number from 0 to 65535"},
-        {"<row ID=\"3\" NB_IN=\"1\" Mnemonic=\"\"/>", "attribute \"NB_OUT\" is missing"},
+        { dnetRow("x", "1", "1", ""), "attribute \"ID\" holds \"x\", which is not a whole number from 0 to 255" },
+        { dnetRow("3", "", "1", ""), "attribute \"NB_IN\" holds \"\", which is not a whole number from 0 to 65535" },
+        { dnetRow("3", "1", "2 ", ""),
+            "attribute \"NB_OUT\" holds \"2 \", which is not a whole number from 0 to 65535" },
+        { dnetRow("256", "1", "1", ""), "attribute \"ID\" holds \"256\", which is not a whole number from 0 to 255" },
+        { dnetRow("3", "-1", "1", ""),
+            "attribute \"NB_IN\" holds \"-1\", which is not a whole number from 0 to 65535" },
+        { dnetRow("3", "1", "65536", ""),
+            "attribute \"NB_OUT\" holds \"65536\", which is not a whole number from 0 to 65535" },
+        { "<row ID=\"3\" NB_IN=\"1\" Mnemonic=\"\"/>", "attribute \"NB_OUT\" is missing" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.third);
@@ -148,7 +149,7 @@ TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
         const auto loaded = qs::LoadSlaves(folder());
         ASSERT_TRUE(loaded.error);
         EXPECT_EQ(*loaded.error, "Row 3 of \"" + file + "\": " + c.expectedEnd);
-        EXPECT_EQ(dump(loaded.map), dump({slave(1, 1, 0), slave(2, 0, 2)}));
+        EXPECT_EQ(dump(loaded.map), dump({ slave(1, 1, 0), slave(2, 0, 2) }));
         EXPECT_EQ(loaded.rows.size(), 2u);
     }
 }
@@ -198,40 +199,40 @@ std::string node(const std::string& in, const std::string& out)
 TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
 {
     // Two slaves: ID 1 with 2 input and 1 output byte, ID 2 with 1 output byte.
-    const qs::OffsetMap slaves = {slave(1, 2, 1), slave(2, 0, 1)};
+    const qs::OffsetMap slaves = { slave(1, 2, 1), slave(2, 0, 1) };
     const auto root = [](const std::string& nodes) { return "<Define_Offset>" + nodes + "</Define_Offset>"; };
     const std::string fullFirst = node(offsetRow("0", "a") + offsetRow("1", ""), offsetRow("499", "o"));
-    const qs::TSlave_DN first = slaveWith(1, {"0", "1"}, {"a", ""}, {"499"}, {"o"});
+    const qs::TSlave_DN first = slaveWith(1, { "0", "1" }, { "a", "" }, { "499" }, { "o" });
     const std::vector<OffsetsCase> cases = {
-        {"empty root", "<Define_Offset/>", slaves, false},
-        {"both slaves", root(fullFirst + node("", offsetRow("abc", "&lt;&amp;&quot;\xC3\xA9"))),
-            {first, slaveWith(2, {}, {}, {"abc"}, {"<&\"\xC3\xA9"})}, false},
-        {"surplus nodes and rows ignored",
+        { "empty root", "<Define_Offset/>", slaves, false },
+        { "both slaves", root(fullFirst + node("", offsetRow("abc", "&lt;&amp;&quot;\xC3\xA9"))),
+            { first, slaveWith(2, {}, {}, { "abc" }, { "<&\"\xC3\xA9" }) }, false },
+        { "surplus nodes and rows ignored",
             root(node(offsetRow("0", "a") + offsetRow("1", "") + offsetRow("2", "surplus"),
                      offsetRow("499", "o") + offsetRow("9", "surplus"))
                 + node(offsetRow("5", "surplus"), offsetRow("7", "")) + node(offsetRow("8", "x"), "")),
-            {first, slaveWith(2, {}, {}, {"7"}, {""})}, false},
-        {"missing node and rows stay None",
-            root(node(offsetRow("3", "only one"), "")),
-            {slaveWith(1, {"3", "None"}, {"only one", ""}, {"None"}, {""}), slaves[1]}, false},
-        {"names not tested, comments skipped",
+            { first, slaveWith(2, {}, {}, { "7" }, { "" }) }, false },
+        { "missing node and rows stay None", root(node(offsetRow("3", "only one"), "")),
+            { slaveWith(1, { "3", "None" }, { "only one", "" }, { "None" }, { "" }), slaves[1] }, false },
+        { "names not tested, comments skipped",
             "<?xml version=\"1.0\"?><!-- c --><Map><!-- n --><Slave><ByteOUT><r Offset=\"4\" Mnemonic=\"q\"/>"
             "</ByteOUT><!-- x --><ByteIN><!-- r --><r Offset=\"5\" Mnemonic=\"\"/></ByteIN></Slave></Map>",
-            {slaveWith(1, {"5", "None"}, {"", ""}, {"4"}, {"q"}), slaves[1]}, false},
-        {"first ByteIN wins",
+            { slaveWith(1, { "5", "None" }, { "", "" }, { "4" }, { "q" }), slaves[1] }, false },
+        { "first ByteIN wins",
             root("<Nodo_DNET><ByteIN>" + offsetRow("1", "") + "</ByteIN><ByteIN>" + offsetRow("2", "")
                 + "</ByteIN><ByteOUT/></Nodo_DNET>"),
-            {slaveWith(1, {"1", "None"}, {"", ""}, {"None"}, {""}), slaves[1]}, false},
-        {"node without ByteOUT",
+            { slaveWith(1, { "1", "None" }, { "", "" }, { "None" }, { "" }), slaves[1] }, false },
+        { "node without ByteOUT",
             root("<Nodo_DNET><ByteIN>" + offsetRow("0", "a") + offsetRow("1", "") + "</ByteIN></Nodo_DNET>"
                 + node("", offsetRow("6", ""))),
-            {slaveWith(1, {"0", "1"}, {"a", ""}, {"None"}, {""}), slaveWith(2, {}, {}, {"6"}, {""})}, true},
-        {"no ByteIN is no loss without input bytes", root(fullFirst + "<Nodo_DNET><ByteOUT>" + offsetRow("6", "")
-                                                        + "</ByteOUT></Nodo_DNET>"),
-            {first, slaveWith(2, {}, {}, {"6"}, {""})}, false},
-        {"row without Offset keeps its mnemonic",
+            { slaveWith(1, { "0", "1" }, { "a", "" }, { "None" }, { "" }), slaveWith(2, {}, {}, { "6" }, { "" }) },
+            true },
+        { "no ByteIN is no loss without input bytes",
+            root(fullFirst + "<Nodo_DNET><ByteOUT>" + offsetRow("6", "") + "</ByteOUT></Nodo_DNET>"),
+            { first, slaveWith(2, {}, {}, { "6" }, { "" }) }, false },
+        { "row without Offset keeps its mnemonic",
             root(node("<row Mnemonic=\"m\"/>" + offsetRow("1", "b"), "<row Offset=\"2\"/>")),
-            {slaveWith(1, {"None", "1"}, {"m", "b"}, {"2"}, {""}), slaves[1]}, true},
+            { slaveWith(1, { "None", "1" }, { "m", "b" }, { "2" }, { "" }), slaves[1] }, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -248,7 +249,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
     const std::string file = write("DefOffset.xml",
         "<Define_Offset>" + node(offsetRow("1", ""), "") + "<Nodo_DNET><ByteIN/></Nodo_DNET>"
             + node("", "<row Offset=\"3\"/>") + "</Define_Offset>");
-    qs::OffsetMap map = {slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1)};
+    qs::OffsetMap map = { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) };
     EXPECT_EQ(qs::LoadOffsets(map, file),
         "The offset map \"" + file
             + "\" is damaged: element \"Nodo_DNET\" 2 has no \"ByteOUT\" element. What is missing there is shown as "
@@ -257,26 +258,27 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
     EXPECT_EQ(map[2].OffsetOUT[0], "3");
 
     write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
-    map = {slave(1, 1, 0)};
+    map = { slave(1, 1, 0) };
     const auto error = qs::LoadOffsets(map, file);
     ASSERT_TRUE(error);
-    EXPECT_NE(error->find("row 1 of \"ByteIN\" in element \"Nodo_DNET\" 1 has no \"Mnemonic\" attribute"),
-        std::string::npos)
+    EXPECT_NE(
+        error->find("row 1 of \"ByteIN\" in element \"Nodo_DNET\" 1 has no \"Mnemonic\" attribute"), std::string::npos)
         << *error;
 }
 
 TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
 {
     const std::string file = path("DefOffset.xml");
-    ASSERT_FALSE(qs::SaveOffsets({slaveWith(1, {"0", "1", "2"}, {"a", "b", "c"}, {"3"}, {"d"})}, file));
+    ASSERT_FALSE(qs::SaveOffsets({ slaveWith(1, { "0", "1", "2" }, { "a", "b", "c" }, { "3" }, { "d" }) }, file));
 
-    qs::OffsetMap grown = {slave(1, 4, 2)};
+    qs::OffsetMap grown = { slave(1, 4, 2) };
     EXPECT_FALSE(qs::LoadOffsets(grown, file));
-    EXPECT_EQ(dump(grown), dump({slaveWith(1, {"0", "1", "2", "None"}, {"a", "b", "c", ""}, {"3", "None"}, {"d", ""})}));
+    EXPECT_EQ(dump(grown),
+        dump({ slaveWith(1, { "0", "1", "2", "None" }, { "a", "b", "c", "" }, { "3", "None" }, { "d", "" }) }));
 
-    qs::OffsetMap shrunk = {slave(1, 1, 0), slave(9, 1, 1)};
+    qs::OffsetMap shrunk = { slave(1, 1, 0), slave(9, 1, 1) };
     EXPECT_FALSE(qs::LoadOffsets(shrunk, file));
-    EXPECT_EQ(dump(shrunk), dump({slaveWith(1, {"0"}, {"a"}, {}, {}), slave(9, 1, 1)}));
+    EXPECT_EQ(dump(shrunk), dump({ slaveWith(1, { "0" }, { "a" }, {}, {}), slave(9, 1, 1) }));
     ASSERT_FALSE(qs::SaveOffsets(shrunk, file));
     EXPECT_EQ(read(file),
         "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"a\"/></ByteIN><ByteOUT/></Nodo_DNET>"
@@ -286,14 +288,14 @@ TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
 
 TEST_F(OffsetFilesTest, LoadOffsetsReadsAnIndentedFileWithByteOrderMark)
 {
-    qs::OffsetMap map = {slave(5, 1, 2)};
+    qs::OffsetMap map = { slave(5, 1, 2) };
     EXPECT_FALSE(qs::LoadOffsets(map, kFixtures + "/indented_bom.xml"));
-    EXPECT_EQ(dump(map), dump({slaveWith(5, {"4"}, {"Level"}, {"None", "12"}, {"", "Start & stop"})}));
+    EXPECT_EQ(dump(map), dump({ slaveWith(5, { "4" }, { "Level" }, { "None", "12" }, { "", "Start & stop" }) }));
 }
 
 TEST_F(OffsetFilesTest, LoadOffsetsWithoutFileOrWithAParseErrorLeavesTheMap)
 {
-    const qs::OffsetMap slaves = {slave(1, 2, 2)};
+    const qs::OffsetMap slaves = { slave(1, 2, 2) };
     qs::OffsetMap map = slaves;
     EXPECT_FALSE(qs::LoadOffsets(map, path("DefOffset.xml")));
     EXPECT_EQ(dump(map), dump(slaves));
@@ -311,7 +313,7 @@ TEST_F(OffsetFilesTest, SaveOffsetsWritesTheExactStructure)
 {
     const std::string file = path("DefOffset.xml");
     const qs::OffsetMap map = {
-        slaveWith(7, {"0", "None"}, {"", "<&\">\xC3\xA9"}, {"499"}, {"m"}),
+        slaveWith(7, { "0", "None" }, { "", "<&\">\xC3\xA9" }, { "499" }, { "m" }),
         slave(3, 0, 0),
     };
     ASSERT_FALSE(qs::SaveOffsets(map, file));
@@ -329,12 +331,12 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
     auto built = qs::LoadSlaves(folder());
     ASSERT_FALSE(built.error);
     qs::OffsetMap& map = built.map;
-    map[0].OffsetIN = {"None", "499", "007"};
-    map[0].MnemonicIN = {"", "a & b", "\"quoted\" <tag>"};
-    map[0].OffsetOUT = {"600", " 7"};
-    map[0].MnemonicOUT = {"\xE6\xB8\xA9\xE5\xBA\xA6", "'single'"};
-    map[2].OffsetOUT = {"abc", "", "-1", "0"};
-    map[2].MnemonicOUT = {"x", "y", "  ", "z"};
+    map[0].OffsetIN = { "None", "499", "007" };
+    map[0].MnemonicIN = { "", "a & b", "\"quoted\" <tag>" };
+    map[0].OffsetOUT = { "600", " 7" };
+    map[0].MnemonicOUT = { "\xE6\xB8\xA9\xE5\xBA\xA6", "'single'" };
+    map[2].OffsetOUT = { "abc", "", "-1", "0" };
+    map[2].MnemonicOUT = { "x", "y", "  ", "z" };
 
     const std::string file = path("DefOffset.xml");
     ASSERT_FALSE(qs::SaveOffsets(map, file));
@@ -349,8 +351,8 @@ TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
     const std::string old = "<Define_Offset/>";
     const std::string protectedFile = write("protected.xml", old);
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
-    const qs::OffsetMap map = {slave(1, 1, 1)};
-    for (const std::string& target : {path("missing/DefOffset.xml"), plainFile + "/DefOffset.xml", protectedFile}) {
+    const qs::OffsetMap map = { slave(1, 1, 1) };
+    for (const std::string& target : { path("missing/DefOffset.xml"), plainFile + "/DefOffset.xml", protectedFile }) {
         SCOPED_TRACE(target);
         const auto error = qs::SaveOffsets(map, target);
         ASSERT_TRUE(error);
@@ -365,8 +367,8 @@ TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
 std::string conflict(int firstId, int firstByte, int secondId, int secondByte)
 {
     return "Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes DeviceNet.\n\r(First ID = "
-        + std::to_string(firstId) + " Byte = " + std::to_string(firstByte) + ", Second ID = "
-        + std::to_string(secondId) + " Byte = " + std::to_string(secondByte) + ")";
+        + std::to_string(firstId) + " Byte = " + std::to_string(firstByte) + ", Second ID = " + std::to_string(secondId)
+        + " Byte = " + std::to_string(secondByte) + ")";
 }
 
 qs::TSlave_DN withOutputs(std::uint8_t id, std::vector<std::string> offsets)
@@ -383,23 +385,28 @@ TEST(CheckByteOUT, ReportsTheFirstConflictInRecordAndByteOrder)
         std::optional<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"empty map", {}, std::nullopt},
-        {"all different", {withOutputs(1, {"0", "1"}), withOutputs(2, {"2", "499"})}, std::nullopt},
-        {"same slave", {withOutputs(7, {"None", "0", "4", "1", "2", "4"})}, conflict(7, 2, 7, 5)},
-        {"two slaves in record order", {withOutputs(3, {"9", "8", "7", "6", "5"}), withOutputs(1, {"0", "1", "2", "3", "9"})},
-            conflict(3, 0, 1, 4)},
-        {"only the first conflict",
-            {withOutputs(1, {"1", "2"}), withOutputs(2, {"2", "1"})}, conflict(1, 1, 2, 0)},
-        {"input duplicates accepted",
-            {slaveWith(1, {"5", "5"}, {"", ""}, {"5"}, {""}), slaveWith(2, {"5"}, {""}, {"6"}, {""})}, std::nullopt},
-        {"offset 600 on two bytes", {withOutputs(4, {"600"}), withOutputs(5, {"None", "600"})}, conflict(4, 0, 5, 1)},
-        {"large and hexadecimal positions", {withOutputs(1, {"2147483647", "$1F4"}), withOutputs(2, {"500"})},
-            conflict(1, 1, 2, 0)},
-        {"same position in other forms", {withOutputs(1, {"007"}), withOutputs(2, {" 7"})}, conflict(1, 0, 2, 0)},
-        {"texts and negatives are not passed",
-            {withOutputs(1, {"None", "", "abc", "-1", "7 ", "-0x10"}), withOutputs(2, {"None", "", "abc", "-1", "7 "})},
-            std::nullopt},
-        {"-0 is position 0", {withOutputs(1, {"0"}), withOutputs(2, {"-0"})}, conflict(1, 0, 2, 0)},
+        { "empty map", {}, std::nullopt },
+        { "all different", { withOutputs(1, { "0", "1" }), withOutputs(2, { "2", "499" }) }, std::nullopt },
+        { "same slave", { withOutputs(7, { "None", "0", "4", "1", "2", "4" }) }, conflict(7, 2, 7, 5) },
+        { "two slaves in record order",
+            { withOutputs(3, { "9", "8", "7", "6", "5" }), withOutputs(1, { "0", "1", "2", "3", "9" }) },
+            conflict(3, 0, 1, 4) },
+        { "only the first conflict", { withOutputs(1, { "1", "2" }), withOutputs(2, { "2", "1" }) },
+            conflict(1, 1, 2, 0) },
+        { "input duplicates accepted",
+            { slaveWith(1, { "5", "5" }, { "", "" }, { "5" }, { "" }), slaveWith(2, { "5" }, { "" }, { "6" }, { "" }) },
+            std::nullopt },
+        { "offset 600 on two bytes", { withOutputs(4, { "600" }), withOutputs(5, { "None", "600" }) },
+            conflict(4, 0, 5, 1) },
+        { "large and hexadecimal positions", { withOutputs(1, { "2147483647", "$1F4" }), withOutputs(2, { "500" }) },
+            conflict(1, 1, 2, 0) },
+        { "same position in other forms", { withOutputs(1, { "007" }), withOutputs(2, { " 7" }) },
+            conflict(1, 0, 2, 0) },
+        { "texts and negatives are not passed",
+            { withOutputs(1, { "None", "", "abc", "-1", "7 ", "-0x10" }),
+                withOutputs(2, { "None", "", "abc", "-1", "7 " }) },
+            std::nullopt },
+        { "-0 is position 0", { withOutputs(1, { "0" }), withOutputs(2, { "-0" }) }, conflict(1, 0, 2, 0) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,9 +418,9 @@ TEST(CheckByteOUT, LooksOnlyAtTheCountedBytes)
 {
     // A record whose lists were shortened below its count is read as "None"
     // beyond them, never past their end.
-    qs::TSlave_DN record = withOutputs(1, {"3", "3"});
+    qs::TSlave_DN record = withOutputs(1, { "3", "3" });
     record.OffsetOUT.resize(1);
-    EXPECT_EQ(qs::CheckByteOUT({record}), std::nullopt);
+    EXPECT_EQ(qs::CheckByteOUT({ record }), std::nullopt);
 }
 
 } // namespace
