@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace qs {
+
+inline constexpr std::size_t kSlaveRowCount = 64;
+
+// One DeviceNet slave as typed or read: four texts, never normalised, so an
+// ID typed " 7" is saved and shown again as " 7".
+struct SlaveRow {
+    std::string ID;
+    std::string NB_IN;
+    std::string NB_OUT;
+    std::string Mnemonic;
+
+    bool operator==(const SlaveRow& other) const
+    {
+        return ID == other.ID && NB_IN == other.NB_IN && NB_OUT == other.NB_OUT && Mnemonic == other.Mnemonic;
+    }
+    bool operator!=(const SlaveRow& other) const { return !(*this == other); }
+};
+
+// Rows 1 to 64 at indexes 0 to 63. The list in use runs from row 1 up to the
+// first row whose ID is empty; the rows after it are ignored by the check
+// and by saving.
+using SlaveList = std::array<SlaveRow, kSlaveRowCount>;
+
+struct SlaveListLoad {
+    SlaveList rows;
+    ErrorText error; // the rows read before the error stay filled
+};
+
+inline constexpr const char* kMsgAttributeMissing = "Could not convert variant of type (Null) into type (String)";
+inline constexpr const char* kMsgNotAnElement = "Attributes are not supported on this node type";
+
+// Reads DNET_Net.xml: the root's children by position, whatever their names,
+// at most 64. A missing file gives 64 empty rows without an error.
+SlaveListLoad loadSlaveList(const std::string& path);
+
+// The message of the first row that fails its check, or nothing.
+ErrorText validateSlaveList(const SlaveList& list);
+
+// Replaces the file with one `row` per row in use.
+ErrorText saveSlaveList(const std::string& path, const SlaveList& list);
+
+} // namespace qs

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "common/Error.h"
+#include "dnet/SlaveList.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+inline constexpr const char* kOffsetNone = "None";
+
+// One DeviceNet slave of the offset map. OffsetIN and MnemonicIN hold
+// NumByteIN entries, OffsetOUT and MnemonicOUT NumByteOUT entries; LoadSlaves
+// sets the counts and nothing changes them afterwards. Offset texts are kept
+// as chosen or read ("None", "499", even "abc"): wherever a position is
+// needed, a text that is not a whole number counts as -1, and any negative
+// position means the byte is not passed.
+struct TSlave_DN {
+    std::uint8_t ID = 0;
+    std::uint16_t NumByteIN = 0;
+    std::uint16_t NumByteOUT = 0;
+    std::vector<std::string> OffsetIN;
+    std::vector<std::string> MnemonicIN;
+    std::vector<std::string> OffsetOUT;
+    std::vector<std::string> MnemonicOUT;
+
+    bool operator==(const TSlave_DN& other) const;
+    bool operator!=(const TSlave_DN& other) const { return !(*this == other); }
+};
+
+// One record per slave, in slave-list order. The file names no slave: its
+// k-th node belongs to record k and its i-th row to byte i.
+using OffsetMap = std::vector<TSlave_DN>;
+
+struct SlavesLoad {
+    OffsetMap map;
+    // The four attribute texts of each slave row as they stand in the file,
+    // for display; one per record of `map`.
+    std::vector<SlaveRow> rows;
+    ErrorText error; // `map` and `rows` then hold the slaves before the bad row
+};
+
+// Builds a fresh map from DNET_Net.xml in `projectFolder`: every child
+// element of the root is one slave, every byte "None" with an empty mnemonic.
+// A missing file gives an empty map without an error.
+SlavesLoad LoadSlaves(const std::string& projectFolder);
+
+// Fills offsets and mnemonics from DefOffset.xml at `path`, by position.
+// Never adds or removes records or entries, never changes an ID or a count.
+// A missing file leaves everything "None" without an error. A damaged node or
+// row costs only what it lacks: the rest is read, and the first such problem
+// is returned.
+ErrorText LoadOffsets(OffsetMap& map, const std::string& path);
+
+// Replaces DefOffset.xml at `path` with the map.
+ErrorText SaveOffsets(const OffsetMap& map, const std::string& path);
+
+// The duplicate check over the output bytes: the message naming the first
+// conflict in record and byte order, or nothing. Input bytes may share a
+// position.
+std::optional<std::string> CheckByteOUT(const OffsetMap& map);
+
+} // namespace qs

@@ -1,0 +1,192 @@
+#include "settings/CommSettings.h"
+
+#include "common/Paths.h"
+#include "common/WholeNumber.h"
+#include "common/Xml.h"
+
+#include <optional>
+
+namespace qs {
+namespace {
+
+using TextField = std::string CommSettings::*;
+
+struct TextElement {
+    const char* name;
+    TextField field;
+};
+
+// Elements 1 to 12, written before the flag.
+constexpr TextElement kAddressElements[] = {
+    { "Eth_IP1", &CommSettings::Eth_IP1 },
+    { "Eth_IP2", &CommSettings::Eth_IP2 },
+    { "Eth_IP3", &CommSettings::Eth_IP3 },
+    { "Eth_IP4", &CommSettings::Eth_IP4 },
+    { "Eth_SM1", &CommSettings::Eth_SM1 },
+    { "Eth_SM2", &CommSettings::Eth_SM2 },
+    { "Eth_SM3", &CommSettings::Eth_SM3 },
+    { "Eth_SM4", &CommSettings::Eth_SM4 },
+    { "Eth_GAT1", &CommSettings::Eth_GAT1 },
+    { "Eth_GAT2", &CommSettings::Eth_GAT2 },
+    { "Eth_GAT3", &CommSettings::Eth_GAT3 },
+    { "Eth_GAT4", &CommSettings::Eth_GAT4 },
+};
+
+// Elements 14 to 17, written after the flag.
+constexpr TextElement kNetworkElements[] = {
+    { "Eth_PORT", &CommSettings::Eth_PORT },
+    { "Eth_NumByte_IN", &CommSettings::Eth_NumByte_IN },
+    { "Eth_NumByte_OUT", &CommSettings::Eth_NumByte_OUT },
+    { "DNET_DEV_ID", &CommSettings::DNET_DEV_ID },
+};
+
+constexpr const char* kRootName = "Par_Gen";
+constexpr const char* kFlagName = "Eth_EN_GAT";
+constexpr const char* kBaudName = "DNET_BAUD";
+
+// The text of the first child element named `name` when its content is one
+// text (or CDATA) piece or nothing at all; nothing when the element is
+// missing or holds anything else, so the field keeps its default.
+std::optional<std::string> elementText(const pugi::xml_node& root, const char* name)
+{
+    const pugi::xml_node element = root.child(name);
+    if (!element)
+        return std::nullopt;
+    const pugi::xml_node content = element.first_child();
+    if (!content)
+        return std::string();
+    const bool isText = content.type() == pugi::node_pcdata || content.type() == pugi::node_cdata;
+    if (!isText || content.next_sibling())
+        return std::nullopt;
+    return std::string(content.value());
+}
+
+std::int32_t baudIndexFromText(const std::string& text)
+{
+    const auto value = parseWholeNumber(text);
+    if (!value)
+        return 2;
+    return *value >= 0 && *value <= 2 ? *value : -1;
+}
+
+void appendTextElement(pugi::xml_node& root, const char* name, const std::string& text)
+{
+    root.append_child(name).text().set(text.c_str());
+}
+
+enum class CheckKind { Range, NotEqual };
+
+struct ValueCheck {
+    TextField field;
+    CheckKind kind;
+    std::int32_t low; // Range: lowest accepted; NotEqual: the refused value
+    std::int32_t high; // Range: highest accepted
+    const char* message;
+};
+
+// In this order; each message ends with a full stop and a blank.
+constexpr ValueCheck kChecks[] = {
+    { &CommSettings::Eth_IP1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP1 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP2 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP3 must be between 0 and 255. " },
+    { &CommSettings::Eth_IP4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP IP4 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM1, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 1 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM2, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM3, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 3 must be between 0 and 255. " },
+    { &CommSettings::Eth_SM4, CheckKind::Range, 0, 255,
+        "Error!! EtherNet/IP SubNet Mask 4 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT1, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 1 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT2, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 2 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT3, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. " },
+    { &CommSettings::Eth_GAT4, CheckKind::Range, 0, 255, "Error!! EtherNet/IP Gateway 4 must be between 0 and 255. " },
+    { &CommSettings::Eth_PORT, CheckKind::Range, 0, 65535, "Error!! EtherNet/IP Port must be between 0 and 65535. " },
+    // Only reached once the port parsed and lies in range.
+    { &CommSettings::Eth_PORT, CheckKind::NotEqual, 10000, 0, "Error!! EtherNet/IP Port must be different to 10000. " },
+    { &CommSettings::Eth_NumByte_IN, CheckKind::Range, 0, 500,
+        "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. " },
+    { &CommSettings::Eth_NumByte_OUT, CheckKind::Range, 0, 500,
+        "Error!! EtherNet/IP Number Byte Output must be between 0 and 500. " },
+    { &CommSettings::DNET_DEV_ID, CheckKind::Range, 0, 63,
+        "Error!! The DeviceNet Device ID must be between 0 and 63. " },
+};
+
+bool passes(const ValueCheck& check, const std::string& text)
+{
+    if (check.kind == CheckKind::Range)
+        return wholeNumberInRange(text, check.low, check.high);
+    const auto value = parseWholeNumber(text);
+    return value && *value != check.low;
+}
+
+} // namespace
+
+bool CommSettings::operator==(const CommSettings& other) const
+{
+    for (const auto& element : kAddressElements) {
+        if (this->*element.field != other.*element.field)
+            return false;
+    }
+    for (const auto& element : kNetworkElements) {
+        if (this->*element.field != other.*element.field)
+            return false;
+    }
+    return Eth_EN_GAT == other.Eth_EN_GAT && DNET_BAUD == other.DNET_BAUD;
+}
+
+CommSettingsLoad loadCommSettings(const std::string& path)
+{
+    CommSettingsLoad result;
+    if (!fileExists(path))
+        return result;
+
+    pugi::xml_document doc;
+    if (auto error = xml::loadFile(path, doc)) {
+        result.error = std::move(error);
+        return result;
+    }
+
+    // Each element on its own: a damaged one costs only its own field.
+    const pugi::xml_node root = xml::rootElement(doc);
+    CommSettings& settings = result.settings;
+    for (const auto& element : kAddressElements) {
+        if (auto text = elementText(root, element.name))
+            settings.*element.field = std::move(*text);
+    }
+    for (const auto& element : kNetworkElements) {
+        if (auto text = elementText(root, element.name))
+            settings.*element.field = std::move(*text);
+    }
+    // Only the exact text "1" turns the flag on; " 1", "01" or "true" do not.
+    if (auto text = elementText(root, kFlagName))
+        settings.Eth_EN_GAT = *text == "1";
+    if (auto text = elementText(root, kBaudName))
+        settings.DNET_BAUD = baudIndexFromText(*text);
+    return result;
+}
+
+ErrorText saveCommSettings(const std::string& path, const CommSettings& settings)
+{
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child(kRootName);
+    for (const auto& element : kAddressElements)
+        appendTextElement(root, element.name, settings.*element.field);
+    appendTextElement(root, kFlagName, settings.Eth_EN_GAT ? "1" : "0");
+    for (const auto& element : kNetworkElements)
+        appendTextElement(root, element.name, settings.*element.field);
+    appendTextElement(root, kBaudName, std::to_string(settings.DNET_BAUD));
+    return xml::saveFile(doc, path);
+}
+
+ErrorText validateCommSettings(const CommSettings& settings)
+{
+    for (const auto& check : kChecks) {
+        if (!passes(check, settings.*check.field))
+            return std::string(check.message);
+    }
+    return std::nullopt;
+}
+
+} // namespace qs

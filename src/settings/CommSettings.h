@@ -1,0 +1,56 @@
+#pragma once
+
+#include "common/Error.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qs {
+
+// The gateway's own communication settings, one field per element of
+// pargen.xml. The texts are kept exactly as typed or read ("007" stays
+// "007"): the user sees them again in the dialog, and the composer parses
+// them itself when it builds the image.
+struct CommSettings {
+    std::string Eth_IP1 = "192";
+    std::string Eth_IP2 = "168";
+    std::string Eth_IP3 = "0";
+    std::string Eth_IP4 = "5";
+    std::string Eth_SM1 = "255";
+    std::string Eth_SM2 = "255";
+    std::string Eth_SM3 = "255";
+    std::string Eth_SM4 = "0";
+    std::string Eth_GAT1 = "192";
+    std::string Eth_GAT2 = "168";
+    std::string Eth_GAT3 = "0";
+    std::string Eth_GAT4 = "1";
+    bool Eth_EN_GAT = false;
+    std::string Eth_PORT = "44818";
+    std::string Eth_NumByte_IN = "20";
+    std::string Eth_NumByte_OUT = "20";
+    std::string DNET_DEV_ID = "0";
+    // 0 = 125 kbit/s, 1 = 250 kbit/s, 2 = 500 kbit/s, -1 = no rate chosen.
+    std::int32_t DNET_BAUD = 2;
+
+    bool operator==(const CommSettings& other) const;
+    bool operator!=(const CommSettings& other) const { return !(*this == other); }
+};
+
+struct CommSettingsLoad {
+    CommSettings settings;
+    ErrorText error; // the parse (or read) error; settings then hold the defaults
+};
+
+// Reads pargen.xml. A missing file gives the defaults without an error; each
+// element that is missing or holds more than one text falls back to its own
+// default, the others still load.
+CommSettingsLoad loadCommSettings(const std::string& path);
+
+// Replaces the file with the 18 elements of `settings`, nothing else.
+ErrorText saveCommSettings(const std::string& path, const CommSettings& settings);
+
+// The 17 value checks in order; the message of the first that fails, or
+// nothing when all pass. The flag and the baud index take no part.
+ErrorText validateCommSettings(const CommSettings& settings);
+
+} // namespace qs

@@ -1,0 +1,426 @@
+#include "offsets/OffsetMap.h"
+
+#include "common/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kFixtures = QS_FIXTURES_DIR;
+
+class OffsetFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "qs-offsets-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string folder() const { return m_folder.string(); }
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const std::string target = path(name);
+        EXPECT_FALSE(qs::replaceFileAtomically(target, content));
+        return target;
+    }
+    static std::string read(const std::string& file)
+    {
+        std::string content;
+        EXPECT_FALSE(qs::readWholeFile(file, content)) << file;
+        return content;
+    }
+
+    fs::path m_folder;
+};
+
+std::string dump(const qs::OffsetMap& map)
+{
+    std::ostringstream out;
+    const auto list = [&out](const char* name, const std::vector<std::string>& texts) {
+        out << ' ' << name << ':';
+        for (const auto& text : texts)
+            out << '[' << text << ']';
+    };
+    for (const auto& record : map) {
+        out << "ID " << int { record.ID } << " in " << record.NumByteIN << " out " << record.NumByteOUT;
+        list("OffsetIN", record.OffsetIN);
+        list("MnemonicIN", record.MnemonicIN);
+        list("OffsetOUT", record.OffsetOUT);
+        list("MnemonicOUT", record.MnemonicOUT);
+        out << '\n';
+    }
+    return out.str();
+}
+
+qs::TSlave_DN slave(std::uint8_t id, std::uint16_t in, std::uint16_t out)
+{
+    qs::TSlave_DN record;
+    record.ID = id;
+    record.NumByteIN = in;
+    record.NumByteOUT = out;
+    record.OffsetIN.assign(in, "None");
+    record.MnemonicIN.assign(in, "");
+    record.OffsetOUT.assign(out, "None");
+    record.MnemonicOUT.assign(out, "");
+    return record;
+}
+
+std::string dnetRow(const std::string& id, const std::string& in, const std::string& out, const std::string& name)
+{
+    return "<row ID=\"" + id + "\" NB_IN=\"" + in + "\" NB_OUT=\"" + out + "\" Mnemonic=\"" + name + "\"/>";
+}
+
+// ---- LoadSlaves ----
+
+TEST(TSlaveDN, NewRecordIsEmpty)
+{
+    const qs::TSlave_DN record;
+    EXPECT_EQ(dump({ record }), "ID 0 in 0 out 0 OffsetIN: MnemonicIN: OffsetOUT: MnemonicOUT:\n");
+}
+
+TEST_F(OffsetFilesTest, LoadSlavesWithoutSlaveListGivesAnEmptyMap)
+{
+    const auto loaded = qs::LoadSlaves(folder());
+    EXPECT_FALSE(loaded.error);
+    EXPECT_TRUE(loaded.map.empty());
+    EXPECT_TRUE(loaded.rows.empty());
+}
+
+TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
+{
+    write("DNET_Net.xml",
+        "<?xml version=\"1.0\"?><!-- c --><Net>" + dnetRow("007", "2", "$1", "Pump &amp; valve") + "<!-- skipped -->"
+            + "<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>" + dnetRow("255", "0", "3", "") + "</Net>");
+    const auto loaded = qs::LoadSlaves(folder());
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(dump(loaded.map), dump({ slave(7, 2, 1), slave(63, 0, 0), slave(255, 0, 3) }));
+    ASSERT_EQ(loaded.rows.size(), 3u);
+    EXPECT_EQ(loaded.rows[0], (qs::SlaveRow { "007", "2", "$1", "Pump & valve" }));
+    EXPECT_EQ(loaded.rows[1], (qs::SlaveRow { " 63", "0", "0", "" }));
+    EXPECT_EQ(loaded.rows[2], (qs::SlaveRow { "255", "0", "3", "" }));
+}
+
+TEST_F(OffsetFilesTest, LoadSlavesTakesEveryRowBeyondSixtyFour)
+{
+    std::string rows;
+    for (int i = 0; i < 70; ++i)
+        rows += dnetRow(std::to_string(i % 64), "1", "1", "");
+    write("DNET_Net.xml", "<DNET_Net>" + rows + "</DNET_Net>");
+    const auto loaded = qs::LoadSlaves(folder());
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(loaded.map.size(), 70u);
+    EXPECT_EQ(loaded.rows.size(), 70u);
+}
+
+TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
+{
+    struct Case {
+        std::string third; // the third row
+        std::string expectedEnd;
+    };
+    const std::vector<Case> cases = {
+        { dnetRow("x", "1", "1", ""), "attribute \"ID\" holds \"x\", which is not a whole number from 0 to 255" },
+        { dnetRow("3", "", "1", ""), "attribute \"NB_IN\" holds \"\", which is not a whole number from 0 to 65535" },
+        { dnetRow("3", "1", "2 ", ""),
+            "attribute \"NB_OUT\" holds \"2 \", which is not a whole number from 0 to 65535" },
+        { dnetRow("256", "1", "1", ""), "attribute \"ID\" holds \"256\", which is not a whole number from 0 to 255" },
+        { dnetRow("3", "-1", "1", ""),
+            "attribute \"NB_IN\" holds \"-1\", which is not a whole number from 0 to 65535" },
+        { dnetRow("3", "1", "65536", ""),
+            "attribute \"NB_OUT\" holds \"65536\", which is not a whole number from 0 to 65535" },
+        { "<row ID=\"3\" NB_IN=\"1\" Mnemonic=\"\"/>", "attribute \"NB_OUT\" is missing" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.third);
+        const std::string file = write("DNET_Net.xml",
+            "<DNET_Net>" + dnetRow("1", "1", "0", "a") + dnetRow("2", "0", "2", "b") + c.third
+                + dnetRow("4", "1", "1", "d") + "</DNET_Net>");
+        const auto loaded = qs::LoadSlaves(folder());
+        ASSERT_TRUE(loaded.error);
+        EXPECT_EQ(*loaded.error, "Row 3 of \"" + file + "\": " + c.expectedEnd);
+        EXPECT_EQ(dump(loaded.map), dump({ slave(1, 1, 0), slave(2, 0, 2) }));
+        EXPECT_EQ(loaded.rows.size(), 2u);
+    }
+}
+
+TEST_F(OffsetFilesTest, LoadSlavesPassesOnTheParseError)
+{
+    write("DNET_Net.xml", "<DNET_Net>" + dnetRow("1", "1", "1", "") + "\n<row ID=\"2\"");
+    const auto loaded = qs::LoadSlaves(folder());
+    ASSERT_TRUE(loaded.error);
+    EXPECT_NE(loaded.error->find("\nLine: 2\n<row ID=\"2\""), std::string::npos) << *loaded.error;
+    EXPECT_TRUE(loaded.map.empty());
+}
+
+// ---- LoadOffsets ----
+
+struct OffsetsCase {
+    const char* name;
+    std::string content;
+    qs::OffsetMap expected;
+    bool problem; // a message about a damaged node or row
+};
+
+qs::TSlave_DN slaveWith(std::uint8_t id, std::vector<std::string> offsetIn, std::vector<std::string> mnemonicIn,
+    std::vector<std::string> offsetOut, std::vector<std::string> mnemonicOut)
+{
+    qs::TSlave_DN record;
+    record.ID = id;
+    record.NumByteIN = static_cast<std::uint16_t>(offsetIn.size());
+    record.NumByteOUT = static_cast<std::uint16_t>(offsetOut.size());
+    record.OffsetIN = std::move(offsetIn);
+    record.MnemonicIN = std::move(mnemonicIn);
+    record.OffsetOUT = std::move(offsetOut);
+    record.MnemonicOUT = std::move(mnemonicOut);
+    return record;
+}
+
+std::string offsetRow(const std::string& offset, const std::string& mnemonic)
+{
+    return "<row Offset=\"" + offset + "\" Mnemonic=\"" + mnemonic + "\"/>";
+}
+
+std::string node(const std::string& in, const std::string& out)
+{
+    return "<Nodo_DNET><ByteIN>" + in + "</ByteIN><ByteOUT>" + out + "</ByteOUT></Nodo_DNET>";
+}
+
+TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
+{
+    // Two slaves: ID 1 with 2 input and 1 output byte, ID 2 with 1 output byte.
+    const qs::OffsetMap slaves = { slave(1, 2, 1), slave(2, 0, 1) };
+    const auto root = [](const std::string& nodes) { return "<Define_Offset>" + nodes + "</Define_Offset>"; };
+    const std::string fullFirst = node(offsetRow("0", "a") + offsetRow("1", ""), offsetRow("499", "o"));
+    const qs::TSlave_DN first = slaveWith(1, { "0", "1" }, { "a", "" }, { "499" }, { "o" });
+    const std::vector<OffsetsCase> cases = {
+        { "empty root", "<Define_Offset/>", slaves, false },
+        { "both slaves", root(fullFirst + node("", offsetRow("abc", "&lt;&amp;&quot;\xC3\xA9"))),
+            { first, slaveWith(2, {}, {}, { "abc" }, { "<&\"\xC3\xA9" }) }, false },
+        { "surplus nodes and rows ignored",
+            root(node(offsetRow("0", "a") + offsetRow("1", "") + offsetRow("2", "surplus"),
+                     offsetRow("499", "o") + offsetRow("9", "surplus"))
+                + node(offsetRow("5", "surplus"), offsetRow("7", "")) + node(offsetRow("8", "x"), "")),
+            { first, slaveWith(2, {}, {}, { "7" }, { "" }) }, false },
+        { "missing node and rows stay None", root(node(offsetRow("3", "only one"), "")),
+            { slaveWith(1, { "3", "None" }, { "only one", "" }, { "None" }, { "" }), slaves[1] }, false },
+        { "names not tested, comments skipped",
+            "<?xml version=\"1.0\"?><!-- c --><Map><!-- n --><Slave><ByteOUT><r Offset=\"4\" Mnemonic=\"q\"/>"
+            "</ByteOUT><!-- x --><ByteIN><!-- r --><r Offset=\"5\" Mnemonic=\"\"/></ByteIN></Slave></Map>",
+            { slaveWith(1, { "5", "None" }, { "", "" }, { "4" }, { "q" }), slaves[1] }, false },
+        { "first ByteIN wins",
+            root("<Nodo_DNET><ByteIN>" + offsetRow("1", "") + "</ByteIN><ByteIN>" + offsetRow("2", "")
+                + "</ByteIN><ByteOUT/></Nodo_DNET>"),
+            { slaveWith(1, { "1", "None" }, { "", "" }, { "None" }, { "" }), slaves[1] }, false },
+        { "node without ByteOUT",
+            root("<Nodo_DNET><ByteIN>" + offsetRow("0", "a") + offsetRow("1", "") + "</ByteIN></Nodo_DNET>"
+                + node("", offsetRow("6", ""))),
+            { slaveWith(1, { "0", "1" }, { "a", "" }, { "None" }, { "" }), slaveWith(2, {}, {}, { "6" }, { "" }) },
+            true },
+        { "no ByteIN is no loss without input bytes",
+            root(fullFirst + "<Nodo_DNET><ByteOUT>" + offsetRow("6", "") + "</ByteOUT></Nodo_DNET>"),
+            { first, slaveWith(2, {}, {}, { "6" }, { "" }) }, false },
+        { "row without Offset keeps its mnemonic",
+            root(node("<row Mnemonic=\"m\"/>" + offsetRow("1", "b"), "<row Offset=\"2\"/>")),
+            { slaveWith(1, { "None", "1" }, { "m", "b" }, { "2" }, { "" }), slaves[1] }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = write("DefOffset.xml", c.content);
+        qs::OffsetMap map = slaves;
+        const auto error = qs::LoadOffsets(map, file);
+        EXPECT_EQ(error.has_value(), c.problem) << error.value_or("");
+        EXPECT_EQ(dump(map), dump(c.expected));
+    }
+}
+
+TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
+{
+    const std::string file = write("DefOffset.xml",
+        "<Define_Offset>" + node(offsetRow("1", ""), "") + "<Nodo_DNET><ByteIN/></Nodo_DNET>"
+            + node("", "<row Offset=\"3\"/>") + "</Define_Offset>");
+    qs::OffsetMap map = { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) };
+    EXPECT_EQ(qs::LoadOffsets(map, file),
+        "The offset map \"" + file
+            + "\" is damaged: element \"Nodo_DNET\" 2 has no \"ByteOUT\" element. What is missing there is shown as "
+              "\"None\" with an empty mnemonic; the file stays as it is until the offsets are saved");
+    // The later damage is read around all the same.
+    EXPECT_EQ(map[2].OffsetOUT[0], "3");
+
+    write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
+    map = { slave(1, 1, 0) };
+    const auto error = qs::LoadOffsets(map, file);
+    ASSERT_TRUE(error);
+    EXPECT_NE(
+        error->find("row 1 of \"ByteIN\" in element \"Nodo_DNET\" 1 has no \"Mnemonic\" attribute"), std::string::npos)
+        << *error;
+}
+
+TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
+{
+    const std::string file = path("DefOffset.xml");
+    ASSERT_FALSE(qs::SaveOffsets({ slaveWith(1, { "0", "1", "2" }, { "a", "b", "c" }, { "3" }, { "d" }) }, file));
+
+    qs::OffsetMap grown = { slave(1, 4, 2) };
+    EXPECT_FALSE(qs::LoadOffsets(grown, file));
+    EXPECT_EQ(dump(grown),
+        dump({ slaveWith(1, { "0", "1", "2", "None" }, { "a", "b", "c", "" }, { "3", "None" }, { "d", "" }) }));
+
+    qs::OffsetMap shrunk = { slave(1, 1, 0), slave(9, 1, 1) };
+    EXPECT_FALSE(qs::LoadOffsets(shrunk, file));
+    EXPECT_EQ(dump(shrunk), dump({ slaveWith(1, { "0" }, { "a" }, {}, {}), slave(9, 1, 1) }));
+    ASSERT_FALSE(qs::SaveOffsets(shrunk, file));
+    EXPECT_EQ(read(file),
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"a\"/></ByteIN><ByteOUT/></Nodo_DNET>"
+        "<Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"None\" "
+        "Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+}
+
+TEST_F(OffsetFilesTest, LoadOffsetsReadsAnIndentedFileWithByteOrderMark)
+{
+    qs::OffsetMap map = { slave(5, 1, 2) };
+    EXPECT_FALSE(qs::LoadOffsets(map, kFixtures + "/indented_bom.xml"));
+    EXPECT_EQ(dump(map), dump({ slaveWith(5, { "4" }, { "Level" }, { "None", "12" }, { "", "Start & stop" }) }));
+}
+
+TEST_F(OffsetFilesTest, LoadOffsetsWithoutFileOrWithAParseErrorLeavesTheMap)
+{
+    const qs::OffsetMap slaves = { slave(1, 2, 2) };
+    qs::OffsetMap map = slaves;
+    EXPECT_FALSE(qs::LoadOffsets(map, path("DefOffset.xml")));
+    EXPECT_EQ(dump(map), dump(slaves));
+
+    const std::string file = write("DefOffset.xml", "<Define_Offset>\n" + node(offsetRow("1", "a"), "") + "\n<x");
+    const auto error = qs::LoadOffsets(map, file);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("\nLine: 3\n<x"), std::string::npos) << *error;
+    EXPECT_EQ(dump(map), dump(slaves));
+}
+
+// ---- SaveOffsets ----
+
+TEST_F(OffsetFilesTest, SaveOffsetsWritesTheExactStructure)
+{
+    const std::string file = path("DefOffset.xml");
+    const qs::OffsetMap map = {
+        slaveWith(7, { "0", "None" }, { "", "<&\">\xC3\xA9" }, { "499" }, { "m" }),
+        slave(3, 0, 0),
+    };
+    ASSERT_FALSE(qs::SaveOffsets(map, file));
+    EXPECT_EQ(read(file), read(kFixtures + "/expected.xml"));
+
+    ASSERT_FALSE(qs::SaveOffsets({}, file));
+    EXPECT_EQ(read(file), "<Define_Offset/>");
+}
+
+TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
+{
+    write("DNET_Net.xml",
+        "<DNET_Net>" + dnetRow("1", "3", "2", "") + dnetRow("2", "0", "0", "") + dnetRow("3", "0", "4", "")
+            + "</DNET_Net>");
+    auto built = qs::LoadSlaves(folder());
+    ASSERT_FALSE(built.error);
+    qs::OffsetMap& map = built.map;
+    map[0].OffsetIN = { "None", "499", "007" };
+    map[0].MnemonicIN = { "", "a & b", "\"quoted\" <tag>" };
+    map[0].OffsetOUT = { "600", " 7" };
+    map[0].MnemonicOUT = { "\xE6\xB8\xA9\xE5\xBA\xA6", "'single'" };
+    map[2].OffsetOUT = { "abc", "", "-1", "0" };
+    map[2].MnemonicOUT = { "x", "y", "  ", "z" };
+
+    const std::string file = path("DefOffset.xml");
+    ASSERT_FALSE(qs::SaveOffsets(map, file));
+    auto reread = qs::LoadSlaves(folder());
+    EXPECT_FALSE(qs::LoadOffsets(reread.map, file));
+    EXPECT_EQ(dump(reread.map), dump(map));
+}
+
+TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
+{
+    const std::string plainFile = write("plain", "not a folder");
+    const std::string old = "<Define_Offset/>";
+    const std::string protectedFile = write("protected.xml", old);
+    ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
+    const qs::OffsetMap map = { slave(1, 1, 1) };
+    for (const std::string& target : { path("missing/DefOffset.xml"), plainFile + "/DefOffset.xml", protectedFile }) {
+        SCOPED_TRACE(target);
+        const auto error = qs::SaveOffsets(map, target);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(target), std::string::npos) << *error;
+    }
+    EXPECT_EQ(read(protectedFile), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+}
+
+// ---- CheckByteOUT ----
+
+std::string conflict(int firstId, int firstByte, int secondId, int secondByte)
+{
+    return "Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes DeviceNet.\n\r(First ID = "
+        + std::to_string(firstId) + " Byte = " + std::to_string(firstByte) + ", Second ID = " + std::to_string(secondId)
+        + " Byte = " + std::to_string(secondByte) + ")";
+}
+
+qs::TSlave_DN withOutputs(std::uint8_t id, std::vector<std::string> offsets)
+{
+    const std::vector<std::string> mnemonics(offsets.size());
+    return slaveWith(id, {}, {}, std::move(offsets), mnemonics);
+}
+
+TEST(CheckByteOUT, ReportsTheFirstConflictInRecordAndByteOrder)
+{
+    struct Case {
+        const char* name;
+        qs::OffsetMap map;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        { "empty map", {}, std::nullopt },
+        { "all different", { withOutputs(1, { "0", "1" }), withOutputs(2, { "2", "499" }) }, std::nullopt },
+        { "same slave", { withOutputs(7, { "None", "0", "4", "1", "2", "4" }) }, conflict(7, 2, 7, 5) },
+        { "two slaves in record order",
+            { withOutputs(3, { "9", "8", "7", "6", "5" }), withOutputs(1, { "0", "1", "2", "3", "9" }) },
+            conflict(3, 0, 1, 4) },
+        { "only the first conflict", { withOutputs(1, { "1", "2" }), withOutputs(2, { "2", "1" }) },
+            conflict(1, 1, 2, 0) },
+        { "input duplicates accepted",
+            { slaveWith(1, { "5", "5" }, { "", "" }, { "5" }, { "" }), slaveWith(2, { "5" }, { "" }, { "6" }, { "" }) },
+            std::nullopt },
+        { "offset 600 on two bytes", { withOutputs(4, { "600" }), withOutputs(5, { "None", "600" }) },
+            conflict(4, 0, 5, 1) },
+        { "large and hexadecimal positions", { withOutputs(1, { "2147483647", "$1F4" }), withOutputs(2, { "500" }) },
+            conflict(1, 1, 2, 0) },
+        { "same position in other forms", { withOutputs(1, { "007" }), withOutputs(2, { " 7" }) },
+            conflict(1, 0, 2, 0) },
+        { "texts and negatives are not passed",
+            { withOutputs(1, { "None", "", "abc", "-1", "7 ", "-0x10" }),
+                withOutputs(2, { "None", "", "abc", "-1", "7 " }) },
+            std::nullopt },
+        { "-0 is position 0", { withOutputs(1, { "0" }), withOutputs(2, { "-0" }) }, conflict(1, 0, 2, 0) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(qs::CheckByteOUT(c.map), c.expected);
+    }
+}
+
+TEST(CheckByteOUT, LooksOnlyAtTheCountedBytes)
+{
+    // A record whose lists were shortened below its count is read as "None"
+    // beyond them, never past their end.
+    qs::TSlave_DN record = withOutputs(1, { "3", "3" });
+    record.OffsetOUT.resize(1);
+    EXPECT_EQ(qs::CheckByteOUT({ record }), std::nullopt);
+}
+
+} // namespace
