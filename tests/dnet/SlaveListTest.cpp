@@ -2,6 +2,8 @@
 
 #include "common/Files.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,15 +20,7 @@ const std::string kFixtures = QS_FIXTURES_DIR;
 
 class SlaveListFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qs-dnet-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string path(const std::string& name) const { return m_dir / name; }
     std::string write(const std::string& name, const std::string& content) const
     {
         const std::string target = path(name);
@@ -40,7 +34,7 @@ protected:
         return content;
     }
 
-    fs::path m_folder;
+    qs::test::TempDir m_dir;
 };
 
 std::string dump(const qs::SlaveList& list)
@@ -216,7 +210,7 @@ TEST_F(SlaveListFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
         EXPECT_NE(error->find(target), std::string::npos) << *error;
     }
     EXPECT_EQ(read(protectedFile), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
 }
 
 // ---- checks ----

@@ -2,6 +2,8 @@
 
 #include "common/Files.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,15 +21,7 @@ const std::string kFixtures = QS_FIXTURES_DIR;
 
 class CommSettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "qs-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string path(const std::string& name) const { return m_dir / name; }
     std::string write(const std::string& name, const std::string& content) const
     {
         const std::string target = path(name);
@@ -41,7 +35,7 @@ protected:
         return content;
     }
 
-    fs::path m_folder;
+    qs::test::TempDir m_dir;
 };
 
 // Every field on its own line, so a failing comparison shows which one differs.
@@ -220,7 +214,7 @@ TEST_F(CommSettingsFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
     }
     EXPECT_EQ(read(protectedFile), "<Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>");
     EXPECT_EQ(read(plainFile), "not a folder");
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
 }
 
 // ---- value checks ----
