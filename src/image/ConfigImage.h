@@ -1,0 +1,161 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// The 8192-byte configuration image that the gateway firmware reads byte for
+// byte. Every offset, width and fill value below is fixed by that firmware.
+namespace qs {
+
+inline constexpr std::size_t kImageSize = 8192;
+inline constexpr std::size_t kSlaveRecordCount = 64;
+inline constexpr std::size_t kMapEntryCount = 512;
+
+// Areas of the image.
+inline constexpr std::size_t kSlaveTableOffset = 0;
+inline constexpr std::size_t kReservedAreaOffset = 1024;
+inline constexpr std::size_t kInputMapOffset = 2048;
+inline constexpr std::size_t kOutputMapOffset = 4096;
+inline constexpr std::size_t kSettingsBlockOffset = 6144;
+inline constexpr std::size_t kSettingsRecordSize = 144;
+inline constexpr std::size_t kSettingsFillOffset = kSettingsBlockOffset + kSettingsRecordSize; // 6288
+inline constexpr std::size_t kChecksumOffset = 8188;
+
+// Fixed values the firmware expects in every image.
+inline constexpr std::uint16_t kFixedValue52 = 10000;
+inline constexpr std::uint16_t kEtherNetIpPort = 44818;
+inline constexpr std::uint8_t kFixedValue96 = 0x80;
+inline constexpr std::uint8_t kFixedValue99 = 8;
+inline constexpr std::uint16_t kUnusedMapField = 0xFFFF;
+
+// One polled DeviceNet slave. All multi-byte fields are little-endian in the image.
+struct TSlaveRecord {
+    std::uint8_t NodeId;          // DeviceNet MAC ID
+    std::uint8_t Reserved1[3];
+    std::uint16_t InputSize;      // bytes the slave produces
+    std::uint16_t OutputSize;     // bytes the slave consumes
+    std::uint16_t Reserved8;
+    std::uint16_t Reserved10;
+    std::uint16_t InputStart;     // sum of the earlier records' input sizes, mod 65536
+    std::uint16_t OutputStart;    // sum of the earlier records' output sizes, mod 65536
+};
+
+// One placed slave byte: which byte (node ID in the upper 6 bits, byte index in
+// the lower 10) and where it lies in the EtherNet/IP array.
+struct TMapEntry {
+    std::uint16_t ByteRef;
+    std::uint16_t EtherNetIpOffset;
+};
+
+// The first 144 bytes of the settings block, field by field.
+struct TImageSettings {
+    std::uint32_t BaudRate;          // bit/s
+    std::uint32_t Reserved4;
+    std::uint32_t Reserved8;
+    std::uint32_t Reserved12;
+    std::uint16_t Reserved16;
+    std::uint16_t Reserved18;
+    std::uint32_t Fixed20;           // always 1
+    std::uint32_t Reserved24;
+    std::uint32_t Reserved28;
+    std::uint32_t Reserved32;
+    std::uint32_t Reserved36;
+    std::uint8_t IpAddress[4];       // octets in written order
+    std::uint8_t SubnetMask[4];
+    std::uint8_t DefaultGateway[4];
+    std::uint16_t Fixed52;           // always 10000
+    std::uint16_t Port1;             // always 44818
+    std::uint16_t Port2;             // always 44818
+    std::uint16_t Reserved58;
+    std::uint32_t Reserved60;
+    std::uint16_t Reserved64;
+    std::uint16_t Reserved66;
+    std::uint32_t Fixed68;           // always 1
+    std::uint32_t Reserved72;
+    std::uint32_t Reserved76;
+    std::uint8_t Reserved80[16];
+    std::uint8_t Fixed96;            // always 0x80
+    std::uint8_t Reserved97;
+    std::uint8_t Reserved98;
+    std::uint8_t Fixed99;            // always 8
+    std::uint8_t Reserved100[4];
+    std::uint16_t Reserved104;
+    std::uint16_t Reserved106;
+    std::uint32_t Reserved108;
+    std::uint32_t Reserved112;
+    std::uint32_t EthInputSize;      // bytes of the EtherNet/IP input array
+    std::uint32_t EthOutputSize;     // bytes of the EtherNet/IP output array
+    std::uint32_t SlaveCount;
+    std::uint8_t DeviceId;           // the gateway's own DeviceNet node ID
+    std::uint8_t Reserved129[3];
+    std::uint32_t Fixed132;          // always 1
+    std::uint32_t InputEntryCount;
+    std::uint32_t OutputEntryCount;
+};
+
+static_assert(sizeof(TSlaveRecord) == 16);
+static_assert(offsetof(TSlaveRecord, InputSize) == 4);
+static_assert(offsetof(TSlaveRecord, OutputSize) == 6);
+static_assert(offsetof(TSlaveRecord, InputStart) == 12);
+static_assert(offsetof(TSlaveRecord, OutputStart) == 14);
+
+static_assert(sizeof(TMapEntry) == 4);
+static_assert(offsetof(TMapEntry, EtherNetIpOffset) == 2);
+
+static_assert(sizeof(TImageSettings) == kSettingsRecordSize);
+static_assert(offsetof(TImageSettings, BaudRate) == 0);
+static_assert(offsetof(TImageSettings, Reserved16) == 16);
+static_assert(offsetof(TImageSettings, Fixed20) == 20);
+static_assert(offsetof(TImageSettings, IpAddress) == 40);
+static_assert(offsetof(TImageSettings, SubnetMask) == 44);
+static_assert(offsetof(TImageSettings, DefaultGateway) == 48);
+static_assert(offsetof(TImageSettings, Fixed52) == 52);
+static_assert(offsetof(TImageSettings, Port1) == 54);
+static_assert(offsetof(TImageSettings, Port2) == 56);
+static_assert(offsetof(TImageSettings, Reserved58) == 58);
+static_assert(offsetof(TImageSettings, Reserved60) == 60);
+static_assert(offsetof(TImageSettings, Reserved64) == 64);
+static_assert(offsetof(TImageSettings, Fixed68) == 68);
+static_assert(offsetof(TImageSettings, Reserved80) == 80);
+static_assert(offsetof(TImageSettings, Fixed96) == 96);
+static_assert(offsetof(TImageSettings, Fixed99) == 99);
+static_assert(offsetof(TImageSettings, Reserved100) == 100);
+static_assert(offsetof(TImageSettings, Reserved104) == 104);
+static_assert(offsetof(TImageSettings, Reserved108) == 108);
+static_assert(offsetof(TImageSettings, EthInputSize) == 116);
+static_assert(offsetof(TImageSettings, EthOutputSize) == 120);
+static_assert(offsetof(TImageSettings, SlaveCount) == 124);
+static_assert(offsetof(TImageSettings, DeviceId) == 128);
+static_assert(offsetof(TImageSettings, Reserved129) == 129);
+static_assert(offsetof(TImageSettings, Fixed132) == 132);
+static_assert(offsetof(TImageSettings, InputEntryCount) == 136);
+static_assert(offsetof(TImageSettings, OutputEntryCount) == 140);
+
+using SlaveTable = std::array<TSlaveRecord, kSlaveRecordCount>;
+using InputMap = std::array<TMapEntry, kMapEntryCount>;
+using OutputMap = std::array<TMapEntry, kMapEntryCount>;
+using ConfigImage = std::array<std::uint8_t, kImageSize>;
+
+// node ID x 1024 + byte index, modulo 65536.
+std::uint16_t ByteRef(std::uint32_t nodeId, std::uint32_t byteIndex);
+
+// The settings every image starts from: all zero but the fixed fields the
+// composer sets before reading the communication settings (20, 52, 54, 56,
+// 68, 132).
+TImageSettings resetImageSettings();
+
+// Field-by-field little-endian codecs, independent of the host's byte order.
+// `out`/`in` point at the record's first byte inside an image.
+void storeSlaveRecord(const TSlaveRecord& record, std::uint8_t* out);
+void storeMapEntry(const TMapEntry& entry, std::uint8_t* out);
+void storeImageSettings(const TImageSettings& settings, std::uint8_t* out);
+TSlaveRecord loadSlaveRecord(const std::uint8_t* in);
+TMapEntry loadMapEntry(const std::uint8_t* in);
+TImageSettings loadImageSettings(const std::uint8_t* in);
+
+// Sum of the bytes at 6144..8187, the one integrity field of the image.
+std::uint32_t settingsChecksum(const std::uint8_t* image);
+std::uint32_t storedChecksum(const std::uint8_t* image);
+
+} // namespace qs
