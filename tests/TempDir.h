@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <random>
 #include <string>
 
@@ -45,7 +45,10 @@ inline void writeFile(const std::string& path, const std::string& content)
 inline std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream content;
+    if (in)
+        content << in.rdbuf();
+    return content.str();
 }
 
 } // namespace qs::test

@@ -2,6 +2,8 @@
 
 #include "image/ConfigImage.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,30 +20,8 @@ namespace qs::test {
 
 namespace fs = std::filesystem;
 
-// A fresh folder below the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qs-image-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+// Image tests name the scratch folder after what it holds.
+using TempFolder = TempDir;
 
 inline void writeText(const std::string& path, const std::string& text)
 {
@@ -51,8 +31,7 @@ inline void writeText(const std::string& path, const std::string& text)
 
 inline std::string readBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFile(path);
 }
 
 inline std::string asBytes(const ConfigImage& image)
