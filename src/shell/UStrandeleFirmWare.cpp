@@ -54,7 +54,10 @@ void TFStrandeleFirmWare::setFolderChooser(FolderChooser chooser)
 void TFStrandeleFirmWare::FormCreate(const QString& appFolder)
 {
     m_workspace.InitWorkspace(QDir::toNativeSeparators(appFolder).toStdString());
-    setCaption(m_workspace.ProjectName);
+    // A remembered project whose folder has gone is no project: no name shows,
+    // though the name is kept for the preferences.
+    const bool restored = m_workspace.ProjectFolder != m_workspace.ProjectsFolder;
+    setCaption(restored ? m_workspace.ProjectName : std::string());
 }
 
 // Every window is made once, here, in this order, and kept until the end.
