@@ -6,20 +6,13 @@
 
 #include <QShowEvent>
 
-// The logo is compiled into the library; a static library's resources have
-// to be registered by name, and only outside any namespace.
-static void registerShellResources()
-{
-    Q_INIT_RESOURCE(shell);
-}
-
 namespace qs {
 
 TFAbout::TFAbout(QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::TFAbout>())
 {
-    registerShellResources();
+    ui::loadShellResources();
     m_ui->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);

@@ -8,6 +8,13 @@
 
 #include <utility>
 
+// The pictures are compiled into a static library, where nothing refers to
+// them; they have to be registered by name, and only outside any namespace.
+static void registerShellResources()
+{
+    Q_INIT_RESOURCE(shell);
+}
+
 namespace qs::ui {
 namespace {
 
@@ -56,6 +63,12 @@ void centreOnScreen(QWidget& window)
 void onClick(QWidget& widget, std::function<void()> handler)
 {
     new ClickFilter(widget, std::move(handler));
+}
+
+void loadShellResources()
+{
+    static const bool loaded = (registerShellResources(), true);
+    static_cast<void>(loaded);
 }
 
 } // namespace qs::ui

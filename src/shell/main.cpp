@@ -1,6 +1,9 @@
 #include "common/Messages.h"
 #include "shell/Application.h"
 #include "shell/UStrandeleFirmWare.h"
+#include "shell/WidgetTools.h"
+
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
@@ -8,6 +11,8 @@ int main(int argc, char* argv[])
     // The application title. Not the display name: Qt would append that to
     // every window caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
+    qs::ui::loadShellResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 
     qs::TFStrandeleFirmWare window(QCoreApplication::applicationDirPath());
     window.show();
