@@ -1,21 +1,20 @@
-#include "workspace/Workspace.h"
+#include "common/Messages.h"
+#include "shell/Application.h"
+#include "shell/UStrandeleFirmWare.h"
+#include "shell/WidgetTools.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Firmware Strandel"));
+    qs::Application app(argc, argv);
+    // The application title. Not the display name: Qt would append that to
+    // every window caption.
+    QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
+    qs::ui::loadShellResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 
-    qs::Workspace workspace;
-    workspace.InitWorkspace(QCoreApplication::applicationDirPath().toStdString());
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tavrix Strandel QS20418 EtherNet/IP / DeviceNet : ")
-                          + QString::fromStdString(workspace.ProjectName));
+    qs::TFStrandeleFirmWare window(QCoreApplication::applicationDirPath());
     window.show();
-    const int result = QApplication::exec();
-    workspace.SavePreferences();
-    return result;
+    return QApplication::exec();
 }

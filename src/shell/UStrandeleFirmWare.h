@@ -1,0 +1,66 @@
+#pragma once
+
+#include "workspace/Workspace.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+namespace Ui {
+class TFStrandeleFirmWare;
+}
+
+namespace qs {
+
+class TFAbout;
+class TFsaveproj;
+
+// The main window: four numbered steps lead from choosing a project to
+// updating the gateway. It owns the run's Workspace and every other window;
+// all of them live until the program ends.
+class TFStrandeleFirmWare : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
+
+    // Fills the workspace from `appFolder`, the folder that holds the
+    // program, sets the caption, then creates the other windows.
+    explicit TFStrandeleFirmWare(const QString& appFolder, QWidget* parent = nullptr);
+    ~TFStrandeleFirmWare() override;
+
+    const Workspace& workspace() const { return m_workspace; }
+    Workspace& workspace() { return m_workspace; }
+
+    // Replaces the folder chooser of Open project, so that tests can choose
+    // without a modal dialog.
+    void setFolderChooser(FolderChooser chooser);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate(const QString& appFolder);
+    void createWindows();
+    void setCaption(const std::string& suffix);
+
+    void NewaClick();
+    void OpenaClick();
+    void btn_str_lng1aClick(const QAbstractButton* clicked);
+    void CreateBinaClick();
+    void AboutClick();
+    void LbButton1Click();
+    void Label1Click();
+    void FormClose();
+
+    Workspace m_workspace; // first, so the windows below can use it until they go
+    std::unique_ptr<Ui::TFStrandeleFirmWare> m_ui;
+    FolderChooser m_chooseFolder;
+    TFsaveproj* m_newProject = nullptr; // child windows: owned by Qt
+    TFAbout* m_about = nullptr;
+};
+
+} // namespace qs

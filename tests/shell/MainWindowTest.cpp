@@ -1,0 +1,351 @@
+#include "TestSupport.h"
+
+#include "common/Paths.h"
+#include "shell/UAbout.h"
+#include "shell/UStrandeleFirmWare.h"
+#include "shell/WebLink.h"
+#include "workspace/ProfileFile.h"
+#include "workspace/Unewp.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace qs {
+namespace {
+
+using test::join;
+
+const QString kCaption = QStringLiteral("Tavrix Strandel QS20418 EtherNet/IP / DeviceNet : ");
+const QString kWebPage = QStringLiteral("https://www.tavrix-strandel.example/HOME/default.asp?frompg=QS20418");
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_temp.isValid()); }
+
+    std::string app() const { return m_temp.path().toStdString(); }
+    std::string projects() const { return join(app(), "PROJECTS"); }
+    std::string preferences() const { return join(app(), "Strandel_QS20418.ini"); }
+    void remember(const std::string& project, const std::string& address = "")
+    {
+        test::writeFile(preferences(), "[lastproj]\nprojectname=" + project + "\n[Settings]\nIP_ADDRESS=" + address + "\n");
+    }
+
+    TFStrandeleFirmWare& start()
+    {
+        m_window = std::make_unique<TFStrandeleFirmWare>(m_temp.path());
+        m_window->show();
+        return *m_window;
+    }
+    QPushButton* button(const char* name) const
+    {
+        return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    QString caption() const { return m_window->windowTitle(); }
+    const Workspace& workspace() const { return m_window->workspace(); }
+
+    // New project with `name` typed and OK pressed; or Cancel when empty.
+    void newProject(const QString& name)
+    {
+        test::whenModal([name](QWidget& modal) {
+            ASSERT_NE(qobject_cast<TFsaveproj*>(&modal), nullptr);
+            const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
+            modal.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(name);
+            modal.findChild<QPushButton*>(QString::fromLatin1(pressed))->click();
+        });
+        button("New")->click();
+    }
+    // Open project with a chooser that picks `chosen`, or cancels when it is empty.
+    void openProject(const std::string& chosen)
+    {
+        m_window->setFolderChooser([chosen](const std::string&, const std::string&, std::string& folder) {
+            if (chosen.empty())
+                return false;
+            folder = chosen;
+            return true;
+        });
+        button("open")->click();
+    }
+
+    QTemporaryDir m_temp;
+    test::MessageCapture m_messages;
+    std::unique_ptr<TFStrandeleFirmWare> m_window;
+};
+
+TEST_F(MainWindow, CaptionAtStartUp)
+{
+    struct Case {
+        const char* name;
+        const char* remembered; // nullptr: no preferences file
+        const char* folder;     // made below PROJECTS, nullptr for none
+        QString suffix;
+    };
+    const Case cases[] = {
+        {"first start", nullptr, nullptr, QString()},
+        {"restored as created", "Plant1", "Plant1", QStringLiteral("/Plant1")},
+        {"restored as opened", "/Area/Plant1", "Area/Plant1", QStringLiteral("/Area/Plant1")},
+        {"remembered folder gone", "Plant9", nullptr, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(app());
+        test::makeFolder(app());
+        if (c.remembered != nullptr)
+            remember(c.remembered);
+        if (c.folder != nullptr)
+            test::makeFolder(join(projects(), c.folder));
+        start();
+        EXPECT_EQ(caption(), kCaption + c.suffix);
+    }
+}
+
+TEST_F(MainWindow, CaptionFollowsNewProject)
+{
+    remember("Plant1");
+    test::makeFolder(join(projects(), "Plant1"));
+    start();
+    ASSERT_EQ(caption(), kCaption + QStringLiteral("/Plant1"));
+
+    newProject(QStringLiteral("Plant2"));
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("Plant2"));
+    EXPECT_TRUE(folderExists(join(join(projects(), "Plant2"), "bin")));
+    EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant2"));
+}
+
+TEST_F(MainWindow, CancelledNewProjectDropsTheNameButKeepsTheProject)
+{
+    remember("Plant1");
+    test::makeFolder(join(projects(), "Plant1"));
+    start();
+    newProject(QString());
+    EXPECT_EQ(caption(), kCaption);
+    EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant1"));
+    button("btn_Prm_Gen")->click(); // the gate passes: no message
+    EXPECT_TRUE(m_messages.messages().empty());
+}
+
+TEST_F(MainWindow, NewProjectIsOfferedTheProjectsFolder)
+{
+    start();
+    const std::string outside = join(app(), "MASTER");
+    m_window->findChild<TFsaveproj*>()->setDestinationFolder(outside); // overridden by the button
+    newProject(QStringLiteral("Plant2"));
+    EXPECT_TRUE(folderExists(join(projects(), "Plant2")));
+    EXPECT_FALSE(folderExists(join(outside, "Plant2")));
+}
+
+TEST_F(MainWindow, CaptionFollowsOpenProject)
+{
+    test::makeFolder(join(join(projects(), "Area"), "Plant1"));
+    start();
+    struct Case {
+        const char* name;
+        std::string chosen; // empty: cancelled
+        QString suffix;
+    };
+    const Case cases[] = {
+        {"nested folder", join(join(projects(), "Area"), "Plant1"), QStringLiteral("/Area/Plant1")},
+        {"cancelled: recomputed from the same folder", "", QStringLiteral("/Area/Plant1")},
+        {"the projects folder itself", projects(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openProject(c.chosen);
+        EXPECT_EQ(caption(), kCaption + c.suffix);
+    }
+}
+
+TEST_F(MainWindow, CancelledOpenAfterNewProjectShowsTheRecomputedName)
+{
+    start();
+    newProject(QStringLiteral("Plant2"));
+    ASSERT_EQ(caption(), kCaption + QStringLiteral("Plant2"));
+    openProject("");
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("/Plant2"));
+    EXPECT_EQ(workspace().ProjectName, "/Plant2");
+}
+
+TEST_F(MainWindow, OpenProjectAsksForAFolderBelowTheProjectsFolder)
+{
+    test::makeFolder(join(projects(), "Plant1"));
+    remember("Plant1");
+    start();
+    std::string title, root, preselected;
+    m_window->setFolderChooser([&](const std::string& t, const std::string& r, std::string& folder) {
+        title = t;
+        root = r;
+        preselected = folder;
+        return false;
+    });
+    button("open")->click();
+    EXPECT_EQ(title, "Select directory of project");
+    EXPECT_EQ(root, projects());
+    EXPECT_EQ(preselected, join(projects(), "Plant1"));
+}
+
+TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
+{
+    test::makeFolder(join(projects(), "Plant1"));
+    remember("Plant1");
+    start();
+    std::filesystem::remove_all(join(projects(), "Plant1"));
+    openProject(""); // the folder has gone and the user cancels: no valid folder
+    ASSERT_TRUE(workspace().ProjectFolder.empty());
+
+    for (const char* step : {"btn_Prm_Gen", "Btn_DNET", "btn_DefByte"}) {
+        SCOPED_TRACE(step);
+        m_messages.clear();
+        button(step)->click();
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
+        EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Firmware Strandel"));
+        EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
+    }
+    m_messages.clear();
+    button("CreateBin")->click(); // Update Device has no gate
+    EXPECT_TRUE(m_messages.messages().empty());
+
+    newProject(QStringLiteral("Plant3")); // a new project lifts the refusal
+    button("btn_Prm_Gen")->click();
+    EXPECT_TRUE(m_messages.messages().empty());
+}
+
+TEST_F(MainWindow, ClosingWritesBothPreferences)
+{
+    struct Case {
+        const char* name;
+        void (*close)(TFStrandeleFirmWare&);
+    };
+    const Case cases[] = {
+        {"the X button",
+         [](TFStrandeleFirmWare& w) { w.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click(); }},
+        {"the window system", [](TFStrandeleFirmWare& w) { w.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(projects());
+        remember("Plant1", "127.0.0.1");
+        test::makeFolder(join(projects(), "Plant1"));
+        start();
+        newProject(QStringLiteral("Plant2"));
+        c.close(*m_window);
+        EXPECT_FALSE(m_window->isVisible());
+
+        ProfileFile written;
+        ASSERT_FALSE(written.load(preferences()));
+        EXPECT_EQ(written.value("lastproj", "projectname"), "Plant2");
+        EXPECT_EQ(written.value("Settings", "IP_ADDRESS"), "127.0.0.1");
+        EXPECT_TRUE(m_messages.messages().empty());
+    }
+}
+
+TEST_F(MainWindow, FirstCloseWritesEmptyPreferences)
+{
+    start();
+    m_window->close();
+    ProfileFile written;
+    ASSERT_FALSE(written.load(preferences()));
+    EXPECT_EQ(written.value("lastproj", "projectname"), "");
+    EXPECT_EQ(written.value("Settings", "IP_ADDRESS"), "");
+}
+
+TEST_F(MainWindow, AFailedPreferencesWriteIsReportedAndTheWindowStillCloses)
+{
+    test::makeFolder(preferences()); // a folder where the file should go
+    start();
+    m_window->close();
+    EXPECT_FALSE(m_window->isVisible());
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_EQ(m_messages.messages()[0].text, QString::fromStdString("Unable to write to " + preferences() + "."));
+}
+
+TEST_F(MainWindow, HasItsStepsAndCornerButtons)
+{
+    start();
+    const std::pair<const char*, const char*> texts[] = {
+        {"Label2", "Step 1"},           {"New", "New project"},
+        {"open", "Open project"},       {"Label3", "Step 2"},
+        {"btn_Prm_Gen", "Set Communication"}, {"Label4", "Step 3"},
+        {"Btn_DNET", "DeviceNet Network"},   {"btn_DefByte", "Define Offset"},
+        {"Label5", "Step 4"},           {"CreateBin", "Update Device"},
+        {"about", "About"},             {"LbButton1", "X"},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const auto* widget = m_window->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr);
+        const QString shown = widget->property("text").toString();
+        EXPECT_EQ(shown, QString::fromLatin1(text));
+    }
+    EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
+    EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    // The other windows exist from the start, and once.
+    EXPECT_EQ(m_window->findChildren<TFsaveproj*>().size(), 1);
+    EXPECT_EQ(m_window->findChildren<TFAbout*>().size(), 1);
+}
+
+class WebLinkCapture {
+public:
+    WebLinkCapture()
+    {
+        m_previous = ui::setUrlOpener([this](const QUrl& url) { m_opened << url.toString(); });
+    }
+    ~WebLinkCapture() { ui::setUrlOpener(std::move(m_previous)); }
+    QStringList m_opened;
+
+private:
+    ui::UrlOpener m_previous;
+};
+
+TEST_F(MainWindow, WebLinkOpensTheMakersPage)
+{
+    WebLinkCapture links;
+    start();
+    auto* link = m_window->findChild<QLabel*>(QStringLiteral("Label1"));
+    EXPECT_TRUE(link->font().bold());
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(link, Qt::LeftButton);
+    EXPECT_EQ(links.m_opened, QStringList{kWebPage});
+}
+
+TEST_F(MainWindow, AboutShowsItsLabelsAndLinks)
+{
+    WebLinkCapture links;
+    start();
+    bool seen = false;
+    test::whenModal([&](QWidget& modal) {
+        ASSERT_NE(qobject_cast<TFAbout*>(&modal), nullptr);
+        seen = true;
+        EXPECT_EQ(modal.windowTitle(), QStringLiteral("About..."));
+        const std::pair<const char*, const char*> texts[] = {
+            {"Label1", "Software Strandel "}, {"Label2", "EtherNet/IP / DeviceNet Master - Converter"},
+            {"Label6", "Software Code : "},   {"Label9", "QS20418"},
+            {"Label3", "Version :"},          {"Label10", "1.004"},
+            {"Label8", "Document Code :"},    {"Label12", "QD20418"},
+            {"Label4", "www.tavrix-strandel.example"},
+        };
+        for (const auto& [name, text] : texts)
+            EXPECT_EQ(modal.findChild<QLabel*>(QString::fromLatin1(name))->text(), QString::fromLatin1(text)) << name;
+        auto* logo = modal.findChild<QLabel*>(QStringLiteral("Image2"));
+        EXPECT_FALSE(logo->pixmap().isNull());
+        QTest::mouseClick(modal.findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
+        QTest::mouseClick(logo, Qt::LeftButton);
+        modal.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
+        EXPECT_FALSE(modal.isVisible());
+        EXPECT_EQ(qobject_cast<QDialog*>(&modal)->result(), QDialog::Accepted);
+    });
+    button("about")->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(links.m_opened, (QStringList{kWebPage, kWebPage}));
+}
+
+} // namespace
+} // namespace qs
