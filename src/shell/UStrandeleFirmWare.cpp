@@ -1,6 +1,7 @@
 #include "shell/UStrandeleFirmWare.h"
 
 #include "common/Messages.h"
+#include "image/Usavebincc.h"
 #include "shell/UAbout.h"
 #include "shell/WebLink.h"
 #include "shell/WidgetTools.h"
@@ -19,6 +20,7 @@ namespace qs {
 TFStrandeleFirmWare::TFStrandeleFirmWare(const QString& appFolder, QWidget* parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TFStrandeleFirmWare>())
+    , m_composer(std::make_unique<ImageComposer>())
 {
     m_ui->setupUi(this);
     // A fixed window whose title bar carries no buttons: the program is
@@ -120,12 +122,16 @@ void TFStrandeleFirmWare::btn_str_lng1aClick(const QAbstractButton* clicked)
 // Update Device, open to every project state (no gate).
 void TFStrandeleFirmWare::CreateBinaClick()
 {
-    // UPDATE DEVICE SEQUENCE, in this order:
-    //   1. compose the configuration image from the project's three files;
-    //   2. save it to ProjectFolder + "/bin/bank.bin";
-    //   3. show the device update dialog TFBootTCP modally.
-    // An error thrown by 1 or 2 ends the click here; the application's handler
-    // reports it and the update dialog is not shown.
+    // A composition or write error ends the sequence here, reported as an
+    // unhandled error: the update dialog never opens over a stale image.
+    try {
+        m_composer->ComposeImage(m_workspace.ProjectFolder);
+        m_composer->SaveImage(m_workspace.ProjectFolder);
+    } catch (...) {
+        ui::reportCurrentException();
+        return;
+    }
+    // The device update dialog (TFBootTCP) opens here, modally.
 }
 
 void TFStrandeleFirmWare::AboutClick()

@@ -14,6 +14,7 @@ class TFStrandeleFirmWare;
 
 namespace qs {
 
+class ImageComposer;
 class TFAbout;
 class TFsaveproj;
 
@@ -59,6 +60,7 @@ private:
     Workspace m_workspace; // first, so the windows below can use it until they go
     std::unique_ptr<Ui::TFStrandeleFirmWare> m_ui;
     FolderChooser m_chooseFolder;
+    std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
     TFsaveproj* m_newProject = nullptr; // child windows: owned by Qt
     TFAbout* m_about = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "common/Paths.h"
+#include "image/ImageTool.h"
 #include "shell/UAbout.h"
 #include "shell/UStrandeleFirmWare.h"
 #include "shell/WebLink.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 namespace qs {
 namespace {
@@ -209,9 +211,12 @@ TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
         EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
     }
     m_messages.clear();
-    button("CreateBin")->click(); // Update Device has no gate
-    EXPECT_TRUE(m_messages.messages().empty());
+    button("CreateBin")->click(); // Update Device has no gate, but refuses to compose for no folder
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_FALSE(std::filesystem::exists("/bin/bank.bin"));
 
+    m_messages.clear();
     newProject(QStringLiteral("Plant3")); // a new project lifts the refusal
     button("btn_Prm_Gen")->click();
     EXPECT_TRUE(m_messages.messages().empty());
@@ -345,6 +350,56 @@ TEST_F(MainWindow, AboutShowsItsLabelsAndLinks)
     button("about")->click();
     EXPECT_TRUE(seen);
     EXPECT_EQ(links.m_opened, (QStringList{kWebPage, kWebPage}));
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+TEST_F(MainWindow, UpdateDeviceWritesTheImageThatComposeWrites)
+{
+    const std::string plant = join(projects(), "Plant1");
+    test::makeFolder(plant); // opened, not created here: no bin folder yet
+    test::writeFile(join(plant, "DNET_Net.xml"),
+                    "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
+    test::writeFile(join(plant, "DefOffset.xml"),
+                    "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/><row Offset=\"None\" "
+                    "Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+                    "</Define_Offset>");
+    test::writeFile(join(plant, "pargen.xml"), "<Par_Gen><Eth_IP4>9</Eth_IP4><Eth_EN_GAT>1</Eth_EN_GAT></Par_Gen>");
+    remember("Plant1");
+    start();
+
+    button("CreateBin")->click();
+    EXPECT_TRUE(m_messages.messages().empty());
+    const std::string written = join(plant, "bin/bank.bin");
+    ASSERT_TRUE(std::filesystem::exists(written));
+    EXPECT_EQ(std::filesystem::file_size(written), 8192u);
+
+    const std::string composed = join(app(), "compose.bin");
+    std::ostringstream out, err;
+    ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
+    EXPECT_EQ(test::readFile(written), test::readFile(composed));
+}
+
+TEST_F(MainWindow, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
+{
+    const std::string plant = join(projects(), "Plant1");
+    test::makeFolder(join(plant, "bin"));
+    test::writeFile(join(plant, "bin/bank.bin"), "previous image");
+    test::writeFile(join(plant, "DNET_Net.xml"), "<DNET_Net><row ID=\"7\" NB_IN=\"2\" Mnemonic=\"\"/></DNET_Net>");
+    remember("Plant1");
+    start();
+
+    button("CreateBin")->click();
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("DNET_Net.xml")));
+    EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("NB_OUT")));
+    EXPECT_EQ(test::readFile(join(plant, "bin/bank.bin")), "previous image");
+    EXPECT_TRUE(m_window->isVisible());
 }
 
 } // namespace

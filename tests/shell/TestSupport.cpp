@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace qs::test {
 
@@ -76,11 +75,6 @@ std::string join(const std::string& folder, const std::string& name)
 void makeFolder(const std::string& path)
 {
     std::filesystem::create_directories(path);
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 std::vector<std::string> listFolder(const std::string& path)

@@ -3,6 +3,8 @@
 #include "common/Messages.h"
 #include "workspace/Workspace.h"
 
+#include "TempDir.h" // writeFile, readFile
+
 #include <QString>
 
 #include <functional>
@@ -53,7 +55,6 @@ inline auto fields(const Workspace& w)
 
 std::string join(const std::string& folder, const std::string& name);
 void makeFolder(const std::string& path);
-void writeFile(const std::string& path, const std::string& content);
 // Names in a folder, sorted.
 std::vector<std::string> listFolder(const std::string& path);
 
