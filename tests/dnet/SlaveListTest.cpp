@@ -2,7 +2,7 @@
 
 #include "common/Files.h"
 
-#include "TempDir.h"
+#include "FolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,24 +18,7 @@ namespace {
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
-class SlaveListFileTest : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) const { return m_dir / name; }
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        const std::string target = path(name);
-        EXPECT_FALSE(qs::replaceFileAtomically(target, content));
-        return target;
-    }
-    static std::string read(const std::string& file)
-    {
-        std::string content;
-        EXPECT_FALSE(qs::readWholeFile(file, content)) << file;
-        return content;
-    }
-
-    qs::test::TempDir m_dir;
-};
+class SlaveListFileTest : public qs::test::FolderTest {};
 
 std::string dump(const qs::SlaveList& list)
 {

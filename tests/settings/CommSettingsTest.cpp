@@ -2,7 +2,7 @@
 
 #include "common/Files.h"
 
-#include "TempDir.h"
+#include "FolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,7 @@ namespace {
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
-class CommSettingsFileTest : public ::testing::Test {
-protected:
-    std::string path(const std::string& name) const { return m_dir / name; }
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        const std::string target = path(name);
-        EXPECT_FALSE(qs::replaceFileAtomically(target, content));
-        return target;
-    }
-    static std::string read(const std::string& file)
-    {
-        std::string content;
-        EXPECT_FALSE(qs::readWholeFile(file, content)) << file;
-        return content;
-    }
-
-    qs::test::TempDir m_dir;
-};
+class CommSettingsFileTest : public qs::test::FolderTest {};
 
 // Every field on its own line, so a failing comparison shows which one differs.
 std::string dump(const qs::CommSettings& s)
