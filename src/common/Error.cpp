@@ -9,4 +9,14 @@ std::string unhandledErrorText(std::string message)
     return message;
 }
 
+std::string quoted(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() + 2);
+    result += '"';
+    result += text;
+    result += '"';
+    return result;
+}
+
 } // namespace qs

@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -19,5 +20,8 @@ using ErrorText = std::optional<std::string>;
 // a full stop is appended when the last character sorts after ".", so
 // "Disk full" becomes "Disk full." while "Done." or "(x)" stay as they are.
 std::string unhandledErrorText(std::string message);
+
+// The text in double quotes, for naming a file, value or element in a message.
+std::string quoted(std::string_view text);
 
 } // namespace qs

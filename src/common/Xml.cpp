@@ -2,6 +2,7 @@
 
 #include "common/Files.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace qs::xml {
@@ -61,6 +62,15 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
 pugi::xml_node rootElement(const pugi::xml_document& doc)
 {
     return doc.document_element();
+}
+
+pugi::xml_node firstChildElement(const pugi::xml_node& parent, const char* name)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0)
+            return child;
+    }
+    return {};
 }
 
 std::string parseErrorText(const std::string& reason, std::size_t line, const std::string& lineText)

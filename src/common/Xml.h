@@ -19,6 +19,10 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc);
 // instructions). Its name is never compared with an expected name.
 pugi::xml_node rootElement(const pugi::xml_document& doc);
 
+// The first child element of that exact, case-sensitive name. Comments and
+// processing instructions never match, even when they carry that name.
+pugi::xml_node firstChildElement(const pugi::xml_node& parent, const char* name);
+
 // The text of a parse error as the user sees it: the reason, a line break,
 // "Line: " and the line number, a line break, and the first 40 characters of
 // the offending line.

@@ -16,16 +16,6 @@
 namespace qs {
 namespace {
 
-std::string quoted(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size() + 2);
-    result += '"';
-    result += text;
-    result += '"';
-    return result;
-}
-
 void refuseEmptyProjectFolder(const std::string& projectFolder, const char* action)
 {
     // With no folder the project paths would be "/pargen.xml" and "/bin/bank.bin".
@@ -34,20 +24,30 @@ void refuseEmptyProjectFolder(const std::string& projectFolder, const char* acti
                     + action + ".");
 }
 
-// The first child element of that exact name; other node kinds never match.
-pugi::xml_node firstChildElement(const pugi::xml_node& parent, const char* name)
+// Comments and processing instructions between the elements are passed over,
+// as the Define Offset dialog passes them over: the dialog and the image must
+// agree on which stored entry belongs to which slave and byte.
+pugi::xml_node nextElement(pugi::xml_node node)
 {
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::strcmp(child.name(), name) == 0)
-            return child;
-    }
-    return {};
+    while (node && node.type() != pugi::node_element)
+        node = node.next_sibling();
+    return node;
 }
 
-std::size_t childCount(const pugi::xml_node& parent)
+pugi::xml_node firstElement(const pugi::xml_node& parent)
+{
+    return nextElement(parent.first_child());
+}
+
+pugi::xml_node followingElement(const pugi::xml_node& node)
+{
+    return nextElement(node.next_sibling());
+}
+
+std::size_t elementCount(const pugi::xml_node& parent)
 {
     std::size_t count = 0;
-    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = firstElement(parent); child; child = followingElement(child))
         ++count;
     return count;
 }
@@ -70,7 +70,7 @@ std::uint32_t requiredNumber(const pugi::xml_node& row, const char* name, const 
 // missing or its text is not a number.
 std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
 {
-    const pugi::xml_node element = firstChildElement(root, name);
+    const pugi::xml_node element = xml::firstChildElement(root, name);
     return element ? wholeNumberOr(element.text().get(), fallback) : fallback;
 }
 
@@ -121,9 +121,10 @@ void ImageComposer::SaveImage(const std::string& projectFolder) const
     // A project chosen with Open project need not have its bin folder. Only
     // bin is made: a vanished project folder is reported, not recreated.
     const std::string folder = joinPath(projectFolder, kImageFolderName);
-    if (!folderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0 && !folderExists(folder)) {
-        const int error = errno;
-        throw Error("Cannot create folder " + quoted(folder) + ". " + std::strerror(error));
+    if (!folderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
+        const int error = errno; // before another call can change it
+        if (!folderExists(folder))
+            throw Error("Cannot create folder " + quoted(folder) + ". " + std::strerror(error));
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(m_image.data()), m_image.size());
@@ -175,16 +176,14 @@ void ImageComposer::readSlaveList(const std::string& path)
     loadDocument(path);
     const pugi::xml_node root = xml::rootElement(m_document);
 
-    // Every child of the root is a row, whatever its name or kind.
-    const std::size_t rows = childCount(root);
+    // Every child element of the root is a row, whatever its name.
+    const std::size_t rows = elementCount(root);
     if (rows > kSlaveRecordCount)
         throw Error(path + ": the slave list holds " + std::to_string(rows)
                     + " rows; the configuration image takes at most 64 slaves.");
 
-    for (pugi::xml_node row = root.first_child(); row; row = row.next_sibling()) {
+    for (pugi::xml_node row = firstElement(root); row; row = followingElement(row)) {
         const std::uint32_t rowNumber = m_slaveCount + 1;
-        if (row.type() != pugi::node_element)
-            throw Error(path + ": row " + std::to_string(rowNumber) + " is not an element.");
 
         TSlaveRecord& record = m_slaveTable[m_slaveCount];
         record.NodeId = static_cast<std::uint8_t>(requiredNumber(row, "ID", path, rowNumber) & 0xFFu);
@@ -205,8 +204,8 @@ void ImageComposer::readOffsetMap(const std::string& path)
 
     // The k-th child belongs to the k-th slave row; surplus children are ignored.
     std::uint32_t index = 0;
-    for (pugi::xml_node slave = root.first_child(); slave && index < m_slaveCount;
-         slave = slave.next_sibling(), ++index) {
+    for (pugi::xml_node slave = firstElement(root); slave && index < m_slaveCount;
+         slave = followingElement(slave), ++index) {
         readPlacements(slave, path, index, "ByteIN", "input", m_slaveTable[index].InputSize, m_inputMap,
                        m_inputEntryCount);
         readPlacements(slave, path, index, "ByteOUT", "output", m_slaveTable[index].OutputSize, m_outputMap,
@@ -219,15 +218,15 @@ void ImageComposer::readPlacements(const pugi::xml_node& slave, const std::strin
                                    std::array<TMapEntry, kMapEntryCount>& map, std::uint32_t& entryCount)
 {
     const std::string where = path + ": Nodo_DNET " + std::to_string(slaveIndex + 1);
-    const pugi::xml_node bytes = firstChildElement(slave, elementName);
+    const pugi::xml_node bytes = xml::firstChildElement(slave, elementName);
     if (!bytes)
         throw Error(where + " has no " + quoted(elementName) + " element.");
 
     const std::uint8_t nodeId = m_slaveTable[slaveIndex].NodeId;
     // The i-th child is byte i; rows beyond the slave's size are ignored.
     std::uint32_t byteIndex = 0;
-    for (pugi::xml_node row = bytes.first_child(); row && byteIndex < byteCount;
-         row = row.next_sibling(), ++byteIndex) {
+    for (pugi::xml_node row = firstElement(bytes); row && byteIndex < byteCount;
+         row = followingElement(row), ++byteIndex) {
         const char* text = xml::findAttribute(row, "Offset");
         if (text == nullptr)
             throw Error(where + ", " + elementName + " row " + std::to_string(byteIndex + 1)
@@ -295,7 +294,7 @@ void ImageComposer::ReadCommSettings(const std::string& projectFolder)
     s.DefaultGateway[2] = low8(numberOr(root, "Eth_GAT3", 0));
     s.DefaultGateway[3] = low8(numberOr(root, "Eth_GAT4", 1));
 
-    const pugi::xml_node enableGateway = firstChildElement(root, "Eth_EN_GAT");
+    const pugi::xml_node enableGateway = xml::firstChildElement(root, "Eth_EN_GAT");
     if (!enableGateway || std::strcmp(enableGateway.text().get(), "1") != 0) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;

@@ -40,7 +40,8 @@ public:
     // bank.bin then stays as it was.
     void SaveImage(const std::string& projectFolder) const;
 
-    // The image of the last successful composition (all zero before one).
+    // The image of the last successful composition; all zero before one and
+    // after a composition that failed.
     const ConfigImage& image() const { return m_image; }
     bool hasImage() const { return m_composed; }
 

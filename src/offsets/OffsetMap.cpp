@@ -19,11 +19,6 @@ constexpr const char* kRowName = "row";
 constexpr const char* kOffsetAttribute = "Offset";
 constexpr const char* kMnemonicAttribute = "Mnemonic";
 
-std::string quoted(const std::string& text)
-{
-    return "\"" + text + "\"";
-}
-
 // A slave-list attribute that must be a whole number fitting its field.
 ErrorText readCount(const pugi::xml_node& row, const char* name, std::int32_t high, std::size_t rowNumber,
     const std::string& path, std::int32_t& value)
@@ -88,7 +83,7 @@ void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Dir
 {
     const std::size_t count = record.*direction.count;
     const std::string nodeText = "element \"" + std::string(kNodeName) + "\" " + std::to_string(nodeNumber);
-    const pugi::xml_node bytes = node.child(direction.elementName);
+    const pugi::xml_node bytes = xml::firstChildElement(node, direction.elementName);
     if (!bytes) {
         // A slave without bytes in this direction loses nothing.
         if (count > 0)
@@ -160,6 +155,10 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
     for (const pugi::xml_node& child : xml::rootElement(doc).children()) {
         if (child.type() != pugi::node_element)
             continue;
+        // The slave list holds 64 rows; rows beyond them (a hand-edited file)
+        // are no slaves of the project, as in the DeviceNet Network dialog.
+        if (rowNumber == kSlaveRowCount)
+            break;
         ++rowNumber;
         // The counts must fit the record's fields: a hand-edited "-1" or
         // "70000" would otherwise wrap around into a different slave.

@@ -42,9 +42,11 @@ struct SlavesLoad {
     ErrorText error; // `map` and `rows` then hold the slaves before the bad row
 };
 
-// Builds a fresh map from DNET_Net.xml in `projectFolder`: every child
-// element of the root is one slave, every byte "None" with an empty mnemonic.
-// A missing file gives an empty map without an error.
+// Builds a fresh map from DNET_Net.xml in `projectFolder`: each of the first
+// 64 child elements of the root is one slave, every byte "None" with an empty
+// mnemonic. A missing file gives an empty map without an error. After an
+// error the map is incomplete: saving it would drop the stored entries of the
+// slaves after the bad row, so a caller must not save it.
 SlavesLoad LoadSlaves(const std::string& projectFolder);
 
 // Fills offsets and mnemonics from DefOffset.xml at `path`, by position.

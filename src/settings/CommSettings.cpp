@@ -49,7 +49,7 @@ constexpr const char* kBaudName = "DNET_BAUD";
 // missing or holds anything else, so the field keeps its default.
 std::optional<std::string> elementText(const pugi::xml_node& root, const char* name)
 {
-    const pugi::xml_node element = root.child(name);
+    const pugi::xml_node element = xml::firstChildElement(root, name);
     if (!element)
         return std::nullopt;
     const pugi::xml_node content = element.first_child();

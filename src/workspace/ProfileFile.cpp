@@ -123,8 +123,10 @@ std::string ProfileFile::newLineEnding() const
     return !m_lines.empty() && m_lines.front().ending == "\r\n" ? "\r\n" : "\n";
 }
 
-void ProfileFile::setValue(const std::string& section, const std::string& key, const std::string& value)
+bool ProfileFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
+    if (value.find_first_of("\r\n") != std::string::npos)
+        return false;
     const std::string ending = newLineEnding();
     const auto header = findSection(section);
     if (!header) {
@@ -132,7 +134,7 @@ void ProfileFile::setValue(const std::string& section, const std::string& key, c
             m_lines.back().ending = ending;
         m_lines.push_back({"[" + section + "]", ending});
         m_lines.push_back({key + "=" + value, ending});
-        return;
+        return true;
     }
     const std::size_t end = sectionEnd(*header);
     std::size_t insertAt = *header + 1;
@@ -143,13 +145,14 @@ void ProfileFile::setValue(const std::string& section, const std::string& key, c
             continue;
         if (sameName(*lineKey, key)) {
             line = line.substr(0, line.find('=') + 1) + value;
-            return;
+            return true;
         }
         insertAt = i + 1;
     }
     if (insertAt > 0 && m_lines[insertAt - 1].ending.empty())
         m_lines[insertAt - 1].ending = ending;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + value, ending});
+    return true;
 }
 
 std::string ProfileFile::text() const

@@ -23,8 +23,9 @@ public:
     std::optional<std::string> value(const std::string& section, const std::string& key) const;
 
     // Sets the key, creating the section (at the end) and the key (after the
-    // section's last entry) when missing.
-    void setValue(const std::string& section, const std::string& key, const std::string& value);
+    // section's last entry) when missing. A value holding a line break cannot
+    // be stored on one line: it is refused and false returned.
+    bool setValue(const std::string& section, const std::string& key, const std::string& value);
 
     // The whole text as it would be written.
     std::string text() const;

@@ -48,8 +48,13 @@ bool liesInside(const std::string& folder, const std::string& root)
 
 bool isPlainFolderName(const std::string& name)
 {
-    return !name.empty() && name != "." && name != ".."
-        && name.find(kPathSeparator) == std::string::npos && name.find('\0') == std::string::npos;
+    // Control characters (a pasted line break, say) would also break the
+    // preferences line that remembers the project.
+    const bool hasControlCharacter = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    return !name.empty() && name != "." && name != ".." && name.find(kPathSeparator) == std::string::npos
+        && !hasControlCharacter;
 }
 
 void Workspace::InitWorkspace(const std::string& appFolder)
@@ -106,9 +111,8 @@ ErrorText Workspace::SavePreferences() const
     ProfileFile preferences;
     if (preferences.load(path))
         return failure; // editing a file we cannot read would wipe its other lines
-    preferences.setValue(kLastProjectSection, kLastProjectKey, ProjectName);
-    preferences.setValue(kSettingsSection, kIpAddressKey, LastIpAddress);
-    if (preferences.save(path))
+    if (!preferences.setValue(kLastProjectSection, kLastProjectKey, ProjectName)
+        || !preferences.setValue(kSettingsSection, kIpAddressKey, LastIpAddress) || preferences.save(path))
         return failure;
     return std::nullopt;
 }

@@ -76,7 +76,8 @@ struct Workspace {
     void OpenProject(const FolderChooser& chooseFolder);
 };
 
-// True for a name that makes exactly one new folder inside its parent.
+// True for a name that makes exactly one new folder inside its parent and
+// holds no control character.
 bool isPlainFolderName(const std::string& name);
 
 } // namespace qs

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "image/Usavebincc.h"
+#include "offsets/OffsetMap.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,8 @@ using namespace qs;
 using namespace qs::test;
 
 namespace {
+
+using qs::test::SlaveRow; // not the slave list's own row type
 
 struct ProjectFiles {
     std::optional<std::string> settings; // pargen.xml
@@ -362,6 +365,33 @@ std::vector<CompositionCase> compositionCases()
 INSTANTIATE_TEST_SUITE_P(Rules, CompositionTest, ::testing::ValuesIn(compositionCases()),
                          [](const ::testing::TestParamInfo<CompositionCase>& testInfo) { return testInfo.param.name; });
 
+// Comments and processing instructions are no slaves, nodes or rows: the
+// Define Offset dialog's readers pass them over, and so does the image, so both
+// place every stored entry on the same byte.
+TEST_F(ComposerTest, CommentsAndProcessingInstructionsArePassedOverAsTheDialogDoes)
+{
+    const std::string slaves = "<DNET_Net><!-- first --><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/>"
+                               "<?row x?><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string offsets =
+        "<Define_Offset><!-- c --><Nodo_DNET><?ByteIN not this one?><ByteIN><!-- r --><row Offset=\"4\" "
+        "Mnemonic=\"\"/><row Offset=\"5\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" "
+        "Mnemonic=\"\"/></ByteOUT></Nodo_DNET><?Nodo_DNET x?><Nodo_DNET><ByteIN><row Offset=\"9\" "
+        "Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>";
+    const ConfigImage& image = compose({std::nullopt, slaves, offsets});
+    EXPECT_EQ(u32At(image, 6268), 2u);
+    expectInput(image, {{7 * 1024 + 0, 4}, {7 * 1024 + 1, 5}, {3 * 1024 + 0, 9}});
+    expectOutput(image, {{7 * 1024 + 0, 0}});
+
+    // The dialog's readers, on the same files, see the same placements.
+    SlavesLoad slavesLoad = LoadSlaves(m_project.path());
+    ASSERT_FALSE(slavesLoad.error);
+    ASSERT_FALSE(LoadOffsets(slavesLoad.map, m_project / "DefOffset.xml"));
+    ASSERT_EQ(slavesLoad.map.size(), 2u);
+    EXPECT_EQ(slavesLoad.map[0].OffsetIN, (std::vector<std::string>{"4", "5"}));
+    EXPECT_EQ(slavesLoad.map[0].OffsetOUT, (std::vector<std::string>{"0"}));
+    EXPECT_EQ(slavesLoad.map[1].OffsetIN, (std::vector<std::string>{"9"}));
+}
+
 // Errors end the composition, and no file is written ---------------------------
 
 struct ErrorCase {
@@ -403,9 +433,6 @@ std::vector<ErrorCase> errorCases()
          {"DNET_Net.xml", "row 1", "\"ID\""}},
         {"RowWithTextForNbIn", {std::nullopt, slaveListXml({{"1", "many", "0"}}), std::nullopt},
          {"DNET_Net.xml", "row 1", "\"NB_IN\"", "not a whole number", "\"many\""}},
-        {"RowThatIsAComment",
-         {std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><!-- row --></DNET_Net>", std::nullopt},
-         {"DNET_Net.xml", "row 2 is not an element"}},
         {"MoreThan64Slaves", {std::nullopt, slaveListXml(std::vector<SlaveRow>(65, {"1", "0", "0"})), std::nullopt},
          {"DNET_Net.xml", "65 rows", "at most 64"}},
         {"SlaveListNotWellFormed", {std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt},

@@ -87,7 +87,7 @@ TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
     EXPECT_EQ(loaded.rows[2], (qs::SlaveRow { "255", "0", "3", "" }));
 }
 
-TEST_F(OffsetFilesTest, LoadSlavesTakesEveryRowBeyondSixtyFour)
+TEST_F(OffsetFilesTest, LoadSlavesTakesTheFirstSixtyFourRowsAsTheSlaveListDoes)
 {
     std::string rows;
     for (int i = 0; i < 70; ++i)
@@ -95,8 +95,9 @@ TEST_F(OffsetFilesTest, LoadSlavesTakesEveryRowBeyondSixtyFour)
     write("DNET_Net.xml", "<DNET_Net>" + rows + "</DNET_Net>");
     const auto loaded = qs::LoadSlaves(folder());
     EXPECT_FALSE(loaded.error);
-    EXPECT_EQ(loaded.map.size(), 70u);
-    EXPECT_EQ(loaded.rows.size(), 70u);
+    EXPECT_EQ(loaded.map.size(), 64u);
+    EXPECT_EQ(loaded.rows.size(), 64u);
+    EXPECT_EQ(loaded.rows.back().ID, "63");
 }
 
 TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)

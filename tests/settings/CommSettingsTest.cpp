@@ -75,6 +75,8 @@ TEST_F(CommSettingsFileTest, ReadsEachElementOnItsOwn)
         { "order does not matter", root("<DNET_DEV_ID>5</DNET_DEV_ID><Eth_IP1>1</Eth_IP1>"),
             [](S& s) { s.DNET_DEV_ID = "5", s.Eth_IP1 = "1"; } },
         { "first match wins", root("<Eth_IP1>1</Eth_IP1><Eth_IP1>2</Eth_IP1>"), [](S& s) { s.Eth_IP1 = "1"; } },
+        { "a processing instruction is no element", root("<?Eth_IP1 x?><Eth_IP1>10</Eth_IP1>"),
+            [](S& s) { s.Eth_IP1 = "10"; } },
         { "names are case-sensitive", root("<eth_ip1>1</eth_ip1><ETH_PORT>1</ETH_PORT>"), [](S&) {} },
         { "only children of the root count", root("<g><Eth_IP1>1</Eth_IP1></g>"), [](S&) {} },
         { "other root name", "<Settings><Eth_SM4>128</Eth_SM4></Settings>", [](S& s) { s.Eth_SM4 = "128"; } },

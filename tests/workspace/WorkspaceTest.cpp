@@ -163,6 +163,8 @@ TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
         {"*", "Area/Plant3", {nameNotValid}},
         {"*", "/tmp", {nameNotValid}},
         {"*", std::string("a\0b", 3), {nameNotValid}},
+        {"*", "Plant1\nPlant5", {nameNotValid}}, // a pasted line break
+        {"*", "Tab\tname", {nameNotValid}},
         {"*/missing", "Plant4", {}}, // the file system refuses: no message, stays open
     };
     makeProject("Plant1");
@@ -225,6 +227,19 @@ TEST_F(WorkspaceTest, CancelledOpenOfAVanishedProjectLeavesNoValidFolder)
     EXPECT_EQ(ws.ProjectName, "");
     EXPECT_EQ(ws.ParGenFile, "/pargen.xml");
     EXPECT_FALSE(ws.passesProjectGate());
+}
+
+TEST_F(WorkspaceTest, ANameWithALineBreakIsNeverWrittenIntoThePreferences)
+{
+    writePreferences("Plant1", "127.0.0.1");
+    const std::string before = readFile(ini());
+    makeProject("Plant1\nprojectname=Other"); // a folder the file system allows
+    qs::Workspace ws = start();
+    ws.OpenProject(chooser(true, projects() + "/Plant1\nprojectname=Other"));
+    const qs::ErrorText error = ws.SavePreferences();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, "Unable to write to " + ini());
+    EXPECT_EQ(readFile(ini()), before);
 }
 
 TEST_F(WorkspaceTest, AFailedPreferencesWriteNamesTheFile)
