@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,13 +51,35 @@ void syncParentFolder(const std::string& path)
     }
 }
 
+// The file a symbolic link points to, so that replacing it keeps the link; the
+// path itself for anything else (a dangling link is replaced as it stands).
+std::string followLink(const std::string& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
 } // namespace
 
 ErrorText readWholeFile(const std::string& path, std::string& content)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe cannot hang; a regular file reads
+    // the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return describe("Cannot open file", path, errno);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return "Cannot open file \"" + path + "\". It is not a regular file.";
+    }
     content.clear();
     char buffer[65536];
     for (;;) {
@@ -78,6 +101,12 @@ ErrorText readWholeFile(const std::string& path, std::string& content)
 
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content)
 {
+    return replaceFileAtomically(path, [content](const ContentSink& write) { write(content); });
+}
+
+ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce)
+{
+    const std::string path = followLink(requestedPath);
     mode_t mode = modeForNewFile();
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0) {
@@ -103,8 +132,13 @@ ErrorText replaceFileAtomically(const std::string& path, std::string_view conten
     };
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
-    if (!writeAll(fd, content))
-        return fail(errno);
+    int writeError = 0;
+    produce([&](std::string_view piece) {
+        if (writeError == 0 && !writeAll(fd, piece))
+            writeError = errno;
+    });
+    if (writeError != 0)
+        return fail(writeError);
     if (::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {

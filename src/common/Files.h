@@ -2,12 +2,15 @@
 
 #include "common/Error.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace qs {
 
-// Reads the whole file into `content`. The error names the path.
+// Reads the whole file into `content`. Only a regular file is read (a pipe or
+// a device named like a project file would block or never end). The error
+// names the path.
 ErrorText readWholeFile(const std::string& path, std::string& content);
 
 // Replaces the file at `path` with `content` so that a reader sees either the
@@ -15,7 +18,15 @@ ErrorText readWholeFile(const std::string& path, std::string& content);
 // the same folder, are flushed to disk, and the temporary file is renamed over
 // the old one. On any failure the old file is left as it was and the error
 // names the path. A file marked read-only (no write permission bit) is refused,
-// as the user protected it.
+// as the user protected it. A symbolic link is followed: the file it points
+// to is replaced and the link stays.
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content);
+
+// Receives the new content piece by piece.
+using ContentSink = std::function<void(std::string_view piece)>;
+
+// The same, for content too large to hold twice in memory: `produce` writes
+// it through the sink straight into the temporary file.
+ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce);
 
 } // namespace qs

@@ -9,6 +9,7 @@ namespace qs::xml {
 namespace {
 
 constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+constexpr unsigned int kSaveOptions = pugi::format_raw | pugi::format_no_declaration;
 constexpr std::size_t kShownLineLength = 40;
 
 // The first `count` characters of a UTF-8 text, never cutting a character.
@@ -81,13 +82,32 @@ std::string parseErrorText(const std::string& reason, std::size_t line, const st
 std::string serializeRaw(const pugi::xml_document& doc)
 {
     std::ostringstream out;
-    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    doc.save(out, "", kSaveOptions, pugi::encoding_utf8);
     return out.str();
 }
 
 ErrorText saveFile(const pugi::xml_document& doc, const std::string& path)
 {
-    return replaceFileAtomically(path, serializeRaw(doc));
+    // Written straight into the file: a map of 64 slaves with 65535 bytes
+    // each is hundreds of megabytes, too much to hold a second time.
+    class SinkWriter : public pugi::xml_writer {
+    public:
+        explicit SinkWriter(const ContentSink& sink)
+            : m_sink(sink)
+        {
+        }
+        void write(const void* data, std::size_t size) override
+        {
+            m_sink(std::string_view(static_cast<const char*>(data), size));
+        }
+
+    private:
+        const ContentSink& m_sink;
+    };
+    return replaceFileAtomically(path, [&doc](const ContentSink& sink) {
+        SinkWriter writer(sink);
+        doc.save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    });
 }
 
 const char* findAttribute(const pugi::xml_node& node, const char* name)

@@ -85,6 +85,38 @@ TEST(ReplaceFileAtomically, FailureNamesThePathAndLeavesTheOldFile)
     }
 }
 
+TEST(ReplaceFileAtomically, ReplacesTheFileALinkPointsToAndKeepsTheLink)
+{
+    TempDir dir;
+    fs::create_directory(dir / "shared");
+    writeFile(dir / "shared/pargen.xml", "old");
+    fs::create_symlink(dir / "shared/pargen.xml", dir / "pargen.xml");
+    ASSERT_FALSE(qs::replaceFileAtomically(dir / "pargen.xml", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "pargen.xml"));
+    EXPECT_EQ(readFile(dir / "shared/pargen.xml"), "new");
+}
+
+TEST(ReplaceFileAtomically, WritesContentProducedPieceByPiece)
+{
+    TempDir dir;
+    ASSERT_FALSE(qs::replaceFileAtomically(dir / "big.xml", [](const qs::ContentSink& write) {
+        for (int i = 0; i < 1000; ++i)
+            write("<row/>");
+    }));
+    EXPECT_EQ(fs::file_size(dir / "big.xml"), 6000U);
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFile)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "pargen.xml").c_str(), 0600), 0);
+    std::string content;
+    const qs::ErrorText error = qs::readWholeFile(dir / "pargen.xml", content); // must not block
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(dir / "pargen.xml"), std::string::npos);
+    EXPECT_NE(error->find("not a regular file"), std::string::npos);
+}
+
 TEST(ReadWholeFile, ReadsBytesAndNamesAMissingFile)
 {
     TempDir dir;

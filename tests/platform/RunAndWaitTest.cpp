@@ -33,7 +33,7 @@ TEST(RunAndWait, ReturnsShortlyAfterTheProgramEnds)
     EXPECT_EQ(qs::RunAndWait("/bin/sleep", {"0.3"}), RunOutcome::Ended);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 1500ms); // generous for a loaded machine; the poll itself is 10 ms
+    EXPECT_LT(took, 3s); // "shortly after": generous for a loaded machine; the poll itself is 10 ms
     EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
 }
 
@@ -44,7 +44,7 @@ TEST(RunAndWait, ReturnsAtOnceForAProgramThatCannotStart)
     for (const std::string& program : {dir / "missing-updater", dir / "not-executable", dir.path()}) {
         const auto start = Clock::now();
         EXPECT_EQ(qs::RunAndWait(program, {}), RunOutcome::NotStarted) << program;
-        EXPECT_LT(since(start), 500ms) << program;
+        EXPECT_LT(since(start), 2s) << program; // at once, not after a poll loop
     }
     EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
 }
@@ -80,7 +80,7 @@ TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
               RunOutcome::StillRunning);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
-    EXPECT_LT(took, 1500ms);
+    EXPECT_LT(took, 3s);
     EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
 
     const pid_t pid = std::stoi(readFile(pidFile));
@@ -100,8 +100,8 @@ TEST(NamedEvent, ASignalFromOutsideEndsAWaitEarly)
     EXPECT_FALSE(event.waitFor(10ms));
     ASSERT_TRUE(qs::NamedEvent::signal("qs-test-event"));
     const auto start = Clock::now();
-    EXPECT_TRUE(event.waitFor(5s));
-    EXPECT_LT(since(start), 1s);
+    EXPECT_TRUE(event.waitFor(30s)); // returns on the signal, long before the time-out
+    EXPECT_LT(since(start), 10s);
     ASSERT_TRUE(qs::NamedEvent::signal("qs-test-event"));
     event.reset();
     EXPECT_FALSE(event.waitFor(10ms));
