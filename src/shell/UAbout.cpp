@@ -1,7 +1,8 @@
 #include "shell/UAbout.h"
 
+#include "common/WidgetTools.h"
+#include "shell/ShellResources.h"
 #include "shell/WebLink.h"
-#include "shell/WidgetTools.h"
 #include "ui_UAbout.h"
 
 #include <QShowEvent>

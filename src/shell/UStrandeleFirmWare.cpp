@@ -1,10 +1,10 @@
 #include "shell/UStrandeleFirmWare.h"
 
 #include "common/Messages.h"
+#include "common/WidgetTools.h"
 #include "image/Usavebincc.h"
 #include "shell/UAbout.h"
 #include "shell/WebLink.h"
-#include "shell/WidgetTools.h"
 #include "ui_UStrandeleFirmWare.h"
 #include "workspace/ChooseFolder.h"
 #include "workspace/Unewp.h"

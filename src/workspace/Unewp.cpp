@@ -1,7 +1,7 @@
 #include "workspace/Unewp.h"
 
 #include "common/Messages.h"
-#include "shell/WidgetTools.h"
+#include "common/WidgetTools.h"
 #include "ui_Unewp.h"
 
 #include <QCloseEvent>
