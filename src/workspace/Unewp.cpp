@@ -74,7 +74,7 @@ void TFsaveproj::keyPressEvent(QKeyEvent* event)
 
 void TFsaveproj::FormShow()
 {
-    setWindowTitle(tr("New project"));
+    setWindowTitle(QStringLiteral("New project"));
     m_ui->Edit1->clear();
     m_typedName.clear();
     m_ui->Label1->show();
