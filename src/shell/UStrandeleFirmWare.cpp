@@ -10,6 +10,7 @@
 #include "workspace/Unewp.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QShowEvent>
 
@@ -46,7 +47,11 @@ TFStrandeleFirmWare::TFStrandeleFirmWare(const QString& appFolder, QWidget* pare
     createWindows();
 }
 
-TFStrandeleFirmWare::~TFStrandeleFirmWare() = default;
+TFStrandeleFirmWare::~TFStrandeleFirmWare()
+{
+    // Every dialog goes while the Workspace it refers to still exists.
+    qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
+}
 
 void TFStrandeleFirmWare::setFolderChooser(FolderChooser chooser)
 {
