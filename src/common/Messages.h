@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QWidget;
-
 namespace qs::ui {
 
 // Shown on the task bar and as the caption of plain messages and of

@@ -11,7 +11,7 @@ class Application : public QApplication {
     Q_OBJECT
 
 public:
-    Application(int& argc, char** argv);
+    explicit Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
 };

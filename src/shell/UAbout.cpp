@@ -1,7 +1,9 @@
 #include "shell/UAbout.h"
 
+#include "common/WidgetTools.h"
+#include "shell/ShellResources.h"
+#include "shell/UStrandeleFirmWare.h"
 #include "shell/WebLink.h"
-#include "shell/WidgetTools.h"
 #include "ui_UAbout.h"
 
 #include <QShowEvent>
@@ -17,6 +19,7 @@ TFAbout::TFAbout(QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
+    m_ui->Label9->setText(QString::fromLatin1(TFStrandeleFirmWare::SoftwareCode));
     m_ui->Label4->setText(ui::webLinkText());
     QPalette linkColours = m_ui->Label4->palette();
     linkColours.setColor(QPalette::WindowText, Qt::blue);

@@ -1,15 +1,16 @@
 #include "shell/UStrandeleFirmWare.h"
 
 #include "common/Messages.h"
+#include "common/WidgetTools.h"
 #include "image/Usavebincc.h"
 #include "shell/UAbout.h"
 #include "shell/WebLink.h"
-#include "shell/WidgetTools.h"
 #include "ui_UStrandeleFirmWare.h"
 #include "workspace/ChooseFolder.h"
 #include "workspace/Unewp.h"
 
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QShowEvent>
 
@@ -46,7 +47,11 @@ TFStrandeleFirmWare::TFStrandeleFirmWare(const QString& appFolder, QWidget* pare
     createWindows();
 }
 
-TFStrandeleFirmWare::~TFStrandeleFirmWare() = default;
+TFStrandeleFirmWare::~TFStrandeleFirmWare()
+{
+    // Every dialog goes while the Workspace it refers to still exists.
+    qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
+}
 
 void TFStrandeleFirmWare::setFolderChooser(FolderChooser chooser)
 {

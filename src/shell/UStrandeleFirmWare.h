@@ -21,11 +21,19 @@ class TFsaveproj;
 // The main window: four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
 // all of them live until the program ends.
+//
+// The dialogs keep a reference to the Workspace, so they are deleted first,
+// in the destructor: Qt would delete them as children only in ~QWidget, after
+// the members here are gone.
 class TFStrandeleFirmWare : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
+    // Tells the maker's web page which program sent the visitor; also shown in the About window.
+    static constexpr const char* SoftwareCode = "QS20418";
+    // The preferences file in the program folder; the workspace reads and writes it.
+    static constexpr const char* PreferencesFileName = kPreferencesFileName;
 
     // Fills the workspace from `appFolder`, the folder that holds the
     // program, sets the caption, then creates the other windows.
@@ -57,11 +65,11 @@ private:
     void Label1Click();
     void FormClose();
 
-    Workspace m_workspace; // first, so the windows below can use it until they go
+    Workspace m_workspace;
     std::unique_ptr<Ui::TFStrandeleFirmWare> m_ui;
     FolderChooser m_chooseFolder;
     std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
-    TFsaveproj* m_newProject = nullptr; // child windows: owned by Qt
+    TFsaveproj* m_newProject = nullptr; // child windows, deleted by the destructor
     TFAbout* m_about = nullptr;
 };
 

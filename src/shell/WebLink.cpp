@@ -1,5 +1,7 @@
 #include "shell/WebLink.h"
 
+#include "shell/UStrandeleFirmWare.h"
+
 #include <QDesktopServices>
 #include <QUrlQuery>
 
@@ -21,7 +23,7 @@ QUrl webLinkUrl()
     QUrl url(QString::fromLatin1(kMakerSite));
     url.setPath(QStringLiteral("/HOME/default.asp"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("frompg"), QString::fromLatin1(kSoftwareCode));
+    query.addQueryItem(QStringLiteral("frompg"), QString::fromLatin1(TFStrandeleFirmWare::SoftwareCode));
     url.setQuery(query);
     return url;
 }

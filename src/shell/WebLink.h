@@ -9,10 +9,9 @@ namespace qs::ui {
 
 // The maker's web site; the only place that names it.
 inline constexpr const char* kMakerSite = "https://www.tavrix-strandel.example";
-// Tells the maker's page which program sent the visitor.
-inline constexpr const char* kSoftwareCode = "QS20418";
 
-// The maker's page for this program: site, "/HOME/default.asp", "?frompg=" and the software code.
+// The maker's page for this program: site, "/HOME/default.asp", "?frompg=" and
+// the main window's SoftwareCode.
 QUrl webLinkUrl();
 // The address as the link labels show it: the site's host name.
 QString webLinkText();

@@ -1,7 +1,7 @@
 #include "common/Messages.h"
 #include "shell/Application.h"
 #include "shell/UStrandeleFirmWare.h"
-#include "shell/WidgetTools.h"
+#include "shell/ShellResources.h"
 
 #include <QIcon>
 

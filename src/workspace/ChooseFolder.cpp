@@ -17,7 +17,7 @@ namespace {
 // the invisible top of the tree and the root itself shows as its one item.
 class SubtreeFilter : public QSortFilterProxyModel {
 public:
-    SubtreeFilter(const QPersistentModelIndex& root, QObject* parent)
+    explicit SubtreeFilter(const QPersistentModelIndex& root, QObject* parent)
         : QSortFilterProxyModel(parent)
         , m_root(root)
         , m_rootParent(root.parent())
@@ -75,12 +75,15 @@ FolderChooserDialog::FolderChooserDialog(const QString& title, const QString& ro
         view->setRootIndex(m_tree->mapFromSource(top));
         view->expand(m_tree->mapFromSource(m_rootIndex));
     }
-    if (!folder.isEmpty()) {
-        const QModelIndex preselected = m_tree->mapFromSource(m_model->index(folder));
-        if (preselected.isValid()) {
-            view->setCurrentIndex(preselected);
-            view->scrollTo(preselected);
-        }
+    QModelIndex preselected;
+    if (!folder.isEmpty())
+        preselected = m_tree->mapFromSource(m_model->index(folder));
+    // With nothing to preselect the root is current, so OK takes it at once.
+    if (!preselected.isValid() && m_rootIndex.isValid())
+        preselected = m_tree->mapFromSource(m_rootIndex);
+    if (preselected.isValid()) {
+        view->setCurrentIndex(preselected);
+        view->scrollTo(preselected);
     }
 
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -21,8 +21,10 @@ class FolderChooserDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // `folder` is preselected when it lies in the tree.
-    FolderChooserDialog(const QString& title, const QString& root, const QString& folder, QWidget* parent = nullptr);
+    // `folder` is preselected when it lies in the tree; otherwise the root is,
+    // when it exists.
+    explicit FolderChooserDialog(const QString& title, const QString& root, const QString& folder,
+                                 QWidget* parent = nullptr);
     ~FolderChooserDialog() override;
 
     // The full path of the selected folder, empty when none is. Below an

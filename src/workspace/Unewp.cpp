@@ -1,7 +1,7 @@
 #include "workspace/Unewp.h"
 
 #include "common/Messages.h"
-#include "shell/WidgetTools.h"
+#include "common/WidgetTools.h"
 #include "ui_Unewp.h"
 
 #include <QCloseEvent>
@@ -74,7 +74,7 @@ void TFsaveproj::keyPressEvent(QKeyEvent* event)
 
 void TFsaveproj::FormShow()
 {
-    setWindowTitle(tr("New project"));
+    setWindowTitle(QStringLiteral("New project"));
     m_ui->Edit1->clear();
     m_typedName.clear();
     m_ui->Label1->show();

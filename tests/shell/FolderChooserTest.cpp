@@ -2,11 +2,7 @@
 
 #include "workspace/ChooseFolder.h"
 
-#include <QDialogButtonBox>
-#include <QAbstractProxyModel>
 #include <QDir>
-#include <QFileSystemModel>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -17,6 +13,8 @@ namespace qs {
 namespace {
 
 using test::join;
+
+const QString kTitle = QStringLiteral("Select directory of project");
 
 class FolderChooser : public ::testing::Test {
 protected:
@@ -30,31 +28,10 @@ protected:
         test::makeFolder(join(join(m_root, "Area"), "Plant1"));
     }
 
-    static QTreeView& tree(FolderChooserDialog& dialog)
+    static void show(FolderChooserDialog& dialog)
     {
-        return *dialog.findChild<QTreeView*>(QStringLiteral("folderTree"));
-    }
-    static QPushButton& okButton(FolderChooserDialog& dialog)
-    {
-        return *dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    }
-    // The folders the user sees at the top of the tree, once the file system
-    // has listed at least `listed` folders there (so that a sibling of the
-    // root would have had its chance to show).
-    static QStringList topFolders(FolderChooserDialog& dialog, int listed)
-    {
-        QTreeView& view = tree(dialog);
-        auto* files = dialog.findChild<QFileSystemModel*>();
-        auto* shown = qobject_cast<QAbstractProxyModel*>(view.model());
-        const QPersistentModelIndex topFile = shown->mapToSource(view.rootIndex());
-        for (int tries = 0; tries < 500 && files->rowCount(topFile) < listed; ++tries)
-            QTest::qWait(10);
-        EXPECT_GE(files->rowCount(topFile), listed);
-        const QModelIndex top = view.rootIndex(); // the tree may have been re-sorted meanwhile
-        QStringList names;
-        for (int row = 0; row < view.model()->rowCount(top); ++row)
-            names << view.model()->index(row, 0, top).data().toString();
-        return names;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
     static QString q(const std::string& text) { return QString::fromStdString(text); }
@@ -64,80 +41,95 @@ protected:
     std::string m_root;
 };
 
-TEST_F(FolderChooser, ShowsTheRootAloneAtTheTop)
+TEST_F(FolderChooser, ShowsTheRootAloneAtTheTopAndOffersItAtOnce)
 {
-    FolderChooserDialog dialog(QStringLiteral("Select directory of project"), q(m_root), QString());
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Select directory of project"));
-    EXPECT_EQ(topFolders(dialog, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
-    // Nothing chosen yet: OK waits for a choice.
-    EXPECT_TRUE(dialog.selectedFolder().isEmpty());
-    EXPECT_FALSE(okButton(dialog).isEnabled());
+    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    EXPECT_EQ(dialog.windowTitle(), kTitle);
+    EXPECT_EQ(test::topFolders(dialog, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
+    // Nothing preselected: the root is current, so OK takes it straight away.
+    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
 }
 
 TEST_F(FolderChooser, PreselectsTheGivenFolder)
 {
     const std::string nested = join(join(m_root, "Area"), "Plant1");
-    FolderChooserDialog dialog(QStringLiteral("t"), q(m_root), q(nested));
+    FolderChooserDialog dialog(kTitle, q(m_root), q(nested));
     EXPECT_EQ(dialog.selectedFolder(), q(nested));
-    EXPECT_TRUE(okButton(dialog).isEnabled());
+    EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
 }
 
 TEST_F(FolderChooser, OffersTheRootItselfAndTheFoldersBelowIt)
 {
-    FolderChooserDialog dialog(QStringLiteral("t"), q(m_root), QString());
-    QTreeView& view = tree(dialog);
-    const QPersistentModelIndex rootItem = view.model()->index(0, 0, view.rootIndex());
-    view.setCurrentIndex(rootItem);
-    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    show(dialog);
+    QTreeView& view = test::folderTree(dialog);
+    const QPersistentModelIndex rootItem = test::revealFolder(dialog, QString());
+    ASSERT_TRUE(rootItem.isValid());
+    // Waits until the folders below the root have been read in the background.
+    ASSERT_TRUE(test::revealFolder(dialog, QStringLiteral("Plant1")).isValid());
 
     QStringList below;
-    for (int tries = 0; tries < 500 && view.model()->rowCount(rootItem) < 2; ++tries)
-        QTest::qWait(10); // the folders are read in the background
     for (int row = 0; row < view.model()->rowCount(rootItem); ++row)
         below << view.model()->index(row, 0, rootItem).data().toString();
     EXPECT_EQ(below, (QStringList{QStringLiteral("Area"), QStringLiteral("Plant1")}));
-    view.setCurrentIndex(view.model()->index(1, 0, rootItem));
+
+    test::clickItem(view, view.model()->index(1, 0, rootItem));
     EXPECT_EQ(dialog.selectedFolder(), q(join(m_root, "Plant1")));
+    test::clickItem(view, rootItem);
+    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    test::clickItem(view, test::revealFolder(dialog, QStringLiteral("Area/Plant1")));
+    EXPECT_EQ(dialog.selectedFolder(), q(join(join(m_root, "Area"), "Plant1")));
 }
 
 TEST_F(FolderChooser, IsNotLimitedWhenTheRootIsMissing)
 {
     const std::string missing = join(m_app, "GONE");
     const std::string elsewhere = join(m_app, "MASTER");
-    FolderChooserDialog dialog(QStringLiteral("t"), q(missing), q(elsewhere));
-    EXPECT_EQ(topFolders(dialog, 1), QStringList{QDir::rootPath()});
+    FolderChooserDialog dialog(kTitle, q(missing), q(elsewhere));
+    EXPECT_EQ(test::topFolders(dialog, 1), QStringList{QDir::rootPath()});
     EXPECT_EQ(dialog.selectedFolder(), q(elsewhere));
 }
 
 TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
 {
     const std::string plant = join(m_root, "Plant1");
+    const std::string nested = join(join(m_root, "Area"), "Plant1");
     struct Case {
         const char* name;
         std::string folderIn;
+        const char* clicked; // below the root, nullptr for no click
         bool accept;
         bool reported;
         std::string folderOut;
     };
     const Case cases[] = {
-        {"accepted", plant, true, true, plant},
-        {"cancelled", plant, false, false, plant},
+        {"accepted: the clicked folder", plant, "Area/Plant1", true, true, nested},
+        {"accepted at once: the preselected folder", plant, nullptr, true, true, plant},
+        {"accepted at once with nothing preselected: the root", "", nullptr, true, true, m_root},
+        {"cancelled after a click", plant, "Area/Plant1", false, false, plant},
         // A folder that does not exist is dropped before the chooser opens.
-        {"cancelled with a gone folder", join(m_root, "Gone"), false, false, ""},
+        {"cancelled with a gone folder", join(m_root, "Gone"), nullptr, false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        bool seen = false;
         test::whenModal([&](QWidget& modal) {
-            auto* dialog = qobject_cast<FolderChooserDialog*>(&modal);
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select directory of project"));
-            if (c.accept)
-                okButton(*dialog).click();
-            else
-                dialog->reject();
+            ASSERT_NE(qobject_cast<FolderChooserDialog*>(&modal), nullptr);
+            seen = true;
+            EXPECT_EQ(modal.windowTitle(), kTitle);
+            if (c.clicked != nullptr) {
+                QTreeView& view = test::folderTree(modal);
+                const QModelIndex item = test::revealFolder(modal, QString::fromLatin1(c.clicked));
+                ASSERT_TRUE(item.isValid());
+                test::clickItem(view, item);
+                EXPECT_EQ(view.currentIndex(), item);
+            }
+            QTest::mouseClick(&test::chooserButton(modal, c.accept), Qt::LeftButton);
         });
         std::string folder = c.folderIn;
-        EXPECT_EQ(ChooseFolder(nullptr, "Select directory of project", m_root, folder), c.reported);
+        EXPECT_EQ(ChooseFolder(nullptr, kTitle.toStdString(), m_root, folder), c.reported);
+        EXPECT_TRUE(seen);
         EXPECT_EQ(folder, c.folderOut);
     }
 }

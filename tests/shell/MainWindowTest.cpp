@@ -5,14 +5,17 @@
 #include "shell/UAbout.h"
 #include "shell/UStrandeleFirmWare.h"
 #include "shell/WebLink.h"
+#include "workspace/ChooseFolder.h"
 #include "workspace/ProfileFile.h"
 #include "workspace/Unewp.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,7 @@ protected:
     {
         return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
     QString caption() const { return m_window->windowTitle(); }
     const Workspace& workspace() const { return m_window->workspace(); }
 
@@ -59,10 +63,10 @@ protected:
         test::whenModal([name](QWidget& modal) {
             ASSERT_NE(qobject_cast<TFsaveproj*>(&modal), nullptr);
             const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
-            modal.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(name);
-            modal.findChild<QPushButton*>(QString::fromLatin1(pressed))->click();
+            QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), name); // shown empty
+            QTest::mouseClick(modal.findChild<QPushButton*>(QString::fromLatin1(pressed)), Qt::LeftButton);
         });
-        button("New")->click();
+        click("New");
     }
     // Open project with a chooser that picks `chosen`, or cancels when it is empty.
     void openProject(const std::string& chosen)
@@ -73,7 +77,7 @@ protected:
             folder = chosen;
             return true;
         });
-        button("open")->click();
+        click("open");
     }
 
     QTemporaryDir m_temp;
@@ -129,7 +133,7 @@ TEST_F(MainWindow, CancelledNewProjectDropsTheNameButKeepsTheProject)
     newProject(QString());
     EXPECT_EQ(caption(), kCaption);
     EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant1"));
-    button("btn_Prm_Gen")->click(); // the gate passes: no message
+    click("btn_Prm_Gen"); // the gate passes: no message
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
@@ -186,10 +190,33 @@ TEST_F(MainWindow, OpenProjectAsksForAFolderBelowTheProjectsFolder)
         preselected = folder;
         return false;
     });
-    button("open")->click();
+    click("open");
     EXPECT_EQ(title, "Select directory of project");
     EXPECT_EQ(root, projects());
     EXPECT_EQ(preselected, join(projects(), "Plant1"));
+}
+
+TEST_F(MainWindow, OpenProjectWithTheFolderChooser)
+{
+    test::makeFolder(join(join(projects(), "Area"), "Plant1"));
+    test::makeFolder(join(projects(), "Plant1"));
+    start();
+    bool seen = false;
+    test::whenModal([&](QWidget& modal) {
+        ASSERT_NE(qobject_cast<FolderChooserDialog*>(&modal), nullptr);
+        seen = true;
+        EXPECT_EQ(modal.windowTitle(), QStringLiteral("Select directory of project"));
+        EXPECT_EQ(test::topFolders(modal, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
+        const QModelIndex nested = test::revealFolder(modal, QStringLiteral("Area/Plant1"));
+        ASSERT_TRUE(nested.isValid());
+        test::clickItem(test::folderTree(modal), nested);
+        QTest::mouseClick(&test::chooserButton(modal, true), Qt::LeftButton);
+    });
+    click("open");
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("/Area/Plant1"));
+    EXPECT_EQ(workspace().ProjectFolder, join(join(projects(), "Area"), "Plant1"));
+    EXPECT_TRUE(m_messages.messages().empty());
 }
 
 TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
@@ -204,21 +231,21 @@ TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
     for (const char* step : {"btn_Prm_Gen", "Btn_DNET", "btn_DefByte"}) {
         SCOPED_TRACE(step);
         m_messages.clear();
-        button(step)->click();
+        click(step);
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
         EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Firmware Strandel"));
         EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
     }
     m_messages.clear();
-    button("CreateBin")->click(); // Update Device has no gate, but refuses to compose for no folder
+    click("CreateBin"); // Update Device has no gate, but refuses to compose for no folder
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
-    EXPECT_FALSE(std::filesystem::exists("/bin/bank.bin"));
+    EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("No project is open")));
 
     m_messages.clear();
     newProject(QStringLiteral("Plant3")); // a new project lifts the refusal
-    button("btn_Prm_Gen")->click();
+    click("btn_Prm_Gen");
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
@@ -230,7 +257,9 @@ TEST_F(MainWindow, ClosingWritesBothPreferences)
     };
     const Case cases[] = {
         {"the X button",
-         [](TFStrandeleFirmWare& w) { w.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click(); }},
+         [](TFStrandeleFirmWare& w) {
+             QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+         }},
         {"the window system", [](TFStrandeleFirmWare& w) { w.close(); }},
     };
     for (const Case& c : cases) {
@@ -297,6 +326,27 @@ TEST_F(MainWindow, HasItsStepsAndCornerButtons)
     EXPECT_EQ(m_window->findChildren<TFAbout*>().size(), 1);
 }
 
+// The dialogs refer to the window's Workspace, so they have to go while the
+// window is still whole: in ~QWidget, where Qt would delete its children, the
+// window is a bare QWidget and its members are gone.
+TEST_F(MainWindow, DialogsGoBeforeTheWindowsMembers)
+{
+    start();
+    new QDialog(m_window.get()); // as a dialog added later would be
+    const QList<QDialog*> dialogs = m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    ASSERT_GE(dialogs.size(), 3);
+    QObject* window = m_window.get();
+    int goneWhileWhole = 0;
+    for (QDialog* dialog : dialogs) {
+        QObject::connect(dialog, &QObject::destroyed, [window, &goneWhileWhole] {
+            if (qobject_cast<TFStrandeleFirmWare*>(window) != nullptr)
+                ++goneWhileWhole;
+        });
+    }
+    m_window.reset();
+    EXPECT_EQ(goneWhileWhole, dialogs.size());
+}
+
 class WebLinkCapture {
 public:
     WebLinkCapture()
@@ -343,11 +393,11 @@ TEST_F(MainWindow, AboutShowsItsLabelsAndLinks)
         EXPECT_FALSE(logo->pixmap().isNull());
         QTest::mouseClick(modal.findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        modal.findChild<QPushButton*>(QStringLiteral("LbButton1"))->click();
+        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
         EXPECT_FALSE(modal.isVisible());
         EXPECT_EQ(qobject_cast<QDialog*>(&modal)->result(), QDialog::Accepted);
     });
-    button("about")->click();
+    click("about");
     EXPECT_TRUE(seen);
     EXPECT_EQ(links.m_opened, (QStringList{kWebPage, kWebPage}));
 }
@@ -372,7 +422,7 @@ TEST_F(MainWindow, UpdateDeviceWritesTheImageThatComposeWrites)
     remember("Plant1");
     start();
 
-    button("CreateBin")->click();
+    click("CreateBin");
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string written = join(plant, "bin/bank.bin");
     ASSERT_TRUE(std::filesystem::exists(written));
@@ -393,7 +443,7 @@ TEST_F(MainWindow, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
     remember("Plant1");
     start();
 
-    button("CreateBin")->click();
+    click("CreateBin");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("DNET_Net.xml")));

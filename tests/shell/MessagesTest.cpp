@@ -71,7 +71,7 @@ TEST(Messages, AreModalBoxesWithOneOkButtonWhenNothingCaptures)
             EXPECT_EQ(box->icon(), c.icon);
             ASSERT_EQ(box->buttons().size(), 1);
             EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
-            box->buttons().front()->click();
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
         });
         c.show(QString::fromLatin1(c.text));
         EXPECT_TRUE(seen);
@@ -125,7 +125,8 @@ TEST(ErrorHandler, ShowsAnExceptionFromAButtonHandlerOnceAndKeepsRunning)
     QTest::mouseClick(window.m_button, Qt::LeftButton);
     EXPECT_EQ(window.m_clicks, 2);
     EXPECT_EQ(capture.messages().size(), 2u);
-    window.m_edit->setFocus();
+    QTest::mouseClick(window.m_edit, Qt::LeftButton);
+    QTest::keyClick(window.m_edit, Qt::Key_End);
     QTest::keyClicks(window.m_edit, QStringLiteral("!"));
     EXPECT_EQ(window.m_edit->text(), QStringLiteral("typed text!"));
 }

@@ -40,10 +40,25 @@ protected:
         m_dialog.open();
         ASSERT_TRUE(m_dialog.isVisible());
     }
+    // Replaces the name as the user does: click into it, select all, type.
+    void typeName(const QString& name)
+    {
+        QTest::mouseClick(edit(), Qt::LeftButton);
+        QTest::keyClick(edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit(), Qt::Key_Delete);
+        QTest::keyClicks(edit(), name);
+        ASSERT_EQ(edit()->text(), name);
+    }
     void pressOk(const QString& name)
     {
-        edit()->setText(name);
+        typeName(name);
         QTest::mouseClick(button("bitbtn1"), Qt::LeftButton);
+    }
+    // A key pressed where the input focus is.
+    void press(Qt::Key key)
+    {
+        ASSERT_NE(m_dialog.focusWidget(), nullptr);
+        QTest::keyClick(m_dialog.focusWidget(), key);
     }
 
     QTemporaryDir m_temp;
@@ -202,6 +217,38 @@ TEST_F(NewProjectDialog, ReturnMeansOkAndEscapeMeansCancel)
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
     EXPECT_EQ(m_workspace.ProjectName, "Plant5");
+}
+
+TEST_F(NewProjectDialog, ReturnOnAFocusedCancelCancels)
+{
+    const auto workspaceBefore = m_workspace;
+    const auto projectsBefore = test::listFolder(projects());
+    show();
+    QTest::keyClicks(edit(), QStringLiteral("Plant6"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_dialog.focusWidget(), button("bitbtn1"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(test::listFolder(projects()), projectsBefore);
+    EXPECT_EQ(test::fields(m_workspace), test::fields(workspaceBefore));
+
+    // Once the focus has left Cancel, Return means OK again.
+    show();
+    QTest::keyClicks(edit(), QStringLiteral("Plant6"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(m_dialog.focusWidget(), edit());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(folderExists(join(projects(), "Plant6")));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "TempDir.h" // writeFile, readFile
 
+#include <QModelIndex>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include <ostream>
 
+class QTreeView;
 class QWidget;
 
 // Lets test failures show texts readably.
@@ -52,6 +55,21 @@ inline auto fields(const Workspace& w)
     return std::tie(w.AppFolder, w.MasterFolder, w.ProjectsFolder, w.ProjectName, w.ProjectFolder, w.ParGenFile,
                     w.DNetFile, w.DefOffsetFile, w.LastIpAddress);
 }
+
+// The folder chooser's tree of folders and its OK and Cancel buttons.
+QTreeView& folderTree(QWidget& chooser);
+QWidget& chooserButton(QWidget& chooser, bool ok);
+// The names the folder chooser shows at the top of its tree, once the file
+// system has listed at least `listed` folders there (so that a sibling of the
+// root would have had its chance to show).
+QStringList topFolders(QWidget& chooser, int listed);
+// The item of the folder chooser at `path` below its top item ("Area/Plant1";
+// empty for the top item itself), opened up the way the user does it: each
+// folder on the way is clicked and opened with the Right key. Invalid when
+// the folder does not show up.
+QModelIndex revealFolder(QWidget& chooser, const QString& path);
+// Clicks an item of a tree with the left mouse button.
+void clickItem(QTreeView& view, const QModelIndex& index);
 
 std::string join(const std::string& folder, const std::string& name);
 void makeFolder(const std::string& path);

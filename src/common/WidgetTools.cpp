@@ -1,4 +1,4 @@
-#include "shell/WidgetTools.h"
+#include "common/WidgetTools.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -8,20 +8,13 @@
 
 #include <utility>
 
-// The pictures are compiled into a static library, where nothing refers to
-// them; they have to be registered by name, and only outside any namespace.
-static void registerShellResources()
-{
-    Q_INIT_RESOURCE(shell);
-}
-
 namespace qs::ui {
 namespace {
 
 // Lives as a child of the widget it watches, so it goes with it.
 class ClickFilter : public QObject {
 public:
-    ClickFilter(QWidget& widget, std::function<void()> handler)
+    explicit ClickFilter(QWidget& widget, std::function<void()> handler)
         : QObject(&widget)
         , m_widget(widget)
         , m_handler(std::move(handler))
@@ -63,12 +56,6 @@ void centreOnScreen(QWidget& window)
 void onClick(QWidget& widget, std::function<void()> handler)
 {
     new ClickFilter(widget, std::move(handler));
-}
-
-void loadShellResources()
-{
-    static const bool loaded = (registerShellResources(), true);
-    static_cast<void>(loaded);
 }
 
 } // namespace qs::ui

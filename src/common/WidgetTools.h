@@ -14,8 +14,4 @@ void centreOnScreen(QWidget& window);
 // way a button is clicked; for labels and pictures that act as links.
 void onClick(QWidget& widget, std::function<void()> handler);
 
-// Makes the shell's pictures (":/shell/logo.png") available; call it before
-// using one. Calling it again does nothing.
-void loadShellResources();
-
 } // namespace qs::ui
