@@ -1,6 +1,7 @@
 #include "common/Xml.h"
 
 #include "common/Files.h"
+#include "common/Paths.h"
 
 #include <cstring>
 #include <sstream>
@@ -58,6 +59,16 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
     if (lineEnd > lineStart && content[lineEnd - 1] == '\r')
         --lineEnd;
     return parseErrorText(result.description(), line, content.substr(lineStart, lineEnd - lineStart));
+}
+
+bool loadExistingFile(const std::string& path, pugi::xml_document& doc, ErrorText& error)
+{
+    doc.reset();
+    error.reset();
+    if (!fileExists(path))
+        return false;
+    error = loadFile(path, doc);
+    return !error;
 }
 
 pugi::xml_node rootElement(const pugi::xml_document& doc)

@@ -15,6 +15,11 @@ namespace qs::xml {
 // the file's read error or parseErrorText(...).
 ErrorText loadFile(const std::string& path, pugi::xml_document& doc);
 
+// loadFile for readers to whom a missing file is no error: true when `doc`
+// holds the file; false when there is nothing to read, because the file is
+// missing (`error` stays empty) or did not load (`error` says why).
+bool loadExistingFile(const std::string& path, pugi::xml_document& doc, ErrorText& error);
+
 // The root element, whatever precedes it (declaration, comments, processing
 // instructions). Its name is never compared with an expected name.
 pugi::xml_node rootElement(const pugi::xml_document& doc);

@@ -1,6 +1,5 @@
 #include "dnet/SlaveList.h"
 
-#include "common/Paths.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 
@@ -51,14 +50,9 @@ std::string rowMessage(std::size_t rowNumber, const char* rest)
 SlaveListLoad loadSlaveList(const std::string& path)
 {
     SlaveListLoad result;
-    if (!fileExists(path))
-        return result;
-
     pugi::xml_document doc;
-    if (auto error = xml::loadFile(path, doc)) {
-        result.error = std::move(error);
+    if (!xml::loadExistingFile(path, doc, result.error))
         return result;
-    }
 
     // By position: every child of the root counts, a comment included, and
     // the first one that cannot be read ends the load.

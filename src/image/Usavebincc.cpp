@@ -3,9 +3,9 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
-#include "workspace/Workspace.h"
 
 #include <algorithm>
 #include <cerrno>

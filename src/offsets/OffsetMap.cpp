@@ -1,9 +1,9 @@
 #include "offsets/OffsetMap.h"
 
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
-#include "workspace/Workspace.h"
 
 #include <limits>
 #include <unordered_map>
@@ -142,14 +142,9 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
 {
     SlavesLoad result;
     const std::string path = joinPath(projectFolder, kDNetFileName);
-    if (!fileExists(path))
-        return result;
-
     pugi::xml_document doc;
-    if (auto error = xml::loadFile(path, doc)) {
-        result.error = std::move(error);
+    if (!xml::loadExistingFile(path, doc, result.error))
         return result;
-    }
 
     std::size_t rowNumber = 0;
     for (const pugi::xml_node& child : xml::rootElement(doc).children()) {
@@ -195,11 +190,9 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
 
 ErrorText LoadOffsets(OffsetMap& map, const std::string& path)
 {
-    if (!fileExists(path))
-        return std::nullopt;
-
     pugi::xml_document doc;
-    if (auto error = xml::loadFile(path, doc))
+    ErrorText error;
+    if (!xml::loadExistingFile(path, doc, error))
         return error;
 
     ProblemReport problems(path);

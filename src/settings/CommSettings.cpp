@@ -1,6 +1,5 @@
 #include "settings/CommSettings.h"
 
-#include "common/Paths.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 
@@ -139,14 +138,9 @@ bool CommSettings::operator==(const CommSettings& other) const
 CommSettingsLoad loadCommSettings(const std::string& path)
 {
     CommSettingsLoad result;
-    if (!fileExists(path))
-        return result;
-
     pugi::xml_document doc;
-    if (auto error = xml::loadFile(path, doc)) {
-        result.error = std::move(error);
+    if (!xml::loadExistingFile(path, doc, result.error))
         return result;
-    }
 
     // Each element on its own: a damaged one costs only its own field.
     const pugi::xml_node root = xml::rootElement(doc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/ProjectFiles.h"
 
 #include <functional>
 #include <string>
@@ -11,9 +12,6 @@ namespace qs {
 inline constexpr const char* kPreferencesFileName = "Strandel_QS20418.ini";
 inline constexpr const char* kMasterFolderName = "MASTER";
 inline constexpr const char* kProjectsFolderName = "PROJECTS";
-inline constexpr const char* kParGenFileName = "pargen.xml";
-inline constexpr const char* kDNetFileName = "DNET_Net.xml";
-inline constexpr const char* kDefOffsetFileName = "DefOffset.xml";
 
 inline constexpr const char* kMsgDestinationNotValid = "directory destination not valid";
 inline constexpr const char* kMsgNameNotValid = "Name project not valid";
