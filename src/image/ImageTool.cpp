@@ -3,7 +3,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
-#include "image/ImageInspector.h"
+#include "image/ImageCheck.h"
 #include "image/Usavebincc.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "image/ImageInspector.h"
+#include "image/ImageCheck.h"
 
 #include <cstdio>
 #include <iomanip>

@@ -1,6 +1,6 @@
 #include "ImageTestSupport.h"
 
-#include "image/ImageInspector.h"
+#include "image/ImageCheck.h"
 #include "image/Usavebincc.h"
 
 #include <functional>
@@ -29,7 +29,7 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
-TEST(ImageInspector, ComposedImageIsSoundAndDecoded)
+TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
 {
     const ConfigImage image = exampleImage();
     const ImageInspection inspection = inspectImage(asBytes(image));
@@ -55,7 +55,7 @@ TEST(ImageInspector, ComposedImageIsSoundAndDecoded)
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
 }
 
-TEST(ImageInspector, EmptyProjectIsSoundWithoutBaudRate)
+TEST(ImageCheck, EmptyProjectIsSoundWithoutBaudRate)
 {
     const ImageInspection inspection = inspectImage(asBytes(emptyProjectImage()));
     EXPECT_TRUE(inspection.sound()) << joined(inspection.errors);
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Output map entry 26 lies after the last of the 3 entries but is not FF FF FF FF"}),
     [](const ::testing::TestParamInfo<Corruption>& testInfo) { return testInfo.param.name; });
 
-TEST(ImageInspector, WrongSizeIsReportedWithoutDecoding)
+TEST(ImageCheck, WrongSizeIsReportedWithoutDecoding)
 {
     const ConfigImage image = exampleImage();
     const ImageInspection inspection = inspectImage(asBytes(image).substr(0, 8191));
@@ -137,7 +137,7 @@ TEST(ImageInspector, WrongSizeIsReportedWithoutDecoding)
     EXPECT_EQ(inspectionJson(inspection).find("\"settings\""), std::string::npos);
 }
 
-TEST(ImageInspector, WarnsOfSharedPositionsAndPositionsBeyondTheArrays)
+TEST(ImageCheck, WarnsOfSharedPositionsAndPositionsBeyondTheArrays)
 {
     // Both kept by the composer as the files hold them; the inspector points them out.
     TempFolder project;
