@@ -1,7 +1,7 @@
 // Composing the largest project the image takes, against parsing its three
 // files with pugixml alone: the composer's own work on top of the parse should
 // stay small (goal: composition within 1.5 times the parse).
-#include "image/Usavebincc.h"
+#include "image/ImageComposer.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -64,7 +64,7 @@ void BM_ComposeImage(benchmark::State& state)
 {
     auto composer = std::make_unique<qs::ImageComposer>();
     for (auto _ : state) {
-        composer->ComposeImage(g_project);
+        composer->composeImage(g_project);
         benchmark::DoNotOptimize(composer->image().data());
     }
     if (composer->settings().InputEntryCount != 512 || composer->settings().OutputEntryCount != 512)

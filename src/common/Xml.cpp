@@ -97,7 +97,7 @@ std::string serializeRaw(const pugi::xml_document& doc)
     return out.str();
 }
 
-ErrorText saveFile(const pugi::xml_document& doc, const std::string& path)
+ErrorText saveFile(const std::string& path, const pugi::xml_document& doc)
 {
     // Written straight into the file: a map of 64 slaves with 65535 bytes
     // each is hundreds of megabytes, too much to hold a second time.

@@ -37,7 +37,7 @@ std::string parseErrorText(const std::string& reason, std::size_t line, const st
 std::string serializeRaw(const pugi::xml_document& doc);
 
 // serializeRaw, then an atomic replacement of the file at `path`.
-ErrorText saveFile(const pugi::xml_document& doc, const std::string& path);
+ErrorText saveFile(const std::string& path, const pugi::xml_document& doc);
 
 // The value of the attribute, or nullptr when the element has none of that name.
 const char* findAttribute(const pugi::xml_node& node, const char* name);

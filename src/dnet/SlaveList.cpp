@@ -97,7 +97,7 @@ ErrorText saveSlaveList(const std::string& path, const SlaveList& list)
         for (const auto& attribute : kAttributes)
             element.append_attribute(attribute.name).set_value((row.*attribute.field).c_str());
     }
-    return xml::saveFile(doc, path);
+    return xml::saveFile(path, doc);
 }
 
 } // namespace qs

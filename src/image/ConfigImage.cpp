@@ -129,14 +129,14 @@ void settingsFields(Io& io, Settings& s)
 
 } // namespace
 
-std::uint16_t ByteRef(std::uint32_t nodeId, std::uint32_t byteIndex)
+std::uint16_t byteRef(std::uint32_t nodeId, std::uint32_t byteIndex)
 {
     return static_cast<std::uint16_t>((nodeId * 1024u + byteIndex) & 0xFFFFu);
 }
 
-TImageSettings resetImageSettings()
+ImageSettings resetImageSettings()
 {
-    TImageSettings settings{};
+    ImageSettings settings{};
     settings.Fixed20 = 1;
     settings.Fixed52 = kFixedValue52;
     settings.Port1 = kEtherNetIpPort;
@@ -146,43 +146,43 @@ TImageSettings resetImageSettings()
     return settings;
 }
 
-void storeSlaveRecord(const TSlaveRecord& record, std::uint8_t* out)
+void storeSlaveRecord(const SlaveRecord& record, std::uint8_t* out)
 {
     ByteWriter writer(out);
     slaveRecordFields(writer, record);
 }
 
-void storeMapEntry(const TMapEntry& entry, std::uint8_t* out)
+void storeMapEntry(const MapEntry& entry, std::uint8_t* out)
 {
     ByteWriter writer(out);
     mapEntryFields(writer, entry);
 }
 
-void storeImageSettings(const TImageSettings& settings, std::uint8_t* out)
+void storeImageSettings(const ImageSettings& settings, std::uint8_t* out)
 {
     ByteWriter writer(out);
     settingsFields(writer, settings);
 }
 
-TSlaveRecord loadSlaveRecord(const std::uint8_t* in)
+SlaveRecord loadSlaveRecord(const std::uint8_t* in)
 {
-    TSlaveRecord record{};
+    SlaveRecord record{};
     ByteReader reader(in);
     slaveRecordFields(reader, record);
     return record;
 }
 
-TMapEntry loadMapEntry(const std::uint8_t* in)
+MapEntry loadMapEntry(const std::uint8_t* in)
 {
-    TMapEntry entry{};
+    MapEntry entry{};
     ByteReader reader(in);
     mapEntryFields(reader, entry);
     return entry;
 }
 
-TImageSettings loadImageSettings(const std::uint8_t* in)
+ImageSettings loadImageSettings(const std::uint8_t* in)
 {
-    TImageSettings settings{};
+    ImageSettings settings{};
     ByteReader reader(in);
     settingsFields(reader, settings);
     return settings;

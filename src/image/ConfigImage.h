@@ -30,7 +30,7 @@ inline constexpr std::uint8_t kFixedValue99 = 8;
 inline constexpr std::uint16_t kUnusedMapField = 0xFFFF;
 
 // One polled DeviceNet slave. All multi-byte fields are little-endian in the image.
-struct TSlaveRecord {
+struct SlaveRecord {
     std::uint8_t NodeId;          // DeviceNet MAC ID
     std::uint8_t Reserved1[3];
     std::uint16_t InputSize;      // bytes the slave produces
@@ -43,13 +43,13 @@ struct TSlaveRecord {
 
 // One placed slave byte: which byte (node ID in the upper 6 bits, byte index in
 // the lower 10) and where it lies in the EtherNet/IP array.
-struct TMapEntry {
+struct MapEntry {
     std::uint16_t ByteRef;
     std::uint16_t EtherNetIpOffset;
 };
 
 // The first 144 bytes of the settings block, field by field.
-struct TImageSettings {
+struct ImageSettings {
     std::uint32_t BaudRate;          // bit/s
     std::uint32_t Reserved4;
     std::uint32_t Reserved8;
@@ -94,65 +94,65 @@ struct TImageSettings {
     std::uint32_t OutputEntryCount;
 };
 
-static_assert(sizeof(TSlaveRecord) == 16);
-static_assert(offsetof(TSlaveRecord, InputSize) == 4);
-static_assert(offsetof(TSlaveRecord, OutputSize) == 6);
-static_assert(offsetof(TSlaveRecord, InputStart) == 12);
-static_assert(offsetof(TSlaveRecord, OutputStart) == 14);
+static_assert(sizeof(SlaveRecord) == 16);
+static_assert(offsetof(SlaveRecord, InputSize) == 4);
+static_assert(offsetof(SlaveRecord, OutputSize) == 6);
+static_assert(offsetof(SlaveRecord, InputStart) == 12);
+static_assert(offsetof(SlaveRecord, OutputStart) == 14);
 
-static_assert(sizeof(TMapEntry) == 4);
-static_assert(offsetof(TMapEntry, EtherNetIpOffset) == 2);
+static_assert(sizeof(MapEntry) == 4);
+static_assert(offsetof(MapEntry, EtherNetIpOffset) == 2);
 
-static_assert(sizeof(TImageSettings) == kSettingsRecordSize);
-static_assert(offsetof(TImageSettings, BaudRate) == 0);
-static_assert(offsetof(TImageSettings, Reserved16) == 16);
-static_assert(offsetof(TImageSettings, Fixed20) == 20);
-static_assert(offsetof(TImageSettings, IpAddress) == 40);
-static_assert(offsetof(TImageSettings, SubnetMask) == 44);
-static_assert(offsetof(TImageSettings, DefaultGateway) == 48);
-static_assert(offsetof(TImageSettings, Fixed52) == 52);
-static_assert(offsetof(TImageSettings, Port1) == 54);
-static_assert(offsetof(TImageSettings, Port2) == 56);
-static_assert(offsetof(TImageSettings, Reserved58) == 58);
-static_assert(offsetof(TImageSettings, Reserved60) == 60);
-static_assert(offsetof(TImageSettings, Reserved64) == 64);
-static_assert(offsetof(TImageSettings, Fixed68) == 68);
-static_assert(offsetof(TImageSettings, Reserved80) == 80);
-static_assert(offsetof(TImageSettings, Fixed96) == 96);
-static_assert(offsetof(TImageSettings, Fixed99) == 99);
-static_assert(offsetof(TImageSettings, Reserved100) == 100);
-static_assert(offsetof(TImageSettings, Reserved104) == 104);
-static_assert(offsetof(TImageSettings, Reserved108) == 108);
-static_assert(offsetof(TImageSettings, EthInputSize) == 116);
-static_assert(offsetof(TImageSettings, EthOutputSize) == 120);
-static_assert(offsetof(TImageSettings, SlaveCount) == 124);
-static_assert(offsetof(TImageSettings, DeviceId) == 128);
-static_assert(offsetof(TImageSettings, Reserved129) == 129);
-static_assert(offsetof(TImageSettings, Fixed132) == 132);
-static_assert(offsetof(TImageSettings, InputEntryCount) == 136);
-static_assert(offsetof(TImageSettings, OutputEntryCount) == 140);
+static_assert(sizeof(ImageSettings) == kSettingsRecordSize);
+static_assert(offsetof(ImageSettings, BaudRate) == 0);
+static_assert(offsetof(ImageSettings, Reserved16) == 16);
+static_assert(offsetof(ImageSettings, Fixed20) == 20);
+static_assert(offsetof(ImageSettings, IpAddress) == 40);
+static_assert(offsetof(ImageSettings, SubnetMask) == 44);
+static_assert(offsetof(ImageSettings, DefaultGateway) == 48);
+static_assert(offsetof(ImageSettings, Fixed52) == 52);
+static_assert(offsetof(ImageSettings, Port1) == 54);
+static_assert(offsetof(ImageSettings, Port2) == 56);
+static_assert(offsetof(ImageSettings, Reserved58) == 58);
+static_assert(offsetof(ImageSettings, Reserved60) == 60);
+static_assert(offsetof(ImageSettings, Reserved64) == 64);
+static_assert(offsetof(ImageSettings, Fixed68) == 68);
+static_assert(offsetof(ImageSettings, Reserved80) == 80);
+static_assert(offsetof(ImageSettings, Fixed96) == 96);
+static_assert(offsetof(ImageSettings, Fixed99) == 99);
+static_assert(offsetof(ImageSettings, Reserved100) == 100);
+static_assert(offsetof(ImageSettings, Reserved104) == 104);
+static_assert(offsetof(ImageSettings, Reserved108) == 108);
+static_assert(offsetof(ImageSettings, EthInputSize) == 116);
+static_assert(offsetof(ImageSettings, EthOutputSize) == 120);
+static_assert(offsetof(ImageSettings, SlaveCount) == 124);
+static_assert(offsetof(ImageSettings, DeviceId) == 128);
+static_assert(offsetof(ImageSettings, Reserved129) == 129);
+static_assert(offsetof(ImageSettings, Fixed132) == 132);
+static_assert(offsetof(ImageSettings, InputEntryCount) == 136);
+static_assert(offsetof(ImageSettings, OutputEntryCount) == 140);
 
-using SlaveTable = std::array<TSlaveRecord, kSlaveRecordCount>;
-using InputMap = std::array<TMapEntry, kMapEntryCount>;
-using OutputMap = std::array<TMapEntry, kMapEntryCount>;
+using SlaveTable = std::array<SlaveRecord, kSlaveRecordCount>;
+using InputMap = std::array<MapEntry, kMapEntryCount>;
+using OutputMap = std::array<MapEntry, kMapEntryCount>;
 using ConfigImage = std::array<std::uint8_t, kImageSize>;
 
 // node ID x 1024 + byte index, modulo 65536.
-std::uint16_t ByteRef(std::uint32_t nodeId, std::uint32_t byteIndex);
+std::uint16_t byteRef(std::uint32_t nodeId, std::uint32_t byteIndex);
 
 // The settings every image starts from: all zero but the fixed fields the
 // composer sets before reading the communication settings (20, 52, 54, 56,
 // 68, 132).
-TImageSettings resetImageSettings();
+ImageSettings resetImageSettings();
 
 // Field-by-field little-endian codecs, independent of the host's byte order.
 // `out`/`in` point at the record's first byte inside an image.
-void storeSlaveRecord(const TSlaveRecord& record, std::uint8_t* out);
-void storeMapEntry(const TMapEntry& entry, std::uint8_t* out);
-void storeImageSettings(const TImageSettings& settings, std::uint8_t* out);
-TSlaveRecord loadSlaveRecord(const std::uint8_t* in);
-TMapEntry loadMapEntry(const std::uint8_t* in);
-TImageSettings loadImageSettings(const std::uint8_t* in);
+void storeSlaveRecord(const SlaveRecord& record, std::uint8_t* out);
+void storeMapEntry(const MapEntry& entry, std::uint8_t* out);
+void storeImageSettings(const ImageSettings& settings, std::uint8_t* out);
+SlaveRecord loadSlaveRecord(const std::uint8_t* in);
+MapEntry loadMapEntry(const std::uint8_t* in);
+ImageSettings loadImageSettings(const std::uint8_t* in);
 
 // Sum of the bytes at 6144..8187, the one integrity field of the image.
 std::uint32_t settingsChecksum(const std::uint8_t* image);

@@ -44,14 +44,14 @@ const std::string& entryOr(const std::vector<std::string>& list, std::size_t ind
 
 struct Direction {
     const char* elementName;
-    std::uint16_t TSlave_DN::*count;
-    std::vector<std::string> TSlave_DN::*offsets;
-    std::vector<std::string> TSlave_DN::*mnemonics;
+    std::uint16_t SlaveOffsets::*count;
+    std::vector<std::string> SlaveOffsets::*offsets;
+    std::vector<std::string> SlaveOffsets::*mnemonics;
 };
 
 constexpr Direction kDirections[] = {
-    { kByteInName, &TSlave_DN::NumByteIN, &TSlave_DN::OffsetIN, &TSlave_DN::MnemonicIN },
-    { kByteOutName, &TSlave_DN::NumByteOUT, &TSlave_DN::OffsetOUT, &TSlave_DN::MnemonicOUT },
+    { kByteInName, &SlaveOffsets::NumByteIN, &SlaveOffsets::OffsetIN, &SlaveOffsets::MnemonicIN },
+    { kByteOutName, &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
 };
 
 // Keeps the first problem met while reading the map; reading goes on so that
@@ -78,7 +78,7 @@ private:
     ErrorText m_first;
 };
 
-void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Direction& direction, TSlave_DN& record,
+void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Direction& direction, SlaveOffsets& record,
     ProblemReport& problems)
 {
     const std::size_t count = record.*direction.count;
@@ -114,7 +114,7 @@ void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Dir
     }
 }
 
-void appendRows(pugi::xml_node& node, const Direction& direction, const TSlave_DN& record)
+void appendRows(pugi::xml_node& node, const Direction& direction, const SlaveOffsets& record)
 {
     static const std::string none = kOffsetNone;
     static const std::string empty;
@@ -131,14 +131,14 @@ void appendRows(pugi::xml_node& node, const Direction& direction, const TSlave_D
 
 } // namespace
 
-bool TSlave_DN::operator==(const TSlave_DN& other) const
+bool SlaveOffsets::operator==(const SlaveOffsets& other) const
 {
     return ID == other.ID && NumByteIN == other.NumByteIN && NumByteOUT == other.NumByteOUT
         && OffsetIN == other.OffsetIN && MnemonicIN == other.MnemonicIN && OffsetOUT == other.OffsetOUT
         && MnemonicOUT == other.MnemonicOUT;
 }
 
-SlavesLoad LoadSlaves(const std::string& projectFolder)
+SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     SlavesLoad result;
     const std::string path = joinPath(projectFolder, kDNetFileName);
@@ -170,7 +170,7 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
             break;
         }
 
-        TSlave_DN record;
+        SlaveOffsets record;
         record.ID = static_cast<std::uint8_t>(id);
         record.NumByteIN = static_cast<std::uint16_t>(numIn);
         record.NumByteOUT = static_cast<std::uint16_t>(numOut);
@@ -188,7 +188,7 @@ SlavesLoad LoadSlaves(const std::string& projectFolder)
     return result;
 }
 
-ErrorText LoadOffsets(OffsetMap& map, const std::string& path)
+ErrorText loadOffsets(const std::string& path, OffsetMap& map)
 {
     pugi::xml_document doc;
     ErrorText error;
@@ -210,19 +210,19 @@ ErrorText LoadOffsets(OffsetMap& map, const std::string& path)
     return problems.result();
 }
 
-ErrorText SaveOffsets(const OffsetMap& map, const std::string& path)
+ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(kRootName);
-    for (const TSlave_DN& record : map) {
+    for (const SlaveOffsets& record : map) {
         pugi::xml_node node = root.append_child(kNodeName);
         for (const auto& direction : kDirections)
             appendRows(node, direction, record);
     }
-    return xml::saveFile(doc, path);
+    return xml::saveFile(path, doc);
 }
 
-std::optional<std::string> CheckByteOUT(const OffsetMap& map)
+std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
 {
     struct Use {
         int id;
@@ -232,7 +232,7 @@ std::optional<std::string> CheckByteOUT(const OffsetMap& map)
     // Keyed by position, so any non-negative position takes part, also one
     // beyond the array sizes the dialog offers, and nothing can overrun.
     std::unordered_map<std::int32_t, Use> used;
-    for (const TSlave_DN& record : map) {
+    for (const SlaveOffsets& record : map) {
         for (std::size_t b = 0; b < record.NumByteOUT; ++b) {
             const std::int32_t position = wholeNumberOr(entryOr(record.OffsetOUT, b, none), -1);
             if (position < 0)

@@ -12,12 +12,12 @@ namespace qs {
 inline constexpr const char* kOffsetNone = "None";
 
 // One DeviceNet slave of the offset map. OffsetIN and MnemonicIN hold
-// NumByteIN entries, OffsetOUT and MnemonicOUT NumByteOUT entries; LoadSlaves
+// NumByteIN entries, OffsetOUT and MnemonicOUT NumByteOUT entries; loadSlaves
 // sets the counts and nothing changes them afterwards. Offset texts are kept
 // as chosen or read ("None", "499", even "abc"): wherever a position is
 // needed, a text that is not a whole number counts as -1, and any negative
 // position means the byte is not passed.
-struct TSlave_DN {
+struct SlaveOffsets {
     std::uint8_t ID = 0;
     std::uint16_t NumByteIN = 0;
     std::uint16_t NumByteOUT = 0;
@@ -26,13 +26,13 @@ struct TSlave_DN {
     std::vector<std::string> OffsetOUT;
     std::vector<std::string> MnemonicOUT;
 
-    bool operator==(const TSlave_DN& other) const;
-    bool operator!=(const TSlave_DN& other) const { return !(*this == other); }
+    bool operator==(const SlaveOffsets& other) const;
+    bool operator!=(const SlaveOffsets& other) const { return !(*this == other); }
 };
 
 // One record per slave, in slave-list order. The file names no slave: its
 // k-th node belongs to record k and its i-th row to byte i.
-using OffsetMap = std::vector<TSlave_DN>;
+using OffsetMap = std::vector<SlaveOffsets>;
 
 struct SlavesLoad {
     OffsetMap map;
@@ -47,21 +47,21 @@ struct SlavesLoad {
 // mnemonic. A missing file gives an empty map without an error. After an
 // error the map is incomplete: saving it would drop the stored entries of the
 // slaves after the bad row, so a caller must not save it.
-SlavesLoad LoadSlaves(const std::string& projectFolder);
+SlavesLoad loadSlaves(const std::string& projectFolder);
 
 // Fills offsets and mnemonics from DefOffset.xml at `path`, by position.
 // Never adds or removes records or entries, never changes an ID or a count.
 // A missing file leaves everything "None" without an error. A damaged node or
 // row costs only what it lacks: the rest is read, and the first such problem
 // is returned.
-ErrorText LoadOffsets(OffsetMap& map, const std::string& path);
+ErrorText loadOffsets(const std::string& path, OffsetMap& map);
 
 // Replaces DefOffset.xml at `path` with the map.
-ErrorText SaveOffsets(const OffsetMap& map, const std::string& path);
+ErrorText saveOffsets(const std::string& path, const OffsetMap& map);
 
 // The duplicate check over the output bytes: the message naming the first
 // conflict in record and byte order, or nothing. Input bytes may share a
 // position.
-std::optional<std::string> CheckByteOUT(const OffsetMap& map);
+std::optional<std::string> checkOutputDuplicates(const OffsetMap& map);
 
 } // namespace qs

@@ -60,7 +60,7 @@ void reapWhenEnded(pid_t pid)
 
 } // namespace
 
-RunOutcome RunAndWait(const std::string& program, const std::vector<std::string>& arguments,
+RunOutcome runAndWait(const std::string& program, const std::vector<std::string>& arguments,
                       std::chrono::milliseconds bound)
 {
     NamedEvent event(kRunAndWaitEventName);

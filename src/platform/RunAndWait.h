@@ -22,7 +22,7 @@ enum class RunOutcome {
 // passes, polling every 10 ms. A program still running at the bound is left
 // running and reaped in the background once it ends. Callers rely on no
 // result; the outcome is returned for tests and diagnostics.
-RunOutcome RunAndWait(const std::string& program, const std::vector<std::string>& arguments,
+RunOutcome runAndWait(const std::string& program, const std::vector<std::string>& arguments,
                       std::chrono::milliseconds bound = kRunAndWaitBound);
 
 } // namespace qs

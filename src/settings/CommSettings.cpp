@@ -171,7 +171,7 @@ ErrorText saveCommSettings(const std::string& path, const CommSettings& settings
     for (const auto& element : kNetworkElements)
         appendTextElement(root, element.name, settings.*element.field);
     appendTextElement(root, kBaudName, std::to_string(settings.DNET_BAUD));
-    return xml::saveFile(doc, path);
+    return xml::saveFile(path, doc);
 }
 
 ErrorText validateCommSettings(const CommSettings& settings)

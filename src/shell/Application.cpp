@@ -1,6 +1,6 @@
 #include "shell/Application.h"
 
-#include "common/Messages.h"
+#include "common/gui/Messages.h"
 
 namespace qs {
 

@@ -1,6 +1,6 @@
 #include "shell/WebLink.h"
 
-#include "shell/UStrandeleFirmWare.h"
+#include "AppInfo.h"
 
 #include <QDesktopServices>
 #include <QUrlQuery>
@@ -23,7 +23,7 @@ QUrl webLinkUrl()
     QUrl url(QString::fromLatin1(kMakerSite));
     url.setPath(QStringLiteral("/HOME/default.asp"));
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("frompg"), QString::fromLatin1(TFStrandeleFirmWare::SoftwareCode));
+    query.addQueryItem(QStringLiteral("frompg"), QString::fromLatin1(app::kSoftwareCode));
     url.setQuery(query);
     return url;
 }

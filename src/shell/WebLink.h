@@ -11,7 +11,7 @@ namespace qs::ui {
 inline constexpr const char* kMakerSite = "https://www.tavrix-strandel.example";
 
 // The maker's page for this program: site, "/HOME/default.asp", "?frompg=" and
-// the main window's SoftwareCode.
+// the program's software code.
 QUrl webLinkUrl();
 // The address as the link labels show it: the site's host name.
 QString webLinkText();

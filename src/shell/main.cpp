@@ -1,6 +1,6 @@
-#include "common/Messages.h"
+#include "common/gui/Messages.h"
 #include "shell/Application.h"
-#include "shell/UStrandeleFirmWare.h"
+#include "shell/MainWindow.h"
 #include "shell/ShellResources.h"
 
 #include <QIcon>
@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     qs::ui::loadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 
-    qs::TFStrandeleFirmWare window(QCoreApplication::applicationDirPath());
+    qs::MainWindow window(QCoreApplication::applicationDirPath());
     window.show();
     return QApplication::exec();
 }

@@ -57,7 +57,7 @@ bool isPlainFolderName(const std::string& name)
         && !hasControlCharacter;
 }
 
-void Workspace::InitWorkspace(const std::string& appFolder)
+void Workspace::initialize(const std::string& appFolder)
 {
     AppFolder = appFolder;
     while (!AppFolder.empty() && AppFolder.back() == kPathSeparator)
@@ -73,7 +73,7 @@ void Workspace::InitWorkspace(const std::string& appFolder)
     ProjectName.clear();
     LastIpAddress.clear();
     ProfileFile preferences;
-    if (!preferences.load(preferencesFile())) {
+    if (!preferences.load(preferencesFilePath())) {
         ProjectName = preferences.value(kLastProjectSection, kLastProjectKey).value_or("");
         LastIpAddress = preferences.value(kSettingsSection, kIpAddressKey).value_or("");
     }
@@ -89,24 +89,24 @@ void Workspace::InitWorkspace(const std::string& appFolder)
         ProjectFolder = restored;
     else
         ProjectFolder = ProjectsFolder; // the name is kept and written back unchanged
-    SetProjectFiles();
+    updateProjectFiles();
 }
 
-void Workspace::SetProjectFiles()
+void Workspace::updateProjectFiles()
 {
     ParGenFile = joinPath(ProjectFolder, kParGenFileName);
     DNetFile = joinPath(ProjectFolder, kDNetFileName);
     DefOffsetFile = joinPath(ProjectFolder, kDefOffsetFileName);
 }
 
-std::string Workspace::preferencesFile() const
+std::string Workspace::preferencesFilePath() const
 {
     return joinPath(AppFolder, kPreferencesFileName);
 }
 
-ErrorText Workspace::SavePreferences() const
+ErrorText Workspace::savePreferences() const
 {
-    const std::string path = preferencesFile();
+    const std::string path = preferencesFilePath();
     const std::string failure = "Unable to write to " + path;
     ProfileFile preferences;
     if (preferences.load(path))
@@ -147,11 +147,11 @@ NewProjectOutcome Workspace::createProject(const std::string& destinationFolder,
 
     ProjectName = typedName;
     ProjectFolder = folder;
-    SetProjectFiles();
+    updateProjectFiles();
     return outcome;
 }
 
-void Workspace::OpenProject(const FolderChooser& chooseFolder)
+void Workspace::openProject(const FolderChooser& chooseFolder)
 {
     std::string folder = ProjectFolder;
     if (!folderExists(folder))
@@ -160,7 +160,7 @@ void Workspace::OpenProject(const FolderChooser& chooseFolder)
 
     ProjectFolder = folder;
     ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();
-    SetProjectFiles();
+    updateProjectFiles();
 }
 
 } // namespace qs

@@ -49,16 +49,16 @@ struct Workspace {
     // Fills every field at start-up from the folder that holds the program:
     // creates MASTER and PROJECTS when missing (failures are silent), then
     // restores the last project and address from the preferences file.
-    void InitWorkspace(const std::string& appFolder);
+    void initialize(const std::string& appFolder);
 
     // Derives the three project file paths from ProjectFolder.
-    void SetProjectFiles();
+    void updateProjectFiles();
 
-    std::string preferencesFile() const;
+    std::string preferencesFilePath() const;
 
     // Writes the last project and address into the preferences file, leaving
     // its other content as it is. The error is "Unable to write to <path>".
-    ErrorText SavePreferences() const;
+    ErrorText savePreferences() const;
 
     // Steps 2 and 3 are refused ("Project not valid") exactly when this is false.
     bool passesProjectGate() const { return !ProjectFolder.empty(); }
@@ -71,7 +71,7 @@ struct Workspace {
 
     // Open project: lets the user choose a folder below ProjectsFolder, then
     // derives ProjectName from ProjectFolder, accepted or not.
-    void OpenProject(const FolderChooser& chooseFolder);
+    void openProject(const FolderChooser& chooseFolder);
 };
 
 // True for a name that makes exactly one new folder inside its parent and

@@ -94,7 +94,7 @@ TEST(Xml, WritesRawUtf8WithoutDeclarationAndEscapesAttributes)
     EXPECT_EQ(qs::xml::serializeRaw(doc), expected);
 
     TempDir dir;
-    ASSERT_FALSE(qs::xml::saveFile(doc, dir / "out.xml"));
+    ASSERT_FALSE(qs::xml::saveFile(dir / "out.xml", doc));
     pugi::xml_document back;
     ASSERT_FALSE(qs::xml::loadFile(dir / "out.xml", back));
     EXPECT_STREQ(qs::xml::rootElement(back).child("row").attribute("Mnemonic").value(), "a<b & \"c\" \xC3\xA4");

@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
 #include "common/Error.h"
-#include "image/Usavebincc.h"
+#include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
 
 #include <functional>
@@ -49,7 +49,7 @@ protected:
     const ConfigImage& compose(const ProjectFiles& files)
     {
         writeProject(m_project.path(), files);
-        m_composer.ComposeImage(m_project.path());
+        m_composer.composeImage(m_project.path());
         return m_composer.image();
     }
 
@@ -57,8 +57,8 @@ protected:
     // that succeeded.
     void updateDevice()
     {
-        m_composer.ComposeImage(m_project.path());
-        m_composer.SaveImage(m_project.path());
+        m_composer.composeImage(m_project.path());
+        m_composer.saveImage(m_project.path());
     }
 
     std::string imagePath() const { return m_project / "bin/bank.bin"; }
@@ -79,7 +79,7 @@ TEST_F(ComposerTest, ProjectWithoutFilesGivesTheEmptyImageWithChecksum580)
 TEST_F(ComposerTest, ExampleProjectGivesItsImageWithChecksum2365)
 {
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
-    m_composer.ComposeImage(m_project.path());
+    m_composer.composeImage(m_project.path());
     const ConfigImage& image = m_composer.image();
 
     ConfigImage expected = emptyProjectImage();
@@ -383,9 +383,9 @@ TEST_F(ComposerTest, CommentsAndProcessingInstructionsArePassedOverAsTheDialogDo
     expectOutput(image, {{7 * 1024 + 0, 0}});
 
     // The dialog's readers, on the same files, see the same placements.
-    SlavesLoad slavesLoad = LoadSlaves(m_project.path());
+    SlavesLoad slavesLoad = loadSlaves(m_project.path());
     ASSERT_FALSE(slavesLoad.error);
-    ASSERT_FALSE(LoadOffsets(slavesLoad.map, m_project / "DefOffset.xml"));
+    ASSERT_FALSE(loadOffsets(m_project / "DefOffset.xml", slavesLoad.map));
     ASSERT_EQ(slavesLoad.map.size(), 2u);
     EXPECT_EQ(slavesLoad.map[0].OffsetIN, (std::vector<std::string>{"4", "5"}));
     EXPECT_EQ(slavesLoad.map[0].OffsetOUT, (std::vector<std::string>{"0"}));
@@ -406,7 +406,7 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 {
     writeText(imagePath(), "previous image");
     // A good composition first: a failed one must not leave it to be saved.
-    m_composer.ComposeImage(m_project.path());
+    m_composer.composeImage(m_project.path());
 
     writeProject(m_project.path(), GetParam().files);
     try {
@@ -417,7 +417,7 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
             EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what() << "\nlacks " << part;
     }
     EXPECT_FALSE(m_composer.hasImage());
-    EXPECT_THROW(m_composer.SaveImage(m_project.path()), Error);
+    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error);
     EXPECT_EQ(readBytes(imagePath()), "previous image");
 }
 
@@ -466,7 +466,7 @@ TEST_F(ComposerTest, BrokenFixtureReportsParseErrorWithLine)
 {
     fs::copy(QS_FIXTURES_DIR "/broken", m_project.path());
     try {
-        m_composer.ComposeImage(m_project.path());
+        m_composer.composeImage(m_project.path());
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_EQ(std::string(error.what()).rfind(m_project / "DNET_Net.xml: ", 0), 0u) << error.what();
@@ -479,17 +479,17 @@ TEST_F(ComposerTest, BrokenFixtureReportsParseErrorWithLine)
 TEST_F(ComposerTest, NothingOfAnEarlierProjectOrFailureSurvives)
 {
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
-    m_composer.ComposeImage(m_project.path());
+    m_composer.composeImage(m_project.path());
 
     TempFolder broken;
     writeText(broken / "DNET_Net.xml", "<DNET_Net><row ID=\"1\"/></DNET_Net>");
-    EXPECT_THROW(m_composer.ComposeImage(broken.path()), Error);
+    EXPECT_THROW(m_composer.composeImage(broken.path()), Error);
 
     TempFolder other;
     writeText(other / "DNET_Net.xml", slaveListXml({{"9", "1", "1"}}));
-    m_composer.ComposeImage(other.path());
+    m_composer.composeImage(other.path());
     auto fresh = std::make_unique<ImageComposer>();
-    fresh->ComposeImage(other.path());
+    fresh->composeImage(other.path());
     EXPECT_EQ(asBytes(m_composer.image()), asBytes(fresh->image()));
 }
 
@@ -513,9 +513,9 @@ TEST_F(ComposerTest, SaveReplacesAnEarlierImage)
 TEST_F(ComposerTest, BinThatIsAFileIsReported)
 {
     writeText(m_project / "bin", "a file where the bin folder belongs");
-    m_composer.ComposeImage(m_project.path());
+    m_composer.composeImage(m_project.path());
     try {
-        m_composer.SaveImage(m_project.path());
+        m_composer.saveImage(m_project.path());
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find(m_project / "bin"), std::string::npos) << error.what();
@@ -527,17 +527,17 @@ TEST_F(ComposerTest, FailedWriteKeepsTheOldImage)
 {
     writeText(imagePath(), "previous image");
     fs::permissions(imagePath(), fs::perms::owner_read); // a write-protected file is refused
-    m_composer.ComposeImage(m_project.path());
-    EXPECT_THROW(m_composer.SaveImage(m_project.path()), Error);
+    m_composer.composeImage(m_project.path());
+    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error);
     EXPECT_EQ(readBytes(imagePath()), "previous image");
 }
 
 TEST_F(ComposerTest, VanishedProjectFolderIsReportedNotRecreated)
 {
     const std::string gone = m_project / "gone";
-    m_composer.ComposeImage(gone);
+    m_composer.composeImage(gone);
     try {
-        m_composer.SaveImage(gone);
+        m_composer.saveImage(gone);
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find(gone + "/bin"), std::string::npos) << error.what();
@@ -548,10 +548,10 @@ TEST_F(ComposerTest, VanishedProjectFolderIsReportedNotRecreated)
 TEST_F(ComposerTest, EmptyProjectFolderIsRefused)
 {
     const bool existedBefore = fs::exists("/bin/bank.bin");
-    EXPECT_THROW(m_composer.ComposeImage(""), Error);
+    EXPECT_THROW(m_composer.composeImage(""), Error);
     EXPECT_FALSE(m_composer.hasImage());
     try {
-        m_composer.SaveImage("");
+        m_composer.saveImage("");
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_NE(std::string(error.what()).find("No project is open"), std::string::npos) << error.what();
@@ -562,9 +562,9 @@ TEST_F(ComposerTest, EmptyProjectFolderIsRefused)
 TEST_F(ComposerTest, OnlyTheComposedProjectCanBeSaved)
 {
     TempFolder other;
-    EXPECT_THROW(m_composer.SaveImage(m_project.path()), Error); // nothing composed yet
-    m_composer.ComposeImage(m_project.path());
-    EXPECT_THROW(m_composer.SaveImage(other.path()), Error);
+    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error); // nothing composed yet
+    m_composer.composeImage(m_project.path());
+    EXPECT_THROW(m_composer.saveImage(other.path()), Error);
     EXPECT_FALSE(fs::exists(other / "bin"));
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 TEST(ConfigImage, SlaveRecordIsWrittenLittleEndianFieldByField)
 {
-    TSlaveRecord record{};
+    SlaveRecord record{};
     record.NodeId = 0x3F;
     record.InputSize = 0x1234;
     record.OutputSize = 0xABCD;
@@ -23,7 +23,7 @@ TEST(ConfigImage, SlaveRecordIsWrittenLittleEndianFieldByField)
     const std::vector<std::uint8_t> expected = {0x3F, 0, 0, 0, 0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0, 0x02, 0x01, 0xFE, 0xFF};
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 16), expected);
 
-    const TSlaveRecord back = loadSlaveRecord(bytes);
+    const SlaveRecord back = loadSlaveRecord(bytes);
     EXPECT_EQ(std::memcmp(&back, &record, sizeof record), 0);
 }
 
@@ -31,17 +31,17 @@ TEST(ConfigImage, MapEntryOfTheExampleByte)
 {
     // Byte 2 of node 5 at input position 9.
     std::uint8_t bytes[4];
-    storeMapEntry(TMapEntry{ByteRef(5, 2), 9}, bytes);
+    storeMapEntry(MapEntry{byteRef(5, 2), 9}, bytes);
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0x02, 0x14, 0x09, 0x00}));
 }
 
 TEST(ConfigImage, ByteRefIsModulo65536)
 {
-    EXPECT_EQ(ByteRef(63, 0), 0xFC00);
-    EXPECT_EQ(ByteRef(0, 1023), 0x03FF);
-    EXPECT_EQ(ByteRef(5, 1024), 6144);
-    EXPECT_EQ(ByteRef(6, 0), 6144);
-    EXPECT_EQ(ByteRef(64, 3), 3);
+    EXPECT_EQ(byteRef(63, 0), 0xFC00);
+    EXPECT_EQ(byteRef(0, 1023), 0x03FF);
+    EXPECT_EQ(byteRef(5, 1024), 6144);
+    EXPECT_EQ(byteRef(6, 0), 6144);
+    EXPECT_EQ(byteRef(64, 3), 3);
 }
 
 TEST(ConfigImage, SettingsRoundTripWithEveryFieldDistinct)
@@ -51,7 +51,7 @@ TEST(ConfigImage, SettingsRoundTripWithEveryFieldDistinct)
     std::uint8_t pattern[kSettingsRecordSize];
     for (std::size_t i = 0; i < kSettingsRecordSize; ++i)
         pattern[i] = static_cast<std::uint8_t>(i + 1);
-    const TImageSettings settings = loadImageSettings(pattern);
+    const ImageSettings settings = loadImageSettings(pattern);
     EXPECT_EQ(settings.BaudRate, 0x04030201u);
     EXPECT_EQ(settings.IpAddress[0], 41);
     EXPECT_EQ(settings.Port1, 0x3837);

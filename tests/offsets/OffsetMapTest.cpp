@@ -39,9 +39,9 @@ std::string dump(const qs::OffsetMap& map)
     return out.str();
 }
 
-qs::TSlave_DN slave(std::uint8_t id, std::uint16_t in, std::uint16_t out)
+qs::SlaveOffsets slave(std::uint8_t id, std::uint16_t in, std::uint16_t out)
 {
-    qs::TSlave_DN record;
+    qs::SlaveOffsets record;
     record.ID = id;
     record.NumByteIN = in;
     record.NumByteOUT = out;
@@ -57,17 +57,17 @@ std::string dnetRow(const std::string& id, const std::string& in, const std::str
     return "<row ID=\"" + id + "\" NB_IN=\"" + in + "\" NB_OUT=\"" + out + "\" Mnemonic=\"" + name + "\"/>";
 }
 
-// ---- LoadSlaves ----
+// ---- loadSlaves ----
 
 TEST(TSlaveDN, NewRecordIsEmpty)
 {
-    const qs::TSlave_DN record;
+    const qs::SlaveOffsets record;
     EXPECT_EQ(dump({ record }), "ID 0 in 0 out 0 OffsetIN: MnemonicIN: OffsetOUT: MnemonicOUT:\n");
 }
 
 TEST_F(OffsetFilesTest, LoadSlavesWithoutSlaveListGivesAnEmptyMap)
 {
-    const auto loaded = qs::LoadSlaves(folder());
+    const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
     EXPECT_TRUE(loaded.map.empty());
     EXPECT_TRUE(loaded.rows.empty());
@@ -78,7 +78,7 @@ TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
     write("DNET_Net.xml",
         "<?xml version=\"1.0\"?><!-- c --><Net>" + dnetRow("007", "2", "$1", "Pump &amp; valve") + "<!-- skipped -->"
             + "<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>" + dnetRow("255", "0", "3", "") + "</Net>");
-    const auto loaded = qs::LoadSlaves(folder());
+    const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
     EXPECT_EQ(dump(loaded.map), dump({ slave(7, 2, 1), slave(63, 0, 0), slave(255, 0, 3) }));
     ASSERT_EQ(loaded.rows.size(), 3u);
@@ -93,7 +93,7 @@ TEST_F(OffsetFilesTest, LoadSlavesTakesTheFirstSixtyFourRowsAsTheSlaveListDoes)
     for (int i = 0; i < 70; ++i)
         rows += dnetRow(std::to_string(i % 64), "1", "1", "");
     write("DNET_Net.xml", "<DNET_Net>" + rows + "</DNET_Net>");
-    const auto loaded = qs::LoadSlaves(folder());
+    const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
     EXPECT_EQ(loaded.map.size(), 64u);
     EXPECT_EQ(loaded.rows.size(), 64u);
@@ -123,7 +123,7 @@ TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
         const std::string file = write("DNET_Net.xml",
             "<DNET_Net>" + dnetRow("1", "1", "0", "a") + dnetRow("2", "0", "2", "b") + c.third
                 + dnetRow("4", "1", "1", "d") + "</DNET_Net>");
-        const auto loaded = qs::LoadSlaves(folder());
+        const auto loaded = qs::loadSlaves(folder());
         ASSERT_TRUE(loaded.error);
         EXPECT_EQ(*loaded.error, "Row 3 of \"" + file + "\": " + c.expectedEnd);
         EXPECT_EQ(dump(loaded.map), dump({ slave(1, 1, 0), slave(2, 0, 2) }));
@@ -134,13 +134,13 @@ TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
 TEST_F(OffsetFilesTest, LoadSlavesPassesOnTheParseError)
 {
     write("DNET_Net.xml", "<DNET_Net>" + dnetRow("1", "1", "1", "") + "\n<row ID=\"2\"");
-    const auto loaded = qs::LoadSlaves(folder());
+    const auto loaded = qs::loadSlaves(folder());
     ASSERT_TRUE(loaded.error);
     EXPECT_NE(loaded.error->find("\nLine: 2\n<row ID=\"2\""), std::string::npos) << *loaded.error;
     EXPECT_TRUE(loaded.map.empty());
 }
 
-// ---- LoadOffsets ----
+// ---- loadOffsets ----
 
 struct OffsetsCase {
     const char* name;
@@ -149,10 +149,10 @@ struct OffsetsCase {
     bool problem; // a message about a damaged node or row
 };
 
-qs::TSlave_DN slaveWith(std::uint8_t id, std::vector<std::string> offsetIn, std::vector<std::string> mnemonicIn,
+qs::SlaveOffsets slaveWith(std::uint8_t id, std::vector<std::string> offsetIn, std::vector<std::string> mnemonicIn,
     std::vector<std::string> offsetOut, std::vector<std::string> mnemonicOut)
 {
-    qs::TSlave_DN record;
+    qs::SlaveOffsets record;
     record.ID = id;
     record.NumByteIN = static_cast<std::uint16_t>(offsetIn.size());
     record.NumByteOUT = static_cast<std::uint16_t>(offsetOut.size());
@@ -179,7 +179,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
     const qs::OffsetMap slaves = { slave(1, 2, 1), slave(2, 0, 1) };
     const auto root = [](const std::string& nodes) { return "<Define_Offset>" + nodes + "</Define_Offset>"; };
     const std::string fullFirst = node(offsetRow("0", "a") + offsetRow("1", ""), offsetRow("499", "o"));
-    const qs::TSlave_DN first = slaveWith(1, { "0", "1" }, { "a", "" }, { "499" }, { "o" });
+    const qs::SlaveOffsets first = slaveWith(1, { "0", "1" }, { "a", "" }, { "499" }, { "o" });
     const std::vector<OffsetsCase> cases = {
         { "empty root", "<Define_Offset/>", slaves, false },
         { "both slaves", root(fullFirst + node("", offsetRow("abc", "&lt;&amp;&quot;\xC3\xA9"))),
@@ -215,7 +215,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
         SCOPED_TRACE(c.name);
         const std::string file = write("DefOffset.xml", c.content);
         qs::OffsetMap map = slaves;
-        const auto error = qs::LoadOffsets(map, file);
+        const auto error = qs::loadOffsets(file, map);
         EXPECT_EQ(error.has_value(), c.problem) << error.value_or("");
         EXPECT_EQ(dump(map), dump(c.expected));
     }
@@ -227,7 +227,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
         "<Define_Offset>" + node(offsetRow("1", ""), "") + "<Nodo_DNET><ByteIN/></Nodo_DNET>"
             + node("", "<row Offset=\"3\"/>") + "</Define_Offset>");
     qs::OffsetMap map = { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) };
-    EXPECT_EQ(qs::LoadOffsets(map, file),
+    EXPECT_EQ(qs::loadOffsets(file, map),
         "The offset map \"" + file
             + "\" is damaged: element \"Nodo_DNET\" 2 has no \"ByteOUT\" element. What is missing there is shown as "
               "\"None\" with an empty mnemonic; the file stays as it is until the offsets are saved");
@@ -236,7 +236,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
 
     write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
     map = { slave(1, 1, 0) };
-    const auto error = qs::LoadOffsets(map, file);
+    const auto error = qs::loadOffsets(file, map);
     ASSERT_TRUE(error);
     EXPECT_NE(
         error->find("row 1 of \"ByteIN\" in element \"Nodo_DNET\" 1 has no \"Mnemonic\" attribute"), std::string::npos)
@@ -246,17 +246,17 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
 TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
 {
     const std::string file = path("DefOffset.xml");
-    ASSERT_FALSE(qs::SaveOffsets({ slaveWith(1, { "0", "1", "2" }, { "a", "b", "c" }, { "3" }, { "d" }) }, file));
+    ASSERT_FALSE(qs::saveOffsets(file, { slaveWith(1, { "0", "1", "2" }, { "a", "b", "c" }, { "3" }, { "d" }) }));
 
     qs::OffsetMap grown = { slave(1, 4, 2) };
-    EXPECT_FALSE(qs::LoadOffsets(grown, file));
+    EXPECT_FALSE(qs::loadOffsets(file, grown));
     EXPECT_EQ(dump(grown),
         dump({ slaveWith(1, { "0", "1", "2", "None" }, { "a", "b", "c", "" }, { "3", "None" }, { "d", "" }) }));
 
     qs::OffsetMap shrunk = { slave(1, 1, 0), slave(9, 1, 1) };
-    EXPECT_FALSE(qs::LoadOffsets(shrunk, file));
+    EXPECT_FALSE(qs::loadOffsets(file, shrunk));
     EXPECT_EQ(dump(shrunk), dump({ slaveWith(1, { "0" }, { "a" }, {}, {}), slave(9, 1, 1) }));
-    ASSERT_FALSE(qs::SaveOffsets(shrunk, file));
+    ASSERT_FALSE(qs::saveOffsets(file, shrunk));
     EXPECT_EQ(read(file),
         "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"a\"/></ByteIN><ByteOUT/></Nodo_DNET>"
         "<Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"None\" "
@@ -266,7 +266,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
 TEST_F(OffsetFilesTest, LoadOffsetsReadsAnIndentedFileWithByteOrderMark)
 {
     qs::OffsetMap map = { slave(5, 1, 2) };
-    EXPECT_FALSE(qs::LoadOffsets(map, kFixtures + "/indented_bom.xml"));
+    EXPECT_FALSE(qs::loadOffsets(kFixtures + "/indented_bom.xml", map));
     EXPECT_EQ(dump(map), dump({ slaveWith(5, { "4" }, { "Level" }, { "None", "12" }, { "", "Start & stop" }) }));
 }
 
@@ -274,17 +274,17 @@ TEST_F(OffsetFilesTest, LoadOffsetsWithoutFileOrWithAParseErrorLeavesTheMap)
 {
     const qs::OffsetMap slaves = { slave(1, 2, 2) };
     qs::OffsetMap map = slaves;
-    EXPECT_FALSE(qs::LoadOffsets(map, path("DefOffset.xml")));
+    EXPECT_FALSE(qs::loadOffsets(path("DefOffset.xml"), map));
     EXPECT_EQ(dump(map), dump(slaves));
 
     const std::string file = write("DefOffset.xml", "<Define_Offset>\n" + node(offsetRow("1", "a"), "") + "\n<x");
-    const auto error = qs::LoadOffsets(map, file);
+    const auto error = qs::loadOffsets(file, map);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("\nLine: 3\n<x"), std::string::npos) << *error;
     EXPECT_EQ(dump(map), dump(slaves));
 }
 
-// ---- SaveOffsets ----
+// ---- saveOffsets ----
 
 TEST_F(OffsetFilesTest, SaveOffsetsWritesTheExactStructure)
 {
@@ -293,10 +293,10 @@ TEST_F(OffsetFilesTest, SaveOffsetsWritesTheExactStructure)
         slaveWith(7, { "0", "None" }, { "", "<&\">\xC3\xA9" }, { "499" }, { "m" }),
         slave(3, 0, 0),
     };
-    ASSERT_FALSE(qs::SaveOffsets(map, file));
+    ASSERT_FALSE(qs::saveOffsets(file, map));
     EXPECT_EQ(read(file), read(kFixtures + "/expected.xml"));
 
-    ASSERT_FALSE(qs::SaveOffsets({}, file));
+    ASSERT_FALSE(qs::saveOffsets(file, {}));
     EXPECT_EQ(read(file), "<Define_Offset/>");
 }
 
@@ -305,7 +305,7 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
     write("DNET_Net.xml",
         "<DNET_Net>" + dnetRow("1", "3", "2", "") + dnetRow("2", "0", "0", "") + dnetRow("3", "0", "4", "")
             + "</DNET_Net>");
-    auto built = qs::LoadSlaves(folder());
+    auto built = qs::loadSlaves(folder());
     ASSERT_FALSE(built.error);
     qs::OffsetMap& map = built.map;
     map[0].OffsetIN = { "None", "499", "007" };
@@ -316,9 +316,9 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
     map[2].MnemonicOUT = { "x", "y", "  ", "z" };
 
     const std::string file = path("DefOffset.xml");
-    ASSERT_FALSE(qs::SaveOffsets(map, file));
-    auto reread = qs::LoadSlaves(folder());
-    EXPECT_FALSE(qs::LoadOffsets(reread.map, file));
+    ASSERT_FALSE(qs::saveOffsets(file, map));
+    auto reread = qs::loadSlaves(folder());
+    EXPECT_FALSE(qs::loadOffsets(file, reread.map));
     EXPECT_EQ(dump(reread.map), dump(map));
 }
 
@@ -331,7 +331,7 @@ TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
     const qs::OffsetMap map = { slave(1, 1, 1) };
     for (const std::string& target : { path("missing/DefOffset.xml"), plainFile + "/DefOffset.xml", protectedFile }) {
         SCOPED_TRACE(target);
-        const auto error = qs::SaveOffsets(map, target);
+        const auto error = qs::saveOffsets(target, map);
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(target), std::string::npos) << *error;
     }
@@ -339,7 +339,7 @@ TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
 }
 
-// ---- CheckByteOUT ----
+// ---- checkOutputDuplicates ----
 
 std::string conflict(int firstId, int firstByte, int secondId, int secondByte)
 {
@@ -348,13 +348,13 @@ std::string conflict(int firstId, int firstByte, int secondId, int secondByte)
         + " Byte = " + std::to_string(secondByte) + ")";
 }
 
-qs::TSlave_DN withOutputs(std::uint8_t id, std::vector<std::string> offsets)
+qs::SlaveOffsets withOutputs(std::uint8_t id, std::vector<std::string> offsets)
 {
     const std::vector<std::string> mnemonics(offsets.size());
     return slaveWith(id, {}, {}, std::move(offsets), mnemonics);
 }
 
-TEST(CheckByteOUT, ReportsTheFirstConflictInRecordAndByteOrder)
+TEST(checkOutputDuplicates, ReportsTheFirstConflictInRecordAndByteOrder)
 {
     struct Case {
         const char* name;
@@ -387,17 +387,17 @@ TEST(CheckByteOUT, ReportsTheFirstConflictInRecordAndByteOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(qs::CheckByteOUT(c.map), c.expected);
+        EXPECT_EQ(qs::checkOutputDuplicates(c.map), c.expected);
     }
 }
 
-TEST(CheckByteOUT, LooksOnlyAtTheCountedBytes)
+TEST(checkOutputDuplicates, LooksOnlyAtTheCountedBytes)
 {
     // A record whose lists were shortened below its count is read as "None"
     // beyond them, never past their end.
-    qs::TSlave_DN record = withOutputs(1, { "3", "3" });
+    qs::SlaveOffsets record = withOutputs(1, { "3", "3" });
     record.OffsetOUT.resize(1);
-    EXPECT_EQ(qs::CheckByteOUT({ record }), std::nullopt);
+    EXPECT_EQ(qs::checkOutputDuplicates({ record }), std::nullopt);
 }
 
 } // namespace

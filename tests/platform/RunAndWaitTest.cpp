@@ -30,7 +30,7 @@ std::chrono::milliseconds since(Clock::time_point start)
 TEST(RunAndWait, ReturnsShortlyAfterTheProgramEnds)
 {
     const auto start = Clock::now();
-    EXPECT_EQ(qs::RunAndWait("/bin/sleep", {"0.3"}), RunOutcome::Ended);
+    EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}), RunOutcome::Ended);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s); // "shortly after": generous for a loaded machine; the poll itself is 10 ms
@@ -43,7 +43,7 @@ TEST(RunAndWait, ReturnsAtOnceForAProgramThatCannotStart)
     qs::test::writeFile(dir / "not-executable", "#!/bin/sh\n");
     for (const std::string& program : {dir / "missing-updater", dir / "not-executable", dir.path()}) {
         const auto start = Clock::now();
-        EXPECT_EQ(qs::RunAndWait(program, {}), RunOutcome::NotStarted) << program;
+        EXPECT_EQ(qs::runAndWait(program, {}), RunOutcome::NotStarted) << program;
         EXPECT_LT(since(start), 2s) << program; // at once, not after a poll loop
     }
     EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
@@ -56,7 +56,7 @@ TEST(RunAndWait, PassesArgumentsIntactWithoutAShell)
     const std::vector<std::string> arguments = {"-c", "printf '%s|' \"$@\" > \"$0\"", out,
                                                 "192.168.0.5", "2007",  "FW ", "\"/a b/sim20418.sim\"",
                                                 "$HOME;`id`", "it's"};
-    ASSERT_EQ(qs::RunAndWait("/bin/sh", arguments), RunOutcome::Ended);
+    ASSERT_EQ(qs::runAndWait("/bin/sh", arguments), RunOutcome::Ended);
     EXPECT_EQ(readFile(out), "192.168.0.5|2007|FW |\"/a b/sim20418.sim\"|$HOME;`id`|it's|");
 }
 
@@ -64,7 +64,7 @@ TEST(RunAndWait, TheNamedEventExistsOnlyWhileWaiting)
 {
     TempDir dir;
     const std::string seen = dir / "seen";
-    ASSERT_EQ(qs::RunAndWait("/bin/sh", {"-c", "test -e \"$0\" && : > \"$1\"", kSemaphoreFile, seen}),
+    ASSERT_EQ(qs::runAndWait("/bin/sh", {"-c", "test -e \"$0\" && : > \"$1\"", kSemaphoreFile, seen}),
               RunOutcome::Ended);
     EXPECT_TRUE(std::filesystem::exists(seen)) << "the program did not see the event while it ran";
     EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
@@ -76,7 +76,7 @@ TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
     const std::string pidFile = dir / "pid";
     const auto start = Clock::now();
     // exec keeps the pid the one RunAndWait launched.
-    EXPECT_EQ(qs::RunAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, 300ms),
+    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, 300ms),
               RunOutcome::StillRunning);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);

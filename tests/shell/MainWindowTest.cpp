@@ -1,13 +1,13 @@
-#include "TestSupport.h"
+#include "GuiTestSupport.h"
 
 #include "common/Paths.h"
-#include "image/ImageTool.h"
-#include "shell/UAbout.h"
-#include "shell/UStrandeleFirmWare.h"
+#include "cli/ImageTool.h"
+#include "shell/AboutDialog.h"
+#include "shell/MainWindow.h"
 #include "shell/WebLink.h"
-#include "workspace/ChooseFolder.h"
+#include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/ProfileFile.h"
-#include "workspace/Unewp.h"
+#include "workspace/gui/NewProjectDialog.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -31,7 +31,7 @@ using test::join;
 const QString kCaption = QStringLiteral("Tavrix Strandel QS20418 EtherNet/IP / DeviceNet : ");
 const QString kWebPage = QStringLiteral("https://www.tavrix-strandel.example/HOME/default.asp?frompg=QS20418");
 
-class MainWindow : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_temp.isValid()); }
 
@@ -43,9 +43,9 @@ protected:
         test::writeFile(preferences(), "[lastproj]\nprojectname=" + project + "\n[Settings]\nIP_ADDRESS=" + address + "\n");
     }
 
-    TFStrandeleFirmWare& start()
+    MainWindow& start()
     {
-        m_window = std::make_unique<TFStrandeleFirmWare>(m_temp.path());
+        m_window = std::make_unique<MainWindow>(m_temp.path());
         m_window->show();
         return *m_window;
     }
@@ -61,7 +61,7 @@ protected:
     void newProject(const QString& name)
     {
         test::whenModal([name](QWidget& modal) {
-            ASSERT_NE(qobject_cast<TFsaveproj*>(&modal), nullptr);
+            ASSERT_NE(qobject_cast<NewProjectDialog*>(&modal), nullptr);
             const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
             QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), name); // shown empty
             QTest::mouseClick(modal.findChild<QPushButton*>(QString::fromLatin1(pressed)), Qt::LeftButton);
@@ -82,10 +82,10 @@ protected:
 
     QTemporaryDir m_temp;
     test::MessageCapture m_messages;
-    std::unique_ptr<TFStrandeleFirmWare> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
-TEST_F(MainWindow, CaptionAtStartUp)
+TEST_F(MainWindowTest, CaptionAtStartUp)
 {
     struct Case {
         const char* name;
@@ -112,7 +112,7 @@ TEST_F(MainWindow, CaptionAtStartUp)
     }
 }
 
-TEST_F(MainWindow, CaptionFollowsNewProject)
+TEST_F(MainWindowTest, CaptionFollowsNewProject)
 {
     remember("Plant1");
     test::makeFolder(join(projects(), "Plant1"));
@@ -125,7 +125,7 @@ TEST_F(MainWindow, CaptionFollowsNewProject)
     EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant2"));
 }
 
-TEST_F(MainWindow, CancelledNewProjectDropsTheNameButKeepsTheProject)
+TEST_F(MainWindowTest, CancelledNewProjectDropsTheNameButKeepsTheProject)
 {
     remember("Plant1");
     test::makeFolder(join(projects(), "Plant1"));
@@ -137,17 +137,17 @@ TEST_F(MainWindow, CancelledNewProjectDropsTheNameButKeepsTheProject)
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
-TEST_F(MainWindow, NewProjectIsOfferedTheProjectsFolder)
+TEST_F(MainWindowTest, NewProjectIsOfferedTheProjectsFolder)
 {
     start();
     const std::string outside = join(app(), "MASTER");
-    m_window->findChild<TFsaveproj*>()->setDestinationFolder(outside); // overridden by the button
+    m_window->findChild<NewProjectDialog*>()->setDestinationFolder(outside); // overridden by the button
     newProject(QStringLiteral("Plant2"));
     EXPECT_TRUE(folderExists(join(projects(), "Plant2")));
     EXPECT_FALSE(folderExists(join(outside, "Plant2")));
 }
 
-TEST_F(MainWindow, CaptionFollowsOpenProject)
+TEST_F(MainWindowTest, CaptionFollowsOpenProject)
 {
     test::makeFolder(join(join(projects(), "Area"), "Plant1"));
     start();
@@ -168,7 +168,7 @@ TEST_F(MainWindow, CaptionFollowsOpenProject)
     }
 }
 
-TEST_F(MainWindow, CancelledOpenAfterNewProjectShowsTheRecomputedName)
+TEST_F(MainWindowTest, CancelledOpenAfterNewProjectShowsTheRecomputedName)
 {
     start();
     newProject(QStringLiteral("Plant2"));
@@ -178,7 +178,7 @@ TEST_F(MainWindow, CancelledOpenAfterNewProjectShowsTheRecomputedName)
     EXPECT_EQ(workspace().ProjectName, "/Plant2");
 }
 
-TEST_F(MainWindow, OpenProjectAsksForAFolderBelowTheProjectsFolder)
+TEST_F(MainWindowTest, OpenProjectAsksForAFolderBelowTheProjectsFolder)
 {
     test::makeFolder(join(projects(), "Plant1"));
     remember("Plant1");
@@ -196,7 +196,7 @@ TEST_F(MainWindow, OpenProjectAsksForAFolderBelowTheProjectsFolder)
     EXPECT_EQ(preselected, join(projects(), "Plant1"));
 }
 
-TEST_F(MainWindow, OpenProjectWithTheFolderChooser)
+TEST_F(MainWindowTest, OpenProjectWithTheFolderChooser)
 {
     test::makeFolder(join(join(projects(), "Area"), "Plant1"));
     test::makeFolder(join(projects(), "Plant1"));
@@ -219,7 +219,7 @@ TEST_F(MainWindow, OpenProjectWithTheFolderChooser)
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
-TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
+TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
 {
     test::makeFolder(join(projects(), "Plant1"));
     remember("Plant1");
@@ -249,18 +249,18 @@ TEST_F(MainWindow, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
-TEST_F(MainWindow, ClosingWritesBothPreferences)
+TEST_F(MainWindowTest, ClosingWritesBothPreferences)
 {
     struct Case {
         const char* name;
-        void (*close)(TFStrandeleFirmWare&);
+        void (*close)(MainWindow&);
     };
     const Case cases[] = {
         {"the X button",
-         [](TFStrandeleFirmWare& w) {
+         [](MainWindow& w) {
              QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
          }},
-        {"the window system", [](TFStrandeleFirmWare& w) { w.close(); }},
+        {"the window system", [](MainWindow& w) { w.close(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,7 +280,7 @@ TEST_F(MainWindow, ClosingWritesBothPreferences)
     }
 }
 
-TEST_F(MainWindow, FirstCloseWritesEmptyPreferences)
+TEST_F(MainWindowTest, FirstCloseWritesEmptyPreferences)
 {
     start();
     m_window->close();
@@ -290,7 +290,7 @@ TEST_F(MainWindow, FirstCloseWritesEmptyPreferences)
     EXPECT_EQ(written.value("Settings", "IP_ADDRESS"), "");
 }
 
-TEST_F(MainWindow, AFailedPreferencesWriteIsReportedAndTheWindowStillCloses)
+TEST_F(MainWindowTest, AFailedPreferencesWriteIsReportedAndTheWindowStillCloses)
 {
     test::makeFolder(preferences()); // a folder where the file should go
     start();
@@ -301,7 +301,7 @@ TEST_F(MainWindow, AFailedPreferencesWriteIsReportedAndTheWindowStillCloses)
     EXPECT_EQ(m_messages.messages()[0].text, QString::fromStdString("Unable to write to " + preferences() + "."));
 }
 
-TEST_F(MainWindow, HasItsStepsAndCornerButtons)
+TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
 {
     start();
     const std::pair<const char*, const char*> texts[] = {
@@ -322,14 +322,14 @@ TEST_F(MainWindow, HasItsStepsAndCornerButtons)
     EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
     EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // The other windows exist from the start, and once.
-    EXPECT_EQ(m_window->findChildren<TFsaveproj*>().size(), 1);
-    EXPECT_EQ(m_window->findChildren<TFAbout*>().size(), 1);
+    EXPECT_EQ(m_window->findChildren<NewProjectDialog*>().size(), 1);
+    EXPECT_EQ(m_window->findChildren<AboutDialog*>().size(), 1);
 }
 
 // The dialogs refer to the window's Workspace, so they have to go while the
 // window is still whole: in ~QWidget, where Qt would delete its children, the
 // window is a bare QWidget and its members are gone.
-TEST_F(MainWindow, DialogsGoBeforeTheWindowsMembers)
+TEST_F(MainWindowTest, DialogsGoBeforeTheWindowsMembers)
 {
     start();
     new QDialog(m_window.get()); // as a dialog added later would be
@@ -339,7 +339,7 @@ TEST_F(MainWindow, DialogsGoBeforeTheWindowsMembers)
     int goneWhileWhole = 0;
     for (QDialog* dialog : dialogs) {
         QObject::connect(dialog, &QObject::destroyed, [window, &goneWhileWhole] {
-            if (qobject_cast<TFStrandeleFirmWare*>(window) != nullptr)
+            if (qobject_cast<MainWindow*>(window) != nullptr)
                 ++goneWhileWhole;
         });
     }
@@ -360,7 +360,7 @@ private:
     ui::UrlOpener m_previous;
 };
 
-TEST_F(MainWindow, WebLinkOpensTheMakersPage)
+TEST_F(MainWindowTest, WebLinkOpensTheMakersPage)
 {
     WebLinkCapture links;
     start();
@@ -371,13 +371,13 @@ TEST_F(MainWindow, WebLinkOpensTheMakersPage)
     EXPECT_EQ(links.m_opened, QStringList{kWebPage});
 }
 
-TEST_F(MainWindow, AboutShowsItsLabelsAndLinks)
+TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
 {
     WebLinkCapture links;
     start();
     bool seen = false;
     test::whenModal([&](QWidget& modal) {
-        ASSERT_NE(qobject_cast<TFAbout*>(&modal), nullptr);
+        ASSERT_NE(qobject_cast<AboutDialog*>(&modal), nullptr);
         seen = true;
         EXPECT_EQ(modal.windowTitle(), QStringLiteral("About..."));
         const std::pair<const char*, const char*> texts[] = {
@@ -408,7 +408,7 @@ TEST_F(MainWindow, AboutShowsItsLabelsAndLinks)
 namespace qs {
 namespace {
 
-TEST_F(MainWindow, UpdateDeviceWritesTheImageThatComposeWrites)
+TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
 {
     const std::string plant = join(projects(), "Plant1");
     test::makeFolder(plant); // opened, not created here: no bin folder yet
@@ -434,7 +434,7 @@ TEST_F(MainWindow, UpdateDeviceWritesTheImageThatComposeWrites)
     EXPECT_EQ(test::readFile(written), test::readFile(composed));
 }
 
-TEST_F(MainWindow, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
+TEST_F(MainWindowTest, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
 {
     const std::string plant = join(projects(), "Plant1");
     test::makeFolder(join(plant, "bin"));

@@ -29,7 +29,7 @@ protected:
     qs::Workspace start()
     {
         qs::Workspace workspace;
-        workspace.InitWorkspace(app());
+        workspace.initialize(app());
         return workspace;
     }
 
@@ -66,14 +66,14 @@ TEST_F(WorkspaceTest, FirstStartInAnEmptyProgramFolder)
     EXPECT_EQ(ws.LastIpAddress, "");
     EXPECT_TRUE(ws.passesProjectGate());
 
-    ASSERT_FALSE(ws.SavePreferences());
+    ASSERT_FALSE(ws.savePreferences());
     EXPECT_EQ(readFile(ini()), "[lastproj]\nprojectname=\n[Settings]\nIP_ADDRESS=\n");
 }
 
 TEST_F(WorkspaceTest, ATrailingSeparatorOnTheProgramFolderIsDropped)
 {
     qs::Workspace ws;
-    ws.InitWorkspace(app() + "/");
+    ws.initialize(app() + "/");
     EXPECT_EQ(ws.AppFolder, app());
     EXPECT_EQ(ws.MasterFolder, app() + "/MASTER");
 }
@@ -97,7 +97,7 @@ TEST_F(WorkspaceTest, RestoresTheLastProjectAndAddress)
         writeFile(dir / "Strandel_QS20418.ini",
                   "[LastProj]\nProjectName = " + c.stored + "\n[SETTINGS]\nip_address=10.0.0.7\n");
         qs::Workspace ws;
-        ws.InitWorkspace(dir.path());
+        ws.initialize(dir.path());
         EXPECT_EQ(ws.ProjectName, c.expectedName) << c.stored;
         EXPECT_EQ(ws.ProjectFolder, dir / ("PROJECTS/" + c.folder)) << c.stored;
         EXPECT_EQ(ws.DNetFile, dir / ("PROJECTS/" + c.folder + "/DNET_Net.xml")) << c.stored;
@@ -115,7 +115,7 @@ TEST_F(WorkspaceTest, AStoredProjectThatIsGoneOrOutsideIsNotOpenedButWrittenBack
         EXPECT_EQ(ws.ParGenFile, projects() + "/pargen.xml") << stored;
         const std::string expectedName = stored.front() == '/' ? stored : "/" + stored;
         EXPECT_EQ(ws.ProjectName, expectedName) << stored;
-        ASSERT_FALSE(ws.SavePreferences());
+        ASSERT_FALSE(ws.savePreferences());
         EXPECT_EQ(readFile(ini()), "[lastproj]\nprojectname=" + expectedName + "\n[Settings]\nIP_ADDRESS=127.0.0.1\n");
     }
 }
@@ -140,7 +140,7 @@ TEST_F(WorkspaceTest, CreatingPlant2MakesItCurrent)
     EXPECT_EQ(ws.ProjectFolder, projects() + "/Plant2");
     EXPECT_EQ(ws.DNetFile, projects() + "/Plant2/DNET_Net.xml");
 
-    ASSERT_FALSE(ws.SavePreferences());
+    ASSERT_FALSE(ws.savePreferences());
     EXPECT_EQ(start().ProjectName, "/Plant2");
 }
 
@@ -192,7 +192,7 @@ TEST_F(WorkspaceTest, OpenProjectDerivesTheName)
 {
     makeProject("Area/Plant1");
     qs::Workspace ws = start();
-    ws.OpenProject(chooser(true, projects() + "/Area/Plant1"));
+    ws.openProject(chooser(true, projects() + "/Area/Plant1"));
     EXPECT_EQ(m_offeredTitle, "Select directory of project");
     EXPECT_EQ(m_offeredRoot, projects());
     EXPECT_EQ(m_offeredFolder, projects()); // no project: the projects folder is preselected
@@ -200,7 +200,7 @@ TEST_F(WorkspaceTest, OpenProjectDerivesTheName)
     EXPECT_EQ(ws.ProjectFolder, projects() + "/Area/Plant1");
     EXPECT_EQ(ws.ParGenFile, projects() + "/Area/Plant1/pargen.xml");
 
-    ws.OpenProject(chooser(true, projects()));
+    ws.openProject(chooser(true, projects()));
     EXPECT_EQ(ws.ProjectName, "");
     EXPECT_EQ(ws.ProjectFolder, projects());
 }
@@ -209,7 +209,7 @@ TEST_F(WorkspaceTest, CancelledOpenRecomputesTheNameOfACreatedProject)
 {
     qs::Workspace ws = start();
     ASSERT_TRUE(ws.createProject(ws.ProjectsFolder, "Plant2").mayClose);
-    ws.OpenProject(chooser(false, ""));
+    ws.openProject(chooser(false, ""));
     EXPECT_EQ(m_offeredFolder, projects() + "/Plant2");
     EXPECT_EQ(ws.ProjectName, "/Plant2");
     EXPECT_EQ(ws.ProjectFolder, projects() + "/Plant2");
@@ -221,7 +221,7 @@ TEST_F(WorkspaceTest, CancelledOpenOfAVanishedProjectLeavesNoValidFolder)
     writePreferences("Plant1");
     qs::Workspace ws = start();
     fs::remove_all(projects() + "/Plant1");
-    ws.OpenProject(chooser(false, ""));
+    ws.openProject(chooser(false, ""));
     EXPECT_EQ(m_offeredFolder, "");
     EXPECT_EQ(ws.ProjectFolder, "");
     EXPECT_EQ(ws.ProjectName, "");
@@ -235,8 +235,8 @@ TEST_F(WorkspaceTest, ANameWithALineBreakIsNeverWrittenIntoThePreferences)
     const std::string before = readFile(ini());
     makeProject("Plant1\nprojectname=Other"); // a folder the file system allows
     qs::Workspace ws = start();
-    ws.OpenProject(chooser(true, projects() + "/Plant1\nprojectname=Other"));
-    const qs::ErrorText error = ws.SavePreferences();
+    ws.openProject(chooser(true, projects() + "/Plant1\nprojectname=Other"));
+    const qs::ErrorText error = ws.savePreferences();
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "Unable to write to " + ini());
     EXPECT_EQ(readFile(ini()), before);
@@ -246,7 +246,7 @@ TEST_F(WorkspaceTest, AFailedPreferencesWriteNamesTheFile)
 {
     qs::Workspace ws = start();
     fs::create_directory(ini()); // nothing can be written there
-    const qs::ErrorText error = ws.SavePreferences();
+    const qs::ErrorText error = ws.savePreferences();
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "Unable to write to " + ini());
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "image/ConfigImage.h"
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace qs {
+
+inline constexpr const char* kImageFolderName = "bin";
+inline constexpr const char* kImageFileName = "bank.bin";
+
+// The path "Update Device" writes: projectFolder/bin/bank.bin.
+std::string imageFilePath(const std::string& projectFolder);
+
+// Composes the configuration image from a project's three files as they
+// stand on disk and saves it as bin/bank.bin. One composer lives for the
+// whole run, so its tables and the image buffer exist once.
+//
+// The main window's Update Device runs composeImage, then saveImage, then the
+// update dialog; an Error thrown by either ends the sequence.
+class ImageComposer {
+public:
+    ImageComposer();
+    ImageComposer(const ImageComposer&) = delete;
+    ImageComposer& operator=(const ImageComposer&) = delete;
+
+    // Rebuilds every table and every byte of the image from the project's
+    // pargen.xml, DNET_Net.xml and DefOffset.xml (each may be missing). Throws
+    // Error naming the file and what is wrong; the image is then discarded and
+    // cannot be saved until a later composition succeeds. An empty project
+    // folder is refused: its paths would point at the file system's root.
+    void composeImage(const std::string& projectFolder);
+
+    // Writes the composed image to projectFolder/bin/bank.bin, creating the bin
+    // folder when missing and replacing the file atomically. Throws Error when
+    // no image of that project folder is composed or the write fails; the old
+    // bank.bin then stays as it was.
+    void saveImage(const std::string& projectFolder) const;
+
+    // The image of the last successful composition; all zero before one and
+    // after a composition that failed.
+    const ConfigImage& image() const { return m_image; }
+    bool hasImage() const { return m_composed; }
+
+    const SlaveTable& slaveTable() const { return m_slaveTable; }
+    const InputMap& inputMap() const { return m_inputMap; }
+    const OutputMap& outputMap() const { return m_outputMap; }
+    const ImageSettings& settings() const { return m_settings; }
+
+private:
+    void resetSettings();
+    void clearTables();
+    void readSlavesAndOffsets(const std::string& projectFolder);
+    void storeTables();
+    void readCommSettings(const std::string& projectFolder);
+    void storeSettings();
+
+    void readSlaveList(const std::string& path);
+    void readOffsetMap(const std::string& path);
+    void readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
+                        const char* elementName, const char* direction, std::uint32_t byteCount,
+                        std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount);
+    void loadDocument(const std::string& path);
+
+    SlaveTable m_slaveTable{};
+    InputMap m_inputMap{};
+    OutputMap m_outputMap{};
+    ImageSettings m_settings{};
+    ConfigImage m_image{};
+
+    // Working values of one composition.
+    std::uint32_t m_slaveCount = 0;
+    std::uint32_t m_inputSum = 0;
+    std::uint32_t m_outputSum = 0;
+    std::uint32_t m_inputEntryCount = 0;
+    std::uint32_t m_outputEntryCount = 0;
+
+    // One document object, reloaded from each file in turn.
+    pugi::xml_document m_document;
+
+    bool m_composed = false;
+    std::string m_composedFolder;
+};
+
+} // namespace qs

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "image/ConfigImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qs {
+
+// What an image file holds, decoded for a person, and whether the gateway
+// may be given it.
+struct ImageInspection {
+    std::size_t size = 0;
+    bool decoded = false; // false when the size is wrong: nothing else is read
+
+    ImageSettings settings{};
+    std::vector<SlaveRecord> slaves;        // the used records (at most 64)
+    std::vector<MapEntry> inputEntries;     // the used entries (at most 512)
+    std::vector<MapEntry> outputEntries;
+    std::uint32_t storedChecksum = 0;
+    std::uint32_t computedChecksum = 0;
+
+    // Anything that the composer never writes: the image must not reach the gateway.
+    std::vector<std::string> errors;
+    // Odd but composable: two bytes on one position, a position beyond its
+    // array, no baud rate.
+    std::vector<std::string> warnings;
+
+    bool sound() const { return errors.empty(); }
+};
+
+// Decodes and verifies: exact size, checksum, fixed and reserved fields, the
+// counts against the tables, the input and output starts, the entries
+// against the slave table, and the fill after the last records and entries.
+ImageInspection inspectImage(std::string_view bytes);
+
+// The inspection as text for a person, and as a JSON document.
+std::string inspectionText(const ImageInspection& inspection);
+std::string inspectionJson(const ImageInspection& inspection);
+
+} // namespace qs

@@ -1,0 +1,155 @@
+#include "shell/MainWindow.h"
+
+#include "common/gui/Messages.h"
+#include "common/gui/WidgetTools.h"
+#include "image/ImageComposer.h"
+#include "shell/AboutDialog.h"
+#include "shell/WebLink.h"
+#include "ui_MainWindow.h"
+#include "workspace/gui/FolderChooserDialog.h"
+#include "workspace/gui/NewProjectDialog.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QShowEvent>
+
+#include <utility>
+
+namespace qs {
+
+MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
+    : QWidget(parent)
+    , m_ui(std::make_unique<Ui::MainWindow>())
+    , m_composer(std::make_unique<ImageComposer>())
+{
+    m_ui->setupUi(this);
+    // A fixed window whose title bar carries no buttons: the program is
+    // closed through "X" (or the window system's close command).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    m_ui->Label1->setText(ui::webLinkText());
+    m_ui->Label1->setToolTip(ui::webLinkUrl().toString());
+
+    m_chooseFolder = [this](const std::string& title, const std::string& root, std::string& folder) {
+        return chooseFolder(this, title, root, folder);
+    };
+
+    connect(m_ui->New, &QPushButton::clicked, this, &MainWindow::newProject);
+    connect(m_ui->open, &QPushButton::clicked, this, &MainWindow::openProject);
+    for (const QAbstractButton* step : {m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte})
+        connect(step, &QPushButton::clicked, this, [this, step] { openStepDialog(step); });
+    connect(m_ui->CreateBin, &QPushButton::clicked, this, &MainWindow::updateDevice);
+    connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);
+    connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
+    ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
+
+    loadWorkspace(appFolder);
+    createWindows();
+}
+
+MainWindow::~MainWindow()
+{
+    // Every dialog goes while the Workspace it refers to still exists.
+    qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
+}
+
+void MainWindow::setFolderChooser(FolderChooser chooser)
+{
+    m_chooseFolder = std::move(chooser);
+}
+
+void MainWindow::loadWorkspace(const QString& appFolder)
+{
+    m_workspace.initialize(QDir::toNativeSeparators(appFolder).toStdString());
+    // A remembered project whose folder has gone is no project: no name shows,
+    // though the name is kept for the preferences.
+    const bool restored = m_workspace.ProjectFolder != m_workspace.ProjectsFolder;
+    setCaption(restored ? m_workspace.ProjectName : std::string());
+}
+
+// Every window is made once, here, in this order, and kept until the end.
+void MainWindow::createWindows()
+{
+    m_newProject = new NewProjectDialog(m_workspace, this);
+    m_about = new AboutDialog(this);
+    // Set Communication (TFpargen), DeviceNet Network (TFDNet), Define Offset
+    // (TFDefOffset) and the device update dialog (TFBootTCP) follow here.
+}
+
+void MainWindow::setCaption(const std::string& suffix)
+{
+    setWindowTitle(QString::fromLatin1(BaseCaption) + QStringLiteral(" : ") + QString::fromStdString(suffix));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        ui::centreOnScreen(*this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    savePreferences();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::newProject()
+{
+    m_newProject->setDestinationFolder(m_workspace.ProjectsFolder);
+    const bool created = m_newProject->exec() == QDialog::Accepted;
+    // Any other way out leaves the project as it was, yet the caption drops its name.
+    setCaption(created ? m_workspace.ProjectName : std::string());
+}
+
+void MainWindow::openProject()
+{
+    m_workspace.openProject(m_chooseFolder);
+    setCaption(m_workspace.ProjectName);
+}
+
+// Shared by the buttons of Steps 2 and 3.
+void MainWindow::openStepDialog(const QAbstractButton* clicked)
+{
+    if (!m_workspace.passesProjectGate()) {
+        ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
+        return;
+    }
+    if (clicked == m_ui->btn_Prm_Gen) {
+        // Set Communication: show TFpargen modally.
+    } else if (clicked == m_ui->Btn_DNET) {
+        // DeviceNet Network: show TFDNet modally.
+    } else if (clicked == m_ui->btn_DefByte) {
+        // Define Offset: show TFDefOffset modally.
+    }
+}
+
+// Update Device, open to every project state (no gate).
+void MainWindow::updateDevice()
+{
+    // A composition or write error ends the sequence here, reported as an
+    // unhandled error: the update dialog never opens over a stale image.
+    try {
+        m_composer->composeImage(m_workspace.ProjectFolder);
+        m_composer->saveImage(m_workspace.ProjectFolder);
+    } catch (...) {
+        ui::reportCurrentException();
+        return;
+    }
+    // The device update dialog (TFBootTCP) opens here, modally.
+}
+
+void MainWindow::showAbout()
+{
+    m_about->exec();
+}
+
+void MainWindow::savePreferences()
+{
+    // The program ends all the same: a lost preference is not worth keeping
+    // the user in a window he wants to leave.
+    if (const ErrorText error = m_workspace.savePreferences())
+        ui::showUnhandledError(QString::fromStdString(*error));
+}
+
+} // namespace qs

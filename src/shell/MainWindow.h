@@ -1,0 +1,74 @@
+#pragma once
+
+#include "AppInfo.h"
+#include "workspace/Workspace.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QAbstractButton;
+namespace Ui {
+class MainWindow;
+}
+
+namespace qs {
+
+class ImageComposer;
+class AboutDialog;
+class NewProjectDialog;
+
+// The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
+// updating the gateway. It owns the run's Workspace and every other window;
+// all of them live until the program ends.
+//
+// The dialogs keep a reference to the Workspace, so they are deleted first,
+// in the destructor: Qt would delete them as children only in ~QWidget, after
+// the members here are gone.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
+    static constexpr const char* SoftwareCode = app::kSoftwareCode;
+    // The preferences file in the program folder; the workspace reads and writes it.
+    static constexpr const char* PreferencesFileName = kPreferencesFileName;
+
+    // Fills the workspace from `appFolder`, the folder that holds the
+    // program, sets the caption, then creates the other windows.
+    explicit MainWindow(const QString& appFolder, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    const Workspace& workspace() const { return m_workspace; }
+    Workspace& workspace() { return m_workspace; }
+
+    // Replaces the folder chooser of Open project, so that tests can choose
+    // without a modal dialog.
+    void setFolderChooser(FolderChooser chooser);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void loadWorkspace(const QString& appFolder);
+    void createWindows();
+    void setCaption(const std::string& suffix);
+
+    void newProject();
+    void openProject();
+    void openStepDialog(const QAbstractButton* clicked);
+    void updateDevice();
+    void showAbout();
+    void savePreferences();
+
+    Workspace m_workspace;
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    FolderChooser m_chooseFolder;
+    std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
+    NewProjectDialog* m_newProject = nullptr; // child windows, deleted by the destructor
+    AboutDialog* m_about = nullptr;
+};
+
+} // namespace qs

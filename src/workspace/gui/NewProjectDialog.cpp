@@ -1,0 +1,99 @@
+#include "workspace/gui/NewProjectDialog.h"
+
+#include "common/gui/Messages.h"
+#include "common/gui/WidgetTools.h"
+#include "ui_NewProjectDialog.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+namespace qs {
+
+NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::NewProjectDialog>())
+    , m_workspace(workspace)
+{
+    m_ui->setupUi(this);
+    // A small tool window whose title bar has no buttons: the dialog is left
+    // through OK or Cancel.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+
+    connect(m_ui->bitbtn1, &QPushButton::clicked, this, [this] {
+        createProject();
+        done(QDialog::Accepted);
+    });
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] {
+        cancel();
+        done(QDialog::Rejected);
+    });
+}
+
+NewProjectDialog::~NewProjectDialog() = default;
+
+void NewProjectDialog::setDestinationFolder(const std::string& folder)
+{
+    m_destinationFolder = folder;
+}
+
+void NewProjectDialog::done(int result)
+{
+    if (mayClose())
+        QDialog::done(result);
+}
+
+void NewProjectDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        clearForNewName();
+        ui::centreOnScreen(*this);
+    }
+}
+
+void NewProjectDialog::closeEvent(QCloseEvent* event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void NewProjectDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Escape means Cancel here, not a bare close request that the may-close
+    // flag could refuse.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_ui->bitbtn2->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void NewProjectDialog::clearForNewName()
+{
+    setWindowTitle(QStringLiteral("New project"));
+    m_ui->Edit1->clear();
+    m_typedName.clear();
+    m_ui->Label1->show();
+    m_ui->Edit1->setFocus();
+}
+
+void NewProjectDialog::createProject()
+{
+    m_mayClose = true;
+    m_typedName = m_ui->Edit1->text().toStdString(); // as typed: no trimming
+    const NewProjectOutcome outcome = m_workspace.createProject(m_destinationFolder, m_typedName);
+    m_mayClose = outcome.mayClose;
+    for (const std::string& message : outcome.messages)
+        ui::showPlainMessage(QString::fromStdString(message));
+}
+
+void NewProjectDialog::cancel()
+{
+    m_mayClose = true;
+}
+
+} // namespace qs

@@ -1,0 +1,146 @@
+#include "GuiTestSupport.h"
+
+#include "common/Error.h"
+#include "common/gui/Messages.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace qs {
+namespace {
+
+using ui::MessageKind;
+
+struct KindCase {
+    const char* name;
+    void (*show)(const QString&);
+    const char* text;
+    MessageKind kind;
+    const char* caption;
+    const char* shownText;
+    QMessageBox::Icon icon;
+};
+
+const KindCase kKinds[] = {
+    {"check", ui::showCheckMessage, "Value not valid", MessageKind::Check, "Error", "Value not valid",
+     QMessageBox::Critical},
+    {"plain", ui::showPlainMessage, "Project not valid", MessageKind::Plain, "Firmware Strandel", "Project not valid",
+     QMessageBox::NoIcon},
+    {"unhandled", ui::showUnhandledError, "Disk full", MessageKind::UnhandledError, "Firmware Strandel", "Disk full.",
+     QMessageBox::Critical},
+    // The full stop is added only after a character that sorts after ".".
+    {"unhandled ending in a stop", ui::showUnhandledError, "Done.", MessageKind::UnhandledError, "Firmware Strandel",
+     "Done.", QMessageBox::Critical},
+    {"unhandled ending in a bracket", ui::showUnhandledError, "Failed (x)", MessageKind::UnhandledError,
+     "Firmware Strandel", "Failed (x)", QMessageBox::Critical},
+};
+
+TEST(Messages, ReachTheSinkWithTheirKindCaptionAndText)
+{
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.name);
+        test::MessageCapture capture;
+        c.show(QString::fromLatin1(c.text));
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].kind, c.kind);
+        EXPECT_EQ(capture.messages()[0].caption, QString::fromLatin1(c.caption));
+        EXPECT_EQ(capture.messages()[0].text, QString::fromLatin1(c.shownText));
+    }
+}
+
+TEST(Messages, AreModalBoxesWithOneOkButtonWhenNothingCaptures)
+{
+    for (const KindCase& c : kKinds) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        test::whenModal([&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.shownText));
+            EXPECT_EQ(box->icon(), c.icon);
+            ASSERT_EQ(box->buttons().size(), 1);
+            EXPECT_EQ(box->standardButton(box->buttons().front()), QMessageBox::Ok);
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        });
+        c.show(QString::fromLatin1(c.text));
+        EXPECT_TRUE(seen);
+    }
+}
+
+// A window whose button handler throws, as a failed file write would.
+class ThrowingWindow : public QDialog {
+public:
+    ThrowingWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        m_edit = new QLineEdit(QStringLiteral("typed text"), this);
+        m_button = new QPushButton(QStringLiteral("Go"), this);
+        layout->addWidget(m_edit);
+        layout->addWidget(m_button);
+        connect(m_button, &QPushButton::clicked, this, [this] {
+            ++m_clicks;
+            throw Error("Unable to write to /nowhere/pargen.xml");
+        });
+    }
+
+    QLineEdit* m_edit = nullptr;
+    QPushButton* m_button = nullptr;
+    int m_clicks = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_F5)
+            throw std::runtime_error("Key not handled");
+        QDialog::keyPressEvent(event);
+    }
+};
+
+TEST(ErrorHandler, ShowsAnExceptionFromAButtonHandlerOnceAndKeepsRunning)
+{
+    test::MessageCapture capture;
+    ThrowingWindow window;
+    window.open(); // modal, as the dialogs are
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.m_button, Qt::LeftButton);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_EQ(capture.messages()[0].caption, QStringLiteral("Firmware Strandel"));
+    EXPECT_EQ(capture.messages()[0].text, QStringLiteral("Unable to write to /nowhere/pargen.xml."));
+    // The window stays open with what the user typed, and answers again.
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.m_edit->text(), QStringLiteral("typed text"));
+    QTest::mouseClick(window.m_button, Qt::LeftButton);
+    EXPECT_EQ(window.m_clicks, 2);
+    EXPECT_EQ(capture.messages().size(), 2u);
+    QTest::mouseClick(window.m_edit, Qt::LeftButton);
+    QTest::keyClick(window.m_edit, Qt::Key_End);
+    QTest::keyClicks(window.m_edit, QStringLiteral("!"));
+    EXPECT_EQ(window.m_edit->text(), QStringLiteral("typed text!"));
+}
+
+TEST(ErrorHandler, ShowsAnExceptionFromAnEventHandler)
+{
+    test::MessageCapture capture;
+    ThrowingWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_F5);
+    ASSERT_EQ(capture.texts(), std::vector<QString>{QStringLiteral("Key not handled.")});
+    EXPECT_TRUE(window.isVisible());
+}
+
+} // namespace
+} // namespace qs

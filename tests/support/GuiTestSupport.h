@@ -1,0 +1,79 @@
+#pragma once
+
+#include "common/gui/Messages.h"
+#include "workspace/Workspace.h"
+
+#include "TempDir.h" // writeFile, readFile
+
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <ostream>
+
+class QTreeView;
+class QWidget;
+
+// Lets test failures show texts readably.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace qs::test {
+
+// Collects every message shown while it lives, instead of a modal box.
+class MessageCapture {
+public:
+    MessageCapture();
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::vector<ui::Message>& messages() const { return m_messages; }
+    std::vector<QString> texts() const;
+    void clear() { m_messages.clear(); }
+
+private:
+    std::vector<ui::Message> m_messages;
+    ui::MessageSink m_previous;
+};
+
+// Runs `action` on the modal window as soon as one is shown, from inside its
+// event loop. If the action leaves it open, it is closed anyway (and the test
+// fails) so that a broken test cannot hang.
+void whenModal(std::function<void(QWidget&)> action);
+
+// Every field, for comparing a workspace before and after.
+inline auto fields(const Workspace& w)
+{
+    return std::tie(w.AppFolder, w.MasterFolder, w.ProjectsFolder, w.ProjectName, w.ProjectFolder, w.ParGenFile,
+                    w.DNetFile, w.DefOffsetFile, w.LastIpAddress);
+}
+
+// The folder chooser's tree of folders and its OK and Cancel buttons.
+QTreeView& folderTree(QWidget& chooser);
+QWidget& chooserButton(QWidget& chooser, bool ok);
+// The names the folder chooser shows at the top of its tree, once the file
+// system has listed at least `listed` folders there (so that a sibling of the
+// root would have had its chance to show).
+QStringList topFolders(QWidget& chooser, int listed);
+// The item of the folder chooser at `path` below its top item ("Area/Plant1";
+// empty for the top item itself), opened up the way the user does it: each
+// folder on the way is clicked and opened with the Right key. Invalid when
+// the folder does not show up.
+QModelIndex revealFolder(QWidget& chooser, const QString& path);
+// Clicks an item of a tree with the left mouse button.
+void clickItem(QTreeView& view, const QModelIndex& index);
+
+std::string join(const std::string& folder, const std::string& name);
+void makeFolder(const std::string& path);
+// Names in a folder, sorted.
+std::vector<std::string> listFolder(const std::string& path);
+
+} // namespace qs::test

@@ -1,0 +1,138 @@
+#include "GuiTestSupport.h"
+
+#include "workspace/gui/FolderChooserDialog.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+using test::join;
+
+const QString kTitle = QStringLiteral("Select directory of project");
+
+class FolderChooser : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_app = m_temp.path().toStdString();
+        m_root = join(m_app, "PROJECTS");
+        test::makeFolder(join(m_app, "MASTER"));
+        test::makeFolder(join(m_root, "Plant1"));
+        test::makeFolder(join(join(m_root, "Area"), "Plant1"));
+    }
+
+    static void show(FolderChooserDialog& dialog)
+    {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    }
+
+    static QString q(const std::string& text) { return QString::fromStdString(text); }
+
+    QTemporaryDir m_temp;
+    std::string m_app;
+    std::string m_root;
+};
+
+TEST_F(FolderChooser, ShowsTheRootAloneAtTheTopAndOffersItAtOnce)
+{
+    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    EXPECT_EQ(dialog.windowTitle(), kTitle);
+    EXPECT_EQ(test::topFolders(dialog, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
+    // Nothing preselected: the root is current, so OK takes it straight away.
+    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
+}
+
+TEST_F(FolderChooser, PreselectsTheGivenFolder)
+{
+    const std::string nested = join(join(m_root, "Area"), "Plant1");
+    FolderChooserDialog dialog(kTitle, q(m_root), q(nested));
+    EXPECT_EQ(dialog.selectedFolder(), q(nested));
+    EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
+}
+
+TEST_F(FolderChooser, OffersTheRootItselfAndTheFoldersBelowIt)
+{
+    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    show(dialog);
+    QTreeView& view = test::folderTree(dialog);
+    const QPersistentModelIndex rootItem = test::revealFolder(dialog, QString());
+    ASSERT_TRUE(rootItem.isValid());
+    // Waits until the folders below the root have been read in the background.
+    ASSERT_TRUE(test::revealFolder(dialog, QStringLiteral("Plant1")).isValid());
+
+    QStringList below;
+    for (int row = 0; row < view.model()->rowCount(rootItem); ++row)
+        below << view.model()->index(row, 0, rootItem).data().toString();
+    EXPECT_EQ(below, (QStringList{QStringLiteral("Area"), QStringLiteral("Plant1")}));
+
+    test::clickItem(view, view.model()->index(1, 0, rootItem));
+    EXPECT_EQ(dialog.selectedFolder(), q(join(m_root, "Plant1")));
+    test::clickItem(view, rootItem);
+    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    test::clickItem(view, test::revealFolder(dialog, QStringLiteral("Area/Plant1")));
+    EXPECT_EQ(dialog.selectedFolder(), q(join(join(m_root, "Area"), "Plant1")));
+}
+
+TEST_F(FolderChooser, IsNotLimitedWhenTheRootIsMissing)
+{
+    const std::string missing = join(m_app, "GONE");
+    const std::string elsewhere = join(m_app, "MASTER");
+    FolderChooserDialog dialog(kTitle, q(missing), q(elsewhere));
+    EXPECT_EQ(test::topFolders(dialog, 1), QStringList{QDir::rootPath()});
+    EXPECT_EQ(dialog.selectedFolder(), q(elsewhere));
+}
+
+TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
+{
+    const std::string plant = join(m_root, "Plant1");
+    const std::string nested = join(join(m_root, "Area"), "Plant1");
+    struct Case {
+        const char* name;
+        std::string folderIn;
+        const char* clicked; // below the root, nullptr for no click
+        bool accept;
+        bool reported;
+        std::string folderOut;
+    };
+    const Case cases[] = {
+        {"accepted: the clicked folder", plant, "Area/Plant1", true, true, nested},
+        {"accepted at once: the preselected folder", plant, nullptr, true, true, plant},
+        {"accepted at once with nothing preselected: the root", "", nullptr, true, true, m_root},
+        {"cancelled after a click", plant, "Area/Plant1", false, false, plant},
+        // A folder that does not exist is dropped before the chooser opens.
+        {"cancelled with a gone folder", join(m_root, "Gone"), nullptr, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        test::whenModal([&](QWidget& modal) {
+            ASSERT_NE(qobject_cast<FolderChooserDialog*>(&modal), nullptr);
+            seen = true;
+            EXPECT_EQ(modal.windowTitle(), kTitle);
+            if (c.clicked != nullptr) {
+                QTreeView& view = test::folderTree(modal);
+                const QModelIndex item = test::revealFolder(modal, QString::fromLatin1(c.clicked));
+                ASSERT_TRUE(item.isValid());
+                test::clickItem(view, item);
+                EXPECT_EQ(view.currentIndex(), item);
+            }
+            QTest::mouseClick(&test::chooserButton(modal, c.accept), Qt::LeftButton);
+        });
+        std::string folder = c.folderIn;
+        EXPECT_EQ(chooseFolder(nullptr, kTitle.toStdString(), m_root, folder), c.reported);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(folder, c.folderOut);
+    }
+}
+
+} // namespace
+} // namespace qs

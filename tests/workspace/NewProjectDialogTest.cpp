@@ -1,0 +1,255 @@
+#include "GuiTestSupport.h"
+
+#include "common/Paths.h"
+#include "workspace/gui/NewProjectDialog.h"
+#include "workspace/Workspace.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qs {
+namespace {
+
+using test::join;
+
+const QString kNameNotValid = QStringLiteral("Name project not valid");
+const QString kDestinationNotValid = QStringLiteral("directory destination not valid");
+const QString kFolderExists = QStringLiteral("Name project not valid because directory already exists");
+
+class NewProjectDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_workspace.initialize(m_temp.path().toStdString());
+        test::makeFolder(join(projects(), "Plant1"));
+        m_dialog.setDestinationFolder(projects());
+    }
+
+    const std::string& projects() const { return m_workspace.ProjectsFolder; }
+    QLineEdit* edit() { return m_dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
+    QPushButton* button(const char* name) { return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
+
+    void show()
+    {
+        m_dialog.open();
+        ASSERT_TRUE(m_dialog.isVisible());
+    }
+    // Replaces the name as the user does: click into it, select all, type.
+    void typeName(const QString& name)
+    {
+        QTest::mouseClick(edit(), Qt::LeftButton);
+        QTest::keyClick(edit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit(), Qt::Key_Delete);
+        QTest::keyClicks(edit(), name);
+        ASSERT_EQ(edit()->text(), name);
+    }
+    void pressOk(const QString& name)
+    {
+        typeName(name);
+        QTest::mouseClick(button("bitbtn1"), Qt::LeftButton);
+    }
+    // A key pressed where the input focus is.
+    void press(Qt::Key key)
+    {
+        ASSERT_NE(m_dialog.focusWidget(), nullptr);
+        QTest::keyClick(m_dialog.focusWidget(), key);
+    }
+
+    QTemporaryDir m_temp;
+    Workspace m_workspace;
+    NewProjectDialog m_dialog{m_workspace};
+    test::MessageCapture m_messages;
+};
+
+TEST_F(NewProjectDialogTest, HasItsCaptionControlsAndTabOrder)
+{
+    show();
+    EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("New project"));
+    EXPECT_EQ(m_dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Project name"));
+    EXPECT_EQ(button("bitbtn1")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(button("bitbtn2")->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(edit()->nextInFocusChain(), button("bitbtn1"));
+    EXPECT_EQ(button("bitbtn1")->nextInFocusChain(), button("bitbtn2"));
+    EXPECT_EQ(m_dialog.focusWidget(), edit());
+    EXPECT_TRUE(m_dialog.windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(m_dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(m_dialog.minimumSize(), m_dialog.maximumSize());
+}
+
+struct RefusedCase {
+    const char* name;
+    bool emptyDestination;
+    const char* typed;
+    std::vector<QString> messages;
+};
+
+TEST_F(NewProjectDialogTest, RefusesWithItsMessagesInOrderAndStaysOpen)
+{
+    const RefusedCase cases[] = {
+        {"empty name", false, "", {kNameNotValid}},
+        {"existing folder", false, "Plant1", {kFolderExists}},
+        {"empty destination and name", true, "", {kDestinationNotValid, kNameNotValid}},
+        {"empty destination", true, "Plant3", {kDestinationNotValid}},
+        // Names that would make a folder elsewhere than one level down.
+        {"separator", false, "Area/Plant3", {kNameNotValid}},
+        {"parent", false, "..", {kNameNotValid}},
+        {"itself", false, ".", {kNameNotValid}},
+    };
+    const std::string above = m_temp.path().toStdString();
+    const auto projectsBefore = test::listFolder(projects());
+    const auto aboveBefore = test::listFolder(above);
+    const auto workspaceBefore = m_workspace;
+    show();
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        m_dialog.setDestinationFolder(c.emptyDestination ? std::string() : projects());
+        pressOk(QString::fromStdString(c.typed));
+        EXPECT_EQ(m_messages.texts(), c.messages);
+        for (const ui::Message& message : m_messages.messages()) {
+            EXPECT_EQ(message.kind, ui::MessageKind::Plain);
+            EXPECT_EQ(message.caption, QStringLiteral("Firmware Strandel"));
+        }
+        EXPECT_TRUE(m_dialog.isVisible());
+        EXPECT_EQ(edit()->text(), QString::fromStdString(c.typed)); // left for the user to correct
+        EXPECT_EQ(test::fields(m_workspace), test::fields(workspaceBefore));
+        EXPECT_EQ(test::listFolder(projects()), projectsBefore);
+        EXPECT_EQ(test::listFolder(above), aboveBefore);
+    }
+}
+
+TEST_F(NewProjectDialogTest, StaysOpenWithoutAMessageWhenTheFolderCannotBeMade)
+{
+    const std::string file = join(projects(), "a file");
+    test::writeFile(file, "x");
+    const auto workspaceBefore = m_workspace;
+    m_dialog.setDestinationFolder(file);
+    show();
+    pressOk(QStringLiteral("Plant3"));
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(test::fields(m_workspace), test::fields(workspaceBefore));
+}
+
+TEST_F(NewProjectDialogTest, CancelAfterARefusalClosesWithTheWorkspaceUnchanged)
+{
+    const auto workspaceBefore = m_workspace;
+    show();
+    pressOk(QString());
+    ASSERT_TRUE(m_dialog.isVisible());
+    QTest::mouseClick(button("bitbtn2"), Qt::LeftButton);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(test::fields(m_workspace), test::fields(workspaceBefore));
+}
+
+TEST_F(NewProjectDialogTest, OkCreatesTheProjectAndMakesItCurrent)
+{
+    show();
+    pressOk(QStringLiteral("Plant2"));
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(folderExists(join(join(projects(), "Plant2"), "bin")));
+    EXPECT_EQ(m_workspace.ProjectName, "Plant2");
+    EXPECT_EQ(m_workspace.ProjectFolder, join(projects(), "Plant2"));
+    EXPECT_EQ(m_workspace.DNetFile, join(join(projects(), "Plant2"), "DNET_Net.xml"));
+}
+
+TEST_F(NewProjectDialogTest, TakesTheNameExactlyAsTyped)
+{
+    show();
+    pressOk(QStringLiteral(" Plant 4 "));
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_workspace.ProjectName, " Plant 4 ");
+    EXPECT_TRUE(folderExists(join(projects(), " Plant 4 ")));
+}
+
+TEST_F(NewProjectDialogTest, GrantsACloseRequestExactlyWhenMayCloseIsSet)
+{
+    show();
+    m_dialog.close(); // may-close starts false
+    EXPECT_TRUE(m_dialog.isVisible());
+
+    pressOk(QStringLiteral("Plant1")); // refused: stays false
+    m_dialog.close();
+    EXPECT_TRUE(m_dialog.isVisible());
+
+    QTest::mouseClick(button("bitbtn2"), Qt::LeftButton);
+    EXPECT_FALSE(m_dialog.isVisible());
+
+    // The flag outlives the showing: now the window system may close it.
+    show();
+    m_dialog.close();
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(NewProjectDialogTest, ShowingAgainClearsTheNameButKeepsTheFlag)
+{
+    show();
+    pressOk(QStringLiteral("Plant2"));
+    ASSERT_FALSE(m_dialog.isVisible());
+    show();
+    EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("New project"));
+    EXPECT_TRUE(edit()->text().isEmpty());
+    EXPECT_EQ(m_dialog.focusWidget(), edit());
+    m_dialog.close();
+    EXPECT_FALSE(m_dialog.isVisible());
+}
+
+TEST_F(NewProjectDialogTest, ReturnMeansOkAndEscapeMeansCancel)
+{
+    show();
+    QTest::keyClick(edit(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+
+    show();
+    QTest::keyClicks(edit(), QStringLiteral("Plant5"));
+    QTest::keyClick(edit(), Qt::Key_Return);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(m_workspace.ProjectName, "Plant5");
+}
+
+TEST_F(NewProjectDialogTest, ReturnOnAFocusedCancelCancels)
+{
+    const auto workspaceBefore = m_workspace;
+    const auto projectsBefore = test::listFolder(projects());
+    show();
+    QTest::keyClicks(edit(), QStringLiteral("Plant6"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(m_dialog.focusWidget(), button("bitbtn1"));
+    press(Qt::Key_Tab);
+    ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
+    press(Qt::Key_Return);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(test::listFolder(projects()), projectsBefore);
+    EXPECT_EQ(test::fields(m_workspace), test::fields(workspaceBefore));
+
+    // Once the focus has left Cancel, Return means OK again.
+    show();
+    QTest::keyClicks(edit(), QStringLiteral("Plant6"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    ASSERT_EQ(m_dialog.focusWidget(), edit());
+    press(Qt::Key_Return);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(folderExists(join(projects(), "Plant6")));
+}
+
+} // namespace
+} // namespace qs
