@@ -64,7 +64,8 @@ void BM_ComposeImage(benchmark::State& state)
 {
     auto composer = std::make_unique<qs::ImageComposer>();
     for (auto _ : state) {
-        composer->composeImage(g_project);
+        if (composer->composeImage(g_project))
+            state.SkipWithError("the project does not compose");
         benchmark::DoNotOptimize(composer->image().data());
     }
     if (composer->settings().InputEntryCount != 512 || composer->settings().OutputEntryCount != 512)

@@ -108,18 +108,16 @@ int compose(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
     // The composer's tables are large enough to keep off the stack.
     auto composer = std::make_unique<ImageComposer>();
-    try {
-        composer->composeImage(folder);
-        if (output) {
-            const ConfigImage& image = composer->image();
-            const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-            if (auto error = replaceFileAtomically(*output, bytes))
-                throw Error(*error);
-        } else {
-            composer->saveImage(folder);
-        }
-    } catch (const Error& error) {
-        err << kProgram << ": " << error.what() << '\n';
+    ErrorText error = composer->composeImage(folder);
+    if (!error && output) {
+        const ConfigImage& image = composer->image();
+        const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+        error = replaceFileAtomically(*output, bytes);
+    } else if (!error) {
+        error = composer->saveImage(folder);
+    }
+    if (error) {
+        err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
     return kToolSuccess;

@@ -2,42 +2,11 @@
 
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
+#include "dnet/DNetNames.h"
+#include "dnet/SlaveRows.h"
 
 namespace qs {
 namespace {
-
-using RowField = std::string SlaveRow::*;
-
-struct RowAttribute {
-    const char* name;
-    RowField field;
-};
-
-// Read and written in this order.
-constexpr RowAttribute kAttributes[] = {
-    { "ID", &SlaveRow::ID },
-    { "NB_IN", &SlaveRow::NB_IN },
-    { "NB_OUT", &SlaveRow::NB_OUT },
-    { "Mnemonic", &SlaveRow::Mnemonic },
-};
-
-constexpr const char* kRootName = "DNET_Net";
-constexpr const char* kRowName = "row";
-
-// Fills `row` attribute by attribute; the ones read before a missing one stay
-// set, so the user sees how far the damaged row got.
-ErrorText readRow(const pugi::xml_node& node, SlaveRow& row)
-{
-    if (node.type() != pugi::node_element)
-        return std::string(kMsgNotAnElement);
-    for (const auto& attribute : kAttributes) {
-        const char* value = xml::findAttribute(node, attribute.name);
-        if (!value)
-            return std::string(kMsgAttributeMissing);
-        row.*attribute.field = value;
-    }
-    return std::nullopt;
-}
 
 std::string rowMessage(std::size_t rowNumber, const char* rest)
 {
@@ -54,17 +23,14 @@ SlaveListLoad loadSlaveList(const std::string& path)
     if (!xml::loadExistingFile(path, doc, result.error))
         return result;
 
-    // By position: every child of the root counts, a comment included, and
-    // the first one that cannot be read ends the load.
+    SlaveRows read = readSlaveRows(xml::rootElement(doc), MnemonicAttribute::Required);
     std::size_t index = 0;
-    for (const pugi::xml_node& child : xml::rootElement(doc).children()) {
-        if (index == kSlaveRowCount)
-            break;
-        if (auto error = readRow(child, result.rows[index])) {
-            result.error = std::move(error);
-            break;
-        }
-        ++index;
+    for (SlaveRow& row : read.rows)
+        result.rows[index++] = std::move(row);
+    if (read.fault) {
+        // The user sees how far the damaged row got.
+        result.rows[index] = std::move(read.partialRow);
+        result.error = read.fault->missingAttribute ? kMsgAttributeMissing : kMsgNotAnElement;
     }
     return result;
 }
@@ -89,13 +55,15 @@ ErrorText validateSlaveList(const SlaveList& list)
 ErrorText saveSlaveList(const std::string& path, const SlaveList& list)
 {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(kRootName);
+    pugi::xml_node root = doc.append_child(dnetfile::kRoot);
     for (const SlaveRow& row : list) {
         if (row.ID.empty())
             break;
-        pugi::xml_node element = root.append_child(kRowName);
-        for (const auto& attribute : kAttributes)
-            element.append_attribute(attribute.name).set_value((row.*attribute.field).c_str());
+        pugi::xml_node element = root.append_child(dnetfile::kRow);
+        element.append_attribute(dnetfile::kId).set_value(row.ID.c_str());
+        element.append_attribute(dnetfile::kInputCount).set_value(row.NB_IN.c_str());
+        element.append_attribute(dnetfile::kOutputCount).set_value(row.NB_OUT.c_str());
+        element.append_attribute(dnetfile::kMnemonic).set_value(row.Mnemonic.c_str());
     }
     return xml::saveFile(path, doc);
 }

@@ -6,6 +6,11 @@
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
+#include "dnet/DNetNames.h"
+#include "dnet/SlaveRows.h"
+#include "offsets/DefOffsetNames.h"
+#include "offsets/DefOffsetRows.h"
+#include "settings/ParGenNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,54 +21,26 @@
 namespace qs {
 namespace {
 
-void refuseEmptyProjectFolder(const std::string& projectFolder, const char* action)
+ErrorText refuseEmptyProjectFolder(const std::string& projectFolder, const char* action)
 {
     // With no folder the project paths would be "/pargen.xml" and "/bin/bank.bin".
     if (projectFolder.empty())
-        throw Error(std::string("No project is open (the project folder is empty), so no configuration image is ")
-                    + action + ".");
+        return std::string("No project is open (the project folder is empty), so no configuration image is ") + action
+            + ".";
+    return std::nullopt;
 }
 
-// Comments and processing instructions between the elements are passed over,
-// as the Define Offset dialog passes them over: the dialog and the image must
-// agree on which stored entry belongs to which slave and byte.
-pugi::xml_node nextElement(pugi::xml_node node)
+// A slave-list attribute as a whole number; text that is not a number ends
+// the composition, as the image would not describe the project.
+ErrorText requiredNumber(const std::string& text, const char* name, const std::string& path, std::size_t rowNumber,
+                         std::uint32_t& value)
 {
-    while (node && node.type() != pugi::node_element)
-        node = node.next_sibling();
-    return node;
-}
-
-pugi::xml_node firstElement(const pugi::xml_node& parent)
-{
-    return nextElement(parent.first_child());
-}
-
-pugi::xml_node followingElement(const pugi::xml_node& node)
-{
-    return nextElement(node.next_sibling());
-}
-
-std::size_t elementCount(const pugi::xml_node& parent)
-{
-    std::size_t count = 0;
-    for (pugi::xml_node child = firstElement(parent); child; child = followingElement(child))
-        ++count;
-    return count;
-}
-
-// A slave-list attribute as a whole number; absent or not a number ends the
-// composition, as the image would not describe the project.
-std::uint32_t requiredNumber(const pugi::xml_node& row, const char* name, const std::string& path, std::uint32_t rowNumber)
-{
-    const char* text = xml::findAttribute(row, name);
-    if (text == nullptr)
-        throw Error(path + ": row " + std::to_string(rowNumber) + " has no attribute " + quoted(name) + ".");
-    const auto value = parseWholeNumber(text);
-    if (!value)
-        throw Error(path + ": row " + std::to_string(rowNumber) + ", attribute " + quoted(name)
-                    + " is not a whole number: " + quoted(text) + ".");
-    return static_cast<std::uint32_t>(*value);
+    const auto number = parseWholeNumber(text);
+    if (!number)
+        return "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name)
+            + " is not a whole number: " + quoted(text) + ".";
+    value = static_cast<std::uint32_t>(*number);
+    return std::nullopt;
 }
 
 // An element's text as a whole number, or the fallback when the element is
@@ -88,35 +65,38 @@ std::string imageFilePath(const std::string& projectFolder)
 
 ImageComposer::ImageComposer() = default;
 
-void ImageComposer::composeImage(const std::string& projectFolder)
+ErrorText ImageComposer::composeImage(const std::string& projectFolder)
 {
     m_composed = false;
     m_composedFolder.clear();
-    try {
-        refuseEmptyProjectFolder(projectFolder, "composed");
+    ErrorText error = refuseEmptyProjectFolder(projectFolder, "composed");
+    if (!error) {
         resetSettings();
         clearTables();
-        readSlavesAndOffsets(projectFolder);
+        error = readSlavesAndOffsets(projectFolder);
+    }
+    if (!error) {
         storeTables();
-        readCommSettings(projectFolder);
-        storeSettings();
-    } catch (...) {
-        // Nothing half-made may stay behind to be saved.
-        m_image.fill(0);
-        m_document.reset();
-        throw;
+        error = readCommSettings(projectFolder);
     }
     m_document.reset();
+    if (error) {
+        // Nothing half-made may stay behind to be saved.
+        m_image.fill(0);
+        return error;
+    }
+    storeSettings();
     m_composed = true;
     m_composedFolder = projectFolder;
+    return std::nullopt;
 }
 
-void ImageComposer::saveImage(const std::string& projectFolder) const
+ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
 {
-    refuseEmptyProjectFolder(projectFolder, "saved");
+    if (ErrorText error = refuseEmptyProjectFolder(projectFolder, "saved"))
+        return error;
     if (!m_composed || m_composedFolder != projectFolder)
-        throw Error("No configuration image is composed for the project " + quoted(projectFolder)
-                    + ", so none is saved.");
+        return "No configuration image is composed for the project " + quoted(projectFolder) + ", so none is saved.";
 
     // A project chosen with Open project need not have its bin folder. Only
     // bin is made: a vanished project folder is reported, not recreated.
@@ -124,12 +104,11 @@ void ImageComposer::saveImage(const std::string& projectFolder) const
     if (!folderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
         const int error = errno; // before another call can change it
         if (!folderExists(folder))
-            throw Error("Cannot create folder " + quoted(folder) + ". " + std::strerror(error));
+            return "Cannot create folder " + quoted(folder) + ". " + std::strerror(error);
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(m_image.data()), m_image.size());
-    if (auto error = replaceFileAtomically(imageFilePath(projectFolder), bytes))
-        throw Error(*error);
+    return replaceFileAtomically(imageFilePath(projectFolder), bytes);
 }
 
 void ImageComposer::resetSettings()
@@ -144,7 +123,7 @@ void ImageComposer::clearTables()
     m_outputMap.fill(MapEntry{kUnusedMapField, kUnusedMapField});
 }
 
-void ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
+ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
 {
     m_slaveCount = 0;
     m_inputSum = 0;
@@ -153,96 +132,120 @@ void ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     m_outputEntryCount = 0;
 
     const std::string slavesPath = joinPath(projectFolder, kDNetFileName);
-    if (fileExists(slavesPath))
-        readSlaveList(slavesPath);
-
+    if (fileExists(slavesPath)) {
+        if (ErrorText error = readSlaveList(slavesPath))
+            return error;
+    }
     const std::string offsetsPath = joinPath(projectFolder, kDefOffsetFileName);
-    if (fileExists(offsetsPath))
-        readOffsetMap(offsetsPath);
-
+    if (fileExists(offsetsPath)) {
+        if (ErrorText error = readOffsetMap(offsetsPath))
+            return error;
+    }
     m_settings.SlaveCount = m_slaveCount;
     m_settings.InputEntryCount = m_inputEntryCount;
     m_settings.OutputEntryCount = m_outputEntryCount;
+    return std::nullopt;
 }
 
-void ImageComposer::loadDocument(const std::string& path)
+ErrorText ImageComposer::loadDocument(const std::string& path)
 {
-    if (auto error = xml::loadFile(path, m_document))
-        throw Error(path + ": " + *error);
+    if (ErrorText error = xml::loadFile(path, m_document))
+        return path + ": " + *error;
+    return std::nullopt;
 }
 
-void ImageComposer::readSlaveList(const std::string& path)
+ErrorText ImageComposer::readSlaveList(const std::string& path)
 {
-    loadDocument(path);
-    const pugi::xml_node root = xml::rootElement(m_document);
+    if (ErrorText error = loadDocument(path))
+        return error;
+    // The rows the DeviceNet Network dialog shows, in its order.
+    const SlaveRows read = readSlaveRows(xml::rootElement(m_document), MnemonicAttribute::Optional);
+    if (read.moreThanListHolds)
+        return path + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
 
-    // Every child element of the root is a row, whatever its name.
-    const std::size_t rows = elementCount(root);
-    if (rows > kSlaveRecordCount)
-        throw Error(path + ": the slave list holds " + std::to_string(rows)
-                    + " rows; the configuration image takes at most 64 slaves.");
-
-    for (pugi::xml_node row = firstElement(root); row; row = followingElement(row)) {
-        const std::uint32_t rowNumber = m_slaveCount + 1;
+    for (const SlaveRow& row : read.rows) {
+        const std::size_t rowNumber = m_slaveCount + 1;
+        std::uint32_t id = 0;
+        std::uint32_t inputSize = 0;
+        std::uint32_t outputSize = 0;
+        ErrorText error = requiredNumber(row.ID, dnetfile::kId, path, rowNumber, id);
+        if (!error)
+            error = requiredNumber(row.NB_IN, dnetfile::kInputCount, path, rowNumber, inputSize);
+        if (!error)
+            error = requiredNumber(row.NB_OUT, dnetfile::kOutputCount, path, rowNumber, outputSize);
+        if (error)
+            return error;
 
         SlaveRecord& record = m_slaveTable[m_slaveCount];
-        record.NodeId = static_cast<std::uint8_t>(requiredNumber(row, "ID", path, rowNumber) & 0xFFu);
-        record.InputSize = static_cast<std::uint16_t>(requiredNumber(row, "NB_IN", path, rowNumber) & 0xFFFFu);
-        record.OutputSize = static_cast<std::uint16_t>(requiredNumber(row, "NB_OUT", path, rowNumber) & 0xFFFFu);
+        record.NodeId = static_cast<std::uint8_t>(id & 0xFFu);
+        record.InputSize = static_cast<std::uint16_t>(inputSize & 0xFFFFu);
+        record.OutputSize = static_cast<std::uint16_t>(outputSize & 0xFFFFu);
         record.InputStart = static_cast<std::uint16_t>(m_inputSum & 0xFFFFu);
         record.OutputStart = static_cast<std::uint16_t>(m_outputSum & 0xFFFFu);
         m_inputSum += record.InputSize;
         m_outputSum += record.OutputSize;
         ++m_slaveCount;
     }
+    if (read.fault)
+        return slaveRowFaultText(*read.fault, path) + ".";
+    return std::nullopt;
 }
 
-void ImageComposer::readOffsetMap(const std::string& path)
+ErrorText ImageComposer::readOffsetMap(const std::string& path)
 {
-    loadDocument(path);
-    const pugi::xml_node root = xml::rootElement(m_document);
-
-    // The k-th child belongs to the k-th slave row; surplus children are ignored.
-    std::uint32_t index = 0;
-    for (pugi::xml_node slave = firstElement(root); slave && index < m_slaveCount;
-         slave = followingElement(slave), ++index) {
-        readPlacements(slave, path, index, "ByteIN", "input", m_slaveTable[index].InputSize, m_inputMap,
-                       m_inputEntryCount);
-        readPlacements(slave, path, index, "ByteOUT", "output", m_slaveTable[index].OutputSize, m_outputMap,
-                       m_outputEntryCount);
-    }
+    if (ErrorText error = loadDocument(path))
+        return error;
+    // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
+    ErrorText error;
+    defoffset::forEachElement(xml::rootElement(m_document), m_slaveCount,
+                              [&](std::size_t index, const pugi::xml_node& slave) {
+                                  const auto slaveIndex = static_cast<std::uint32_t>(index);
+                                  error = readPlacements(slave, path, slaveIndex, defoffset::kInputBytes, "input",
+                                                         m_slaveTable[index].InputSize, m_inputMap, m_inputEntryCount);
+                                  if (!error)
+                                      error = readPlacements(slave, path, slaveIndex, defoffset::kOutputBytes, "output",
+                                                             m_slaveTable[index].OutputSize, m_outputMap,
+                                                             m_outputEntryCount);
+                                  return !error;
+                              });
+    return error;
 }
 
-void ImageComposer::readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
-                                   const char* elementName, const char* direction, std::uint32_t byteCount,
-                                   std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount)
+ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::string& path,
+                                        std::uint32_t slaveIndex, const char* elementName, const char* direction,
+                                        std::uint32_t byteCount, std::array<MapEntry, kMapEntryCount>& map,
+                                        std::uint32_t& entryCount)
 {
-    const std::string where = path + ": Nodo_DNET " + std::to_string(slaveIndex + 1);
+    const std::string where = path + ": " + defoffset::kSlave + " " + std::to_string(slaveIndex + 1);
     const pugi::xml_node bytes = xml::firstChildElement(slave, elementName);
     if (!bytes)
-        throw Error(where + " has no " + quoted(elementName) + " element.");
+        return where + " has no " + quoted(elementName) + " element.";
 
     const std::uint8_t nodeId = m_slaveTable[slaveIndex].NodeId;
-    // The i-th child is byte i; rows beyond the slave's size are ignored.
-    std::uint32_t byteIndex = 0;
-    for (pugi::xml_node row = firstElement(bytes); row && byteIndex < byteCount;
-         row = followingElement(row), ++byteIndex) {
-        const char* text = xml::findAttribute(row, "Offset");
-        if (text == nullptr)
-            throw Error(where + ", " + elementName + " row " + std::to_string(byteIndex + 1)
-                        + " has no attribute \"Offset\".");
+    // The i-th row is byte i; rows beyond the slave's size are ignored.
+    ErrorText error;
+    defoffset::forEachElement(bytes, byteCount, [&](std::size_t byteIndex, const pugi::xml_node& row) {
+        const char* text = xml::findAttribute(row, defoffset::kOffset);
+        if (text == nullptr) {
+            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " has no attribute "
+                    + quoted(defoffset::kOffset) + ".";
+            return false;
+        }
         // "None" and any other text that is not a number mean: not passed.
         const std::int32_t offset = wholeNumberOr(text, -1);
         if (offset < 0)
-            continue;
-        if (entryCount == kMapEntryCount)
-            throw Error(where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places "
-                        + direction + " byte number 513; the configuration image holds at most 512 placed "
-                        + direction + " bytes.");
-        map[entryCount].ByteRef = byteRef(nodeId, byteIndex);
+            return true;
+        if (entryCount == kMapEntryCount) {
+            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places " + direction
+                    + " byte number 513; the configuration image holds at most 512 placed " + direction + " bytes.";
+            return false;
+        }
+        map[entryCount].ByteRef = byteRef(nodeId, static_cast<std::uint32_t>(byteIndex));
         map[entryCount].EtherNetIpOffset = static_cast<std::uint16_t>(static_cast<std::uint32_t>(offset) & 0xFFFFu);
         ++entryCount;
-    }
+        return true;
+    });
+    return error;
 }
 
 void ImageComposer::storeTables()
@@ -265,7 +268,7 @@ void ImageComposer::storeTables()
     }
 }
 
-void ImageComposer::readCommSettings(const std::string& projectFolder)
+ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
 {
     m_settings.Reserved58 = 0;
     m_settings.Fixed96 = kFixedValue96;
@@ -274,27 +277,28 @@ void ImageComposer::readCommSettings(const std::string& projectFolder)
 
     const std::string path = joinPath(projectFolder, kParGenFileName);
     if (!fileExists(path))
-        return;
-    loadDocument(path);
+        return std::nullopt;
+    if (ErrorText error = loadDocument(path))
+        return error;
     const pugi::xml_node root = xml::rootElement(m_document);
 
     // Nothing in here fails: a missing element or a text that is no number
     // takes its fallback.
     ImageSettings& s = m_settings;
-    s.IpAddress[0] = low8(numberOr(root, "Eth_IP1", 192));
-    s.IpAddress[1] = low8(numberOr(root, "Eth_IP2", 168));
-    s.IpAddress[2] = low8(numberOr(root, "Eth_IP3", 0));
-    s.IpAddress[3] = low8(numberOr(root, "Eth_IP4", 5));
-    s.SubnetMask[0] = low8(numberOr(root, "Eth_SM1", 255));
-    s.SubnetMask[1] = low8(numberOr(root, "Eth_SM2", 255));
-    s.SubnetMask[2] = low8(numberOr(root, "Eth_SM3", 255));
-    s.SubnetMask[3] = low8(numberOr(root, "Eth_SM4", 0));
-    s.DefaultGateway[0] = low8(numberOr(root, "Eth_GAT1", 192));
-    s.DefaultGateway[1] = low8(numberOr(root, "Eth_GAT2", 168));
-    s.DefaultGateway[2] = low8(numberOr(root, "Eth_GAT3", 0));
-    s.DefaultGateway[3] = low8(numberOr(root, "Eth_GAT4", 1));
+    s.IpAddress[0] = low8(numberOr(root, pargen::kIpAddress[0], 192));
+    s.IpAddress[1] = low8(numberOr(root, pargen::kIpAddress[1], 168));
+    s.IpAddress[2] = low8(numberOr(root, pargen::kIpAddress[2], 0));
+    s.IpAddress[3] = low8(numberOr(root, pargen::kIpAddress[3], 5));
+    s.SubnetMask[0] = low8(numberOr(root, pargen::kSubnetMask[0], 255));
+    s.SubnetMask[1] = low8(numberOr(root, pargen::kSubnetMask[1], 255));
+    s.SubnetMask[2] = low8(numberOr(root, pargen::kSubnetMask[2], 255));
+    s.SubnetMask[3] = low8(numberOr(root, pargen::kSubnetMask[3], 0));
+    s.DefaultGateway[0] = low8(numberOr(root, pargen::kGateway[0], 192));
+    s.DefaultGateway[1] = low8(numberOr(root, pargen::kGateway[1], 168));
+    s.DefaultGateway[2] = low8(numberOr(root, pargen::kGateway[2], 0));
+    s.DefaultGateway[3] = low8(numberOr(root, pargen::kGateway[3], 1));
 
-    const pugi::xml_node enableGateway = xml::firstChildElement(root, "Eth_EN_GAT");
+    const pugi::xml_node enableGateway = xml::firstChildElement(root, pargen::kGatewayEnabled);
     if (!enableGateway || std::strcmp(enableGateway.text().get(), "1") != 0) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;
@@ -304,12 +308,12 @@ void ImageComposer::readCommSettings(const std::string& projectFolder)
     s.Port1 = kEtherNetIpPort;
     s.Port2 = kEtherNetIpPort;
 
-    s.EthInputSize = static_cast<std::uint32_t>(numberOr(root, "Eth_NumByte_IN", 500));
-    s.EthOutputSize = static_cast<std::uint32_t>(numberOr(root, "Eth_NumByte_OUT", 500));
-    s.DeviceId = low8(numberOr(root, "DNET_DEV_ID", 0));
+    s.EthInputSize = static_cast<std::uint32_t>(numberOr(root, pargen::kInputSize, 500));
+    s.EthOutputSize = static_cast<std::uint32_t>(numberOr(root, pargen::kOutputSize, 500));
+    s.DeviceId = low8(numberOr(root, pargen::kDeviceId, 0));
 
     // Index of the dialog's list "125K", "250K", "500K".
-    switch (numberOr(root, "DNET_BAUD", 2)) {
+    switch (numberOr(root, pargen::kBaudRate, 2)) {
     case 0:
         s.BaudRate = 125000;
         break;
@@ -320,6 +324,7 @@ void ImageComposer::readCommSettings(const std::string& projectFolder)
         s.BaudRate = 500000;
         break;
     }
+    return std::nullopt;
 }
 
 void ImageComposer::storeSettings()

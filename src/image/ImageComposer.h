@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Error.h"
 #include "image/ConfigImage.h"
 
 #include <pugixml.hpp>
@@ -20,7 +21,7 @@ std::string imageFilePath(const std::string& projectFolder);
 // whole run, so its tables and the image buffer exist once.
 //
 // The main window's Update Device runs composeImage, then saveImage, then the
-// update dialog; an Error thrown by either ends the sequence.
+// update dialog; an error from either ends the sequence.
 class ImageComposer {
 public:
     ImageComposer();
@@ -28,17 +29,17 @@ public:
     ImageComposer& operator=(const ImageComposer&) = delete;
 
     // Rebuilds every table and every byte of the image from the project's
-    // pargen.xml, DNET_Net.xml and DefOffset.xml (each may be missing). Throws
-    // Error naming the file and what is wrong; the image is then discarded and
+    // pargen.xml, DNET_Net.xml and DefOffset.xml (each may be missing). The
+    // error names the file and what is wrong; the image is then discarded and
     // cannot be saved until a later composition succeeds. An empty project
     // folder is refused: its paths would point at the file system's root.
-    void composeImage(const std::string& projectFolder);
+    ErrorText composeImage(const std::string& projectFolder);
 
     // Writes the composed image to projectFolder/bin/bank.bin, creating the bin
-    // folder when missing and replacing the file atomically. Throws Error when
-    // no image of that project folder is composed or the write fails; the old
-    // bank.bin then stays as it was.
-    void saveImage(const std::string& projectFolder) const;
+    // folder when missing and replacing the file atomically. Refused when no
+    // image of that project folder is composed; on any failure the old
+    // bank.bin stays as it was.
+    ErrorText saveImage(const std::string& projectFolder) const;
 
     // The image of the last successful composition; all zero before one and
     // after a composition that failed.
@@ -53,17 +54,17 @@ public:
 private:
     void resetSettings();
     void clearTables();
-    void readSlavesAndOffsets(const std::string& projectFolder);
+    ErrorText readSlavesAndOffsets(const std::string& projectFolder);
     void storeTables();
-    void readCommSettings(const std::string& projectFolder);
+    ErrorText readCommSettings(const std::string& projectFolder);
     void storeSettings();
 
-    void readSlaveList(const std::string& path);
-    void readOffsetMap(const std::string& path);
-    void readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
+    ErrorText readSlaveList(const std::string& path);
+    ErrorText readOffsetMap(const std::string& path);
+    ErrorText readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
                         const char* elementName, const char* direction, std::uint32_t byteCount,
                         std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount);
-    void loadDocument(const std::string& path);
+    ErrorText loadDocument(const std::string& path);
 
     SlaveTable m_slaveTable{};
     InputMap m_inputMap{};

@@ -4,6 +4,10 @@
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
+#include "dnet/DNetNames.h"
+#include "dnet/SlaveRows.h"
+#include "offsets/DefOffsetNames.h"
+#include "offsets/DefOffsetRows.h"
 
 #include <limits>
 #include <unordered_map>
@@ -11,26 +15,16 @@
 namespace qs {
 namespace {
 
-constexpr const char* kRootName = "Define_Offset";
-constexpr const char* kNodeName = "Nodo_DNET";
-constexpr const char* kByteInName = "ByteIN";
-constexpr const char* kByteOutName = "ByteOUT";
-constexpr const char* kRowName = "row";
-constexpr const char* kOffsetAttribute = "Offset";
-constexpr const char* kMnemonicAttribute = "Mnemonic";
+using namespace defoffset;
 
 // A slave-list attribute that must be a whole number fitting its field.
-ErrorText readCount(const pugi::xml_node& row, const char* name, std::int32_t high, std::size_t rowNumber,
+ErrorText readCount(const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber,
     const std::string& path, std::int32_t& value)
 {
-    const std::string where
-        = "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute \"" + name + "\"";
-    const char* text = xml::findAttribute(row, name);
-    if (!text)
-        return where + " is missing";
     const auto number = parseWholeNumber(text);
     if (!number || *number < 0 || *number > high)
-        return where + " holds " + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high);
+        return "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name) + " holds "
+            + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high);
     value = *number;
     return std::nullopt;
 }
@@ -50,8 +44,8 @@ struct Direction {
 };
 
 constexpr Direction kDirections[] = {
-    { kByteInName, &SlaveOffsets::NumByteIN, &SlaveOffsets::OffsetIN, &SlaveOffsets::MnemonicIN },
-    { kByteOutName, &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
+    { kInputBytes, &SlaveOffsets::NumByteIN, &SlaveOffsets::OffsetIN, &SlaveOffsets::MnemonicIN },
+    { kOutputBytes, &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
 };
 
 // Keeps the first problem met while reading the map; reading goes on so that
@@ -82,7 +76,7 @@ void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Dir
     ProblemReport& problems)
 {
     const std::size_t count = record.*direction.count;
-    const std::string nodeText = "element \"" + std::string(kNodeName) + "\" " + std::to_string(nodeNumber);
+    const std::string nodeText = "element \"" + std::string(kSlave) + "\" " + std::to_string(nodeNumber);
     const pugi::xml_node bytes = xml::firstChildElement(node, direction.elementName);
     if (!bytes) {
         // A slave without bytes in this direction loses nothing.
@@ -92,26 +86,21 @@ void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Dir
     }
     auto& offsets = record.*direction.offsets;
     auto& mnemonics = record.*direction.mnemonics;
-    std::size_t index = 0;
-    for (const pugi::xml_node& row : bytes.children()) {
-        if (row.type() != pugi::node_element)
-            continue;
-        if (index >= count)
-            break;
+    forEachElement(bytes, count, [&](std::size_t index, const pugi::xml_node& row) {
         // Each attribute on its own: a row without an offset may still carry
         // its mnemonic.
-        const char* offset = xml::findAttribute(row, kOffsetAttribute);
-        const char* mnemonic = xml::findAttribute(row, kMnemonicAttribute);
+        const char* offset = xml::findAttribute(row, kOffset);
+        const char* mnemonic = xml::findAttribute(row, kMnemonic);
         if (offset && index < offsets.size())
             offsets[index] = offset;
         if (mnemonic && index < mnemonics.size())
             mnemonics[index] = mnemonic;
         if (!offset || !mnemonic) {
             problems.add("row " + std::to_string(index + 1) + " of \"" + direction.elementName + "\" in " + nodeText
-                + " has no \"" + (offset ? kMnemonicAttribute : kOffsetAttribute) + "\" attribute");
+                + " has no \"" + (offset ? kMnemonic : kOffset) + "\" attribute");
         }
-        ++index;
-    }
+        return true;
+    });
 }
 
 void appendRows(pugi::xml_node& node, const Direction& direction, const SlaveOffsets& record)
@@ -122,10 +111,10 @@ void appendRows(pugi::xml_node& node, const Direction& direction, const SlaveOff
     const auto& offsets = record.*direction.offsets;
     const auto& mnemonics = record.*direction.mnemonics;
     for (std::size_t i = 0; i < record.*direction.count; ++i) {
-        pugi::xml_node row = bytes.append_child(kRowName);
-        row.append_attribute(kOffsetAttribute).set_value(entryOr(offsets, i, none).c_str());
+        pugi::xml_node row = bytes.append_child(kRow);
+        row.append_attribute(kOffset).set_value(entryOr(offsets, i, none).c_str());
         // Written also when empty: readers expect both attributes on every row.
-        row.append_attribute(kMnemonicAttribute).set_value(entryOr(mnemonics, i, empty).c_str());
+        row.append_attribute(kMnemonic).set_value(entryOr(mnemonics, i, empty).c_str());
     }
 }
 
@@ -146,28 +135,27 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
     if (!xml::loadExistingFile(path, doc, result.error))
         return result;
 
+    // The same rows as the DeviceNet Network dialog and the image, so that a
+    // slave's stored offsets are the ones shown and composed for it.
+    SlaveRows read = readSlaveRows(xml::rootElement(doc), MnemonicAttribute::Optional);
     std::size_t rowNumber = 0;
-    for (const pugi::xml_node& child : xml::rootElement(doc).children()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        // The slave list holds 64 rows; rows beyond them (a hand-edited file)
-        // are no slaves of the project, as in the DeviceNet Network dialog.
-        if (rowNumber == kSlaveRowCount)
-            break;
+    for (SlaveRow& row : read.rows) {
         ++rowNumber;
         // The counts must fit the record's fields: a hand-edited "-1" or
         // "70000" would otherwise wrap around into a different slave.
         std::int32_t id = 0;
         std::int32_t numIn = 0;
         std::int32_t numOut = 0;
-        ErrorText error = readCount(child, "ID", std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
+        ErrorText error = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
         if (!error)
-            error = readCount(child, "NB_IN", std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numIn);
+            error = readCount(row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber,
+                path, numIn);
         if (!error)
-            error = readCount(child, "NB_OUT", std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numOut);
+            error = readCount(row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber,
+                path, numOut);
         if (error) {
             result.error = std::move(error);
-            break;
+            return result;
         }
 
         SlaveOffsets record;
@@ -179,12 +167,11 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
         record.OffsetOUT.assign(record.NumByteOUT, kOffsetNone);
         record.MnemonicOUT.assign(record.NumByteOUT, std::string());
         result.map.push_back(std::move(record));
-
         // Shown as written; a missing mnemonic is only a blank cell.
-        const char* mnemonic = xml::findAttribute(child, "Mnemonic");
-        result.rows.push_back(SlaveRow { child.attribute("ID").value(), child.attribute("NB_IN").value(),
-            child.attribute("NB_OUT").value(), mnemonic ? mnemonic : "" });
+        result.rows.push_back(std::move(row));
     }
+    if (read.fault)
+        result.error = slaveRowFaultText(*read.fault, path);
     return result;
 }
 
@@ -196,26 +183,21 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map)
         return error;
 
     ProblemReport problems(path);
-    std::size_t index = 0;
-    for (const pugi::xml_node& node : xml::rootElement(doc).children()) {
-        if (node.type() != pugi::node_element)
-            continue;
-        // Nodes beyond the slave list belong to slaves removed since the save.
-        if (index >= map.size())
-            break;
+    // Nodes beyond the slave list belong to slaves removed since the save.
+    forEachElement(xml::rootElement(doc), map.size(), [&](std::size_t index, const pugi::xml_node& node) {
         for (const auto& direction : kDirections)
             readDirection(node, index + 1, direction, map[index], problems);
-        ++index;
-    }
+        return true;
+    });
     return problems.result();
 }
 
 ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(kRootName);
+    pugi::xml_node root = doc.append_child(kRoot);
     for (const SlaveOffsets& record : map) {
-        pugi::xml_node node = root.append_child(kNodeName);
+        pugi::xml_node node = root.append_child(kSlave);
         for (const auto& direction : kDirections)
             appendRows(node, direction, record);
     }

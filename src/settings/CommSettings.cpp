@@ -1,5 +1,7 @@
 #include "settings/CommSettings.h"
 
+#include "settings/ParGenNames.h"
+
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 
@@ -17,31 +19,27 @@ struct TextElement {
 
 // Elements 1 to 12, written before the flag.
 constexpr TextElement kAddressElements[] = {
-    { "Eth_IP1", &CommSettings::Eth_IP1 },
-    { "Eth_IP2", &CommSettings::Eth_IP2 },
-    { "Eth_IP3", &CommSettings::Eth_IP3 },
-    { "Eth_IP4", &CommSettings::Eth_IP4 },
-    { "Eth_SM1", &CommSettings::Eth_SM1 },
-    { "Eth_SM2", &CommSettings::Eth_SM2 },
-    { "Eth_SM3", &CommSettings::Eth_SM3 },
-    { "Eth_SM4", &CommSettings::Eth_SM4 },
-    { "Eth_GAT1", &CommSettings::Eth_GAT1 },
-    { "Eth_GAT2", &CommSettings::Eth_GAT2 },
-    { "Eth_GAT3", &CommSettings::Eth_GAT3 },
-    { "Eth_GAT4", &CommSettings::Eth_GAT4 },
+    { pargen::kIpAddress[0], &CommSettings::Eth_IP1 },
+    { pargen::kIpAddress[1], &CommSettings::Eth_IP2 },
+    { pargen::kIpAddress[2], &CommSettings::Eth_IP3 },
+    { pargen::kIpAddress[3], &CommSettings::Eth_IP4 },
+    { pargen::kSubnetMask[0], &CommSettings::Eth_SM1 },
+    { pargen::kSubnetMask[1], &CommSettings::Eth_SM2 },
+    { pargen::kSubnetMask[2], &CommSettings::Eth_SM3 },
+    { pargen::kSubnetMask[3], &CommSettings::Eth_SM4 },
+    { pargen::kGateway[0], &CommSettings::Eth_GAT1 },
+    { pargen::kGateway[1], &CommSettings::Eth_GAT2 },
+    { pargen::kGateway[2], &CommSettings::Eth_GAT3 },
+    { pargen::kGateway[3], &CommSettings::Eth_GAT4 },
 };
 
 // Elements 14 to 17, written after the flag.
 constexpr TextElement kNetworkElements[] = {
-    { "Eth_PORT", &CommSettings::Eth_PORT },
-    { "Eth_NumByte_IN", &CommSettings::Eth_NumByte_IN },
-    { "Eth_NumByte_OUT", &CommSettings::Eth_NumByte_OUT },
-    { "DNET_DEV_ID", &CommSettings::DNET_DEV_ID },
+    { pargen::kPort, &CommSettings::Eth_PORT },
+    { pargen::kInputSize, &CommSettings::Eth_NumByte_IN },
+    { pargen::kOutputSize, &CommSettings::Eth_NumByte_OUT },
+    { pargen::kDeviceId, &CommSettings::DNET_DEV_ID },
 };
-
-constexpr const char* kRootName = "Par_Gen";
-constexpr const char* kFlagName = "Eth_EN_GAT";
-constexpr const char* kBaudName = "DNET_BAUD";
 
 // The text of the first child element named `name` when its content is one
 // text (or CDATA) piece or nothing at all; nothing when the element is
@@ -154,9 +152,9 @@ CommSettingsLoad loadCommSettings(const std::string& path)
             settings.*element.field = std::move(*text);
     }
     // Only the exact text "1" turns the flag on; " 1", "01" or "true" do not.
-    if (auto text = elementText(root, kFlagName))
+    if (auto text = elementText(root, pargen::kGatewayEnabled))
         settings.Eth_EN_GAT = *text == "1";
-    if (auto text = elementText(root, kBaudName))
+    if (auto text = elementText(root, pargen::kBaudRate))
         settings.DNET_BAUD = baudIndexFromText(*text);
     return result;
 }
@@ -164,13 +162,13 @@ CommSettingsLoad loadCommSettings(const std::string& path)
 ErrorText saveCommSettings(const std::string& path, const CommSettings& settings)
 {
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(kRootName);
+    pugi::xml_node root = doc.append_child(pargen::kRoot);
     for (const auto& element : kAddressElements)
         appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, kFlagName, settings.Eth_EN_GAT ? "1" : "0");
+    appendTextElement(root, pargen::kGatewayEnabled, settings.Eth_EN_GAT ? "1" : "0");
     for (const auto& element : kNetworkElements)
         appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, kBaudName, std::to_string(settings.DNET_BAUD));
+    appendTextElement(root, pargen::kBaudRate, std::to_string(settings.DNET_BAUD));
     return xml::saveFile(path, doc);
 }
 

@@ -129,11 +129,11 @@ void MainWindow::updateDevice()
 {
     // A composition or write error ends the sequence here, reported as an
     // unhandled error: the update dialog never opens over a stale image.
-    try {
-        m_composer->composeImage(m_workspace.ProjectFolder);
-        m_composer->saveImage(m_workspace.ProjectFolder);
-    } catch (...) {
-        ui::reportCurrentException();
+    ErrorText error = m_composer->composeImage(m_workspace.ProjectFolder);
+    if (!error)
+        error = m_composer->saveImage(m_workspace.ProjectFolder);
+    if (error) {
+        ui::showUnhandledError(QString::fromStdString(*error));
         return;
     }
     // The device update dialog (TFBootTCP) opens here, modally.

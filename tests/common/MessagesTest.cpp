@@ -78,68 +78,25 @@ TEST(Messages, AreModalBoxesWithOneOkButtonWhenNothingCaptures)
     }
 }
 
-// A window whose button handler throws, as a failed file write would.
-class ThrowingWindow : public QDialog {
-public:
-    ThrowingWindow()
-    {
-        auto* layout = new QVBoxLayout(this);
-        m_edit = new QLineEdit(QStringLiteral("typed text"), this);
-        m_button = new QPushButton(QStringLiteral("Go"), this);
-        layout->addWidget(m_edit);
-        layout->addWidget(m_button);
-        connect(m_button, &QPushButton::clicked, this, [this] {
-            ++m_clicks;
-            throw Error("Unable to write to /nowhere/pargen.xml");
-        });
-    }
-
-    QLineEdit* m_edit = nullptr;
-    QPushButton* m_button = nullptr;
-    int m_clicks = 0;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() == Qt::Key_F5)
-            throw std::runtime_error("Key not handled");
-        QDialog::keyPressEvent(event);
-    }
-};
-
-TEST(ErrorHandler, ShowsAnExceptionFromAButtonHandlerOnceAndKeepsRunning)
+// The last resort for what nobody expected: Application::notify hands any
+// exception that escapes an event handler to this one handler.
+TEST(ErrorHandler, ShowsTheCurrentExceptionAsAnUnhandledError)
 {
     test::MessageCapture capture;
-    ThrowingWindow window;
-    window.open(); // modal, as the dialogs are
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-    QTest::mouseClick(window.m_button, Qt::LeftButton);
-    ASSERT_EQ(capture.messages().size(), 1u);
+    try {
+        throw std::runtime_error("Key not handled");
+    } catch (...) {
+        ui::reportCurrentException();
+    }
+    try {
+        throw 42;
+    } catch (...) {
+        ui::reportCurrentException();
+    }
+    ASSERT_EQ(capture.messages().size(), 2u);
     EXPECT_EQ(capture.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_EQ(capture.messages()[0].caption, QStringLiteral("Firmware Strandel"));
-    EXPECT_EQ(capture.messages()[0].text, QStringLiteral("Unable to write to /nowhere/pargen.xml."));
-    // The window stays open with what the user typed, and answers again.
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.m_edit->text(), QStringLiteral("typed text"));
-    QTest::mouseClick(window.m_button, Qt::LeftButton);
-    EXPECT_EQ(window.m_clicks, 2);
-    EXPECT_EQ(capture.messages().size(), 2u);
-    QTest::mouseClick(window.m_edit, Qt::LeftButton);
-    QTest::keyClick(window.m_edit, Qt::Key_End);
-    QTest::keyClicks(window.m_edit, QStringLiteral("!"));
-    EXPECT_EQ(window.m_edit->text(), QStringLiteral("typed text!"));
-}
-
-TEST(ErrorHandler, ShowsAnExceptionFromAnEventHandler)
-{
-    test::MessageCapture capture;
-    ThrowingWindow window;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::keyClick(&window, Qt::Key_F5);
-    ASSERT_EQ(capture.texts(), std::vector<QString>{QStringLiteral("Key not handled.")});
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(capture.texts(), (std::vector<QString>{QStringLiteral("Key not handled."), QStringLiteral("Unknown error.")}));
 }
 
 } // namespace

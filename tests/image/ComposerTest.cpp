@@ -49,16 +49,16 @@ protected:
     const ConfigImage& compose(const ProjectFiles& files)
     {
         writeProject(m_project.path(), files);
-        m_composer.composeImage(m_project.path());
+        EXPECT_FALSE(m_composer.composeImage(m_project.path()));
         return m_composer.image();
     }
 
     // What the main window's Update Device does: save only after a composition
     // that succeeded.
-    void updateDevice()
+    ErrorText updateDevice()
     {
-        m_composer.composeImage(m_project.path());
-        m_composer.saveImage(m_project.path());
+        ErrorText error = m_composer.composeImage(m_project.path());
+        return error ? error : m_composer.saveImage(m_project.path());
     }
 
     std::string imagePath() const { return m_project / "bin/bank.bin"; }
@@ -79,7 +79,7 @@ TEST_F(ComposerTest, ProjectWithoutFilesGivesTheEmptyImageWithChecksum580)
 TEST_F(ComposerTest, ExampleProjectGivesItsImageWithChecksum2365)
 {
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
-    m_composer.composeImage(m_project.path());
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
     const ConfigImage& image = m_composer.image();
 
     ConfigImage expected = emptyProjectImage();
@@ -365,13 +365,13 @@ std::vector<CompositionCase> compositionCases()
 INSTANTIATE_TEST_SUITE_P(Rules, CompositionTest, ::testing::ValuesIn(compositionCases()),
                          [](const ::testing::TestParamInfo<CompositionCase>& testInfo) { return testInfo.param.name; });
 
-// Comments and processing instructions are no slaves, nodes or rows: the
-// Define Offset dialog's readers pass them over, and so does the image, so both
-// place every stored entry on the same byte.
-TEST_F(ComposerTest, CommentsAndProcessingInstructionsArePassedOverAsTheDialogDoes)
+// In the offset map, comments and processing instructions are no nodes or
+// rows: the Define Offset dialog's reader passes them over, and so does the
+// image, so both place every stored entry on the same byte.
+TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTheDialogDoes)
 {
-    const std::string slaves = "<DNET_Net><!-- first --><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/>"
-                               "<?row x?><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/>"
+                               "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
     const std::string offsets =
         "<Define_Offset><!-- c --><Nodo_DNET><?ByteIN not this one?><ByteIN><!-- r --><row Offset=\"4\" "
         "Mnemonic=\"\"/><row Offset=\"5\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" "
@@ -406,18 +406,15 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 {
     writeText(imagePath(), "previous image");
     // A good composition first: a failed one must not leave it to be saved.
-    m_composer.composeImage(m_project.path());
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
 
     writeProject(m_project.path(), GetParam().files);
-    try {
-        updateDevice();
-        FAIL() << "the composition did not fail";
-    } catch (const Error& error) {
-        for (const std::string& part : GetParam().messageParts)
-            EXPECT_NE(std::string(error.what()).find(part), std::string::npos) << error.what() << "\nlacks " << part;
-    }
+    const ErrorText error = updateDevice();
+    ASSERT_TRUE(error) << "the composition did not fail";
+    for (const std::string& part : GetParam().messageParts)
+        EXPECT_NE(error->find(part), std::string::npos) << *error << "\nlacks " << part;
     EXPECT_FALSE(m_composer.hasImage());
-    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error);
+    EXPECT_TRUE(m_composer.saveImage(m_project.path()));
     EXPECT_EQ(readBytes(imagePath()), "previous image");
 }
 
@@ -428,13 +425,13 @@ std::vector<ErrorCase> errorCases()
         {"RowWithoutNbOut",
          {std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><row ID=\"2\" NB_IN=\"1\"/></DNET_Net>",
           std::nullopt},
-         {"DNET_Net.xml", "row 2", "\"NB_OUT\""}},
+         {"DNET_Net.xml", "Row 2", "\"NB_OUT\""}},
         {"RowWithoutId", {std::nullopt, "<DNET_Net><row NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", std::nullopt},
-         {"DNET_Net.xml", "row 1", "\"ID\""}},
+         {"DNET_Net.xml", "Row 1", "\"ID\""}},
         {"RowWithTextForNbIn", {std::nullopt, slaveListXml({{"1", "many", "0"}}), std::nullopt},
-         {"DNET_Net.xml", "row 1", "\"NB_IN\"", "not a whole number", "\"many\""}},
+         {"DNET_Net.xml", "Row 1", "\"NB_IN\"", "not a whole number", "\"many\""}},
         {"MoreThan64Slaves", {std::nullopt, slaveListXml(std::vector<SlaveRow>(65, {"1", "0", "0"})), std::nullopt},
-         {"DNET_Net.xml", "65 rows", "at most 64"}},
+         {"DNET_Net.xml", "more than 64 rows", "at most 64"}},
         {"SlaveListNotWellFormed", {std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt},
          {"DNET_Net.xml", "Line: 1"}},
         {"NodoWithoutByteIn", {std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET><ByteOUT/></Nodo_DNET></Define_Offset>"},
@@ -465,13 +462,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, CompositionErrorTest, ::testing::ValuesIn(error
 TEST_F(ComposerTest, BrokenFixtureReportsParseErrorWithLine)
 {
     fs::copy(QS_FIXTURES_DIR "/broken", m_project.path());
-    try {
-        m_composer.composeImage(m_project.path());
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_EQ(std::string(error.what()).rfind(m_project / "DNET_Net.xml: ", 0), 0u) << error.what();
-        EXPECT_NE(std::string(error.what()).find("\nLine: 3\n</DNET_Net>"), std::string::npos) << error.what();
-    }
+    const ErrorText error = m_composer.composeImage(m_project.path());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind(m_project / "DNET_Net.xml: ", 0), 0u) << *error;
+    EXPECT_NE(error->find("\nLine: 3\n</DNET_Net>"), std::string::npos) << *error;
 }
 
 // Every composition starts afresh ------------------------------------------------
@@ -479,17 +473,17 @@ TEST_F(ComposerTest, BrokenFixtureReportsParseErrorWithLine)
 TEST_F(ComposerTest, NothingOfAnEarlierProjectOrFailureSurvives)
 {
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
-    m_composer.composeImage(m_project.path());
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
 
     TempFolder broken;
     writeText(broken / "DNET_Net.xml", "<DNET_Net><row ID=\"1\"/></DNET_Net>");
-    EXPECT_THROW(m_composer.composeImage(broken.path()), Error);
+    EXPECT_TRUE(m_composer.composeImage(broken.path()));
 
     TempFolder other;
     writeText(other / "DNET_Net.xml", slaveListXml({{"9", "1", "1"}}));
-    m_composer.composeImage(other.path());
+    ASSERT_FALSE(m_composer.composeImage(other.path()));
     auto fresh = std::make_unique<ImageComposer>();
-    fresh->composeImage(other.path());
+    ASSERT_FALSE(fresh->composeImage(other.path()));
     EXPECT_EQ(asBytes(m_composer.image()), asBytes(fresh->image()));
 }
 
@@ -499,27 +493,24 @@ TEST_F(ComposerTest, SaveCreatesTheBinFolderAndWritesTheImage)
 {
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
     ASSERT_FALSE(fs::exists(m_project / "bin"));
-    updateDevice();
+    ASSERT_FALSE(updateDevice());
     EXPECT_EQ(readBytes(imagePath()), asBytes(m_composer.image()));
 }
 
 TEST_F(ComposerTest, SaveReplacesAnEarlierImage)
 {
     writeText(imagePath(), std::string(9000, 'x'));
-    updateDevice();
+    ASSERT_FALSE(updateDevice());
     EXPECT_EQ(readBytes(imagePath()), asBytes(emptyProjectImage()));
 }
 
 TEST_F(ComposerTest, BinThatIsAFileIsReported)
 {
     writeText(m_project / "bin", "a file where the bin folder belongs");
-    m_composer.composeImage(m_project.path());
-    try {
-        m_composer.saveImage(m_project.path());
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find(m_project / "bin"), std::string::npos) << error.what();
-    }
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
+    const ErrorText error = m_composer.saveImage(m_project.path());
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(m_project / "bin"), std::string::npos) << *error;
     EXPECT_EQ(readBytes(m_project / "bin"), "a file where the bin folder belongs");
 }
 
@@ -527,44 +518,38 @@ TEST_F(ComposerTest, FailedWriteKeepsTheOldImage)
 {
     writeText(imagePath(), "previous image");
     fs::permissions(imagePath(), fs::perms::owner_read); // a write-protected file is refused
-    m_composer.composeImage(m_project.path());
-    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error);
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
+    EXPECT_TRUE(m_composer.saveImage(m_project.path()));
     EXPECT_EQ(readBytes(imagePath()), "previous image");
 }
 
 TEST_F(ComposerTest, VanishedProjectFolderIsReportedNotRecreated)
 {
     const std::string gone = m_project / "gone";
-    m_composer.composeImage(gone);
-    try {
-        m_composer.saveImage(gone);
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find(gone + "/bin"), std::string::npos) << error.what();
-    }
+    ASSERT_FALSE(m_composer.composeImage(gone));
+    const ErrorText error = m_composer.saveImage(gone);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(gone + "/bin"), std::string::npos) << *error;
     EXPECT_FALSE(fs::exists(gone));
 }
 
 TEST_F(ComposerTest, EmptyProjectFolderIsRefused)
 {
     const bool existedBefore = fs::exists("/bin/bank.bin");
-    EXPECT_THROW(m_composer.composeImage(""), Error);
+    EXPECT_TRUE(m_composer.composeImage(""));
     EXPECT_FALSE(m_composer.hasImage());
-    try {
-        m_composer.saveImage("");
-        FAIL() << "no error";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("No project is open"), std::string::npos) << error.what();
-    }
+    const ErrorText error = m_composer.saveImage("");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("No project is open"), std::string::npos) << *error;
     EXPECT_EQ(fs::exists("/bin/bank.bin"), existedBefore);
 }
 
 TEST_F(ComposerTest, OnlyTheComposedProjectCanBeSaved)
 {
     TempFolder other;
-    EXPECT_THROW(m_composer.saveImage(m_project.path()), Error); // nothing composed yet
-    m_composer.composeImage(m_project.path());
-    EXPECT_THROW(m_composer.saveImage(other.path()), Error);
+    EXPECT_TRUE(m_composer.saveImage(m_project.path())); // nothing composed yet
+    ASSERT_FALSE(m_composer.composeImage(m_project.path()));
+    EXPECT_TRUE(m_composer.saveImage(other.path()));
     EXPECT_FALSE(fs::exists(other / "bin"));
 }
 

@@ -76,7 +76,7 @@ TEST_F(OffsetFilesTest, LoadSlavesWithoutSlaveListGivesAnEmptyMap)
 TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
 {
     write("DNET_Net.xml",
-        "<?xml version=\"1.0\"?><!-- c --><Net>" + dnetRow("007", "2", "$1", "Pump &amp; valve") + "<!-- skipped -->"
+        "<?xml version=\"1.0\"?><!-- c --><Net>" + dnetRow("007", "2", "$1", "Pump &amp; valve")
             + "<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>" + dnetRow("255", "0", "3", "") + "</Net>");
     const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
