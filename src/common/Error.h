@@ -1,17 +1,10 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace qs {
-
-// An error meant for the user: its text is shown as it stands.
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Empty when an operation succeeded, else the text of what went wrong.
 using ErrorText = std::optional<std::string>;

@@ -58,11 +58,6 @@ std::uint8_t low8(std::int32_t value)
 
 } // namespace
 
-std::string imageFilePath(const std::string& projectFolder)
-{
-    return joinPath(joinPath(projectFolder, kImageFolderName), kImageFileName);
-}
-
 ImageComposer::ImageComposer() = default;
 
 ErrorText ImageComposer::composeImage(const std::string& projectFolder)
@@ -100,7 +95,7 @@ ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
 
     // A project chosen with Open project need not have its bin folder. Only
     // bin is made: a vanished project folder is reported, not recreated.
-    const std::string folder = joinPath(projectFolder, kImageFolderName);
+    const std::string folder = imageFolderPath(projectFolder);
     if (!folderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
         const int error = errno; // before another call can change it
         if (!folderExists(folder))
@@ -131,12 +126,12 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     m_inputEntryCount = 0;
     m_outputEntryCount = 0;
 
-    const std::string slavesPath = joinPath(projectFolder, kDNetFileName);
+    const std::string slavesPath = dnetFilePath(projectFolder);
     if (fileExists(slavesPath)) {
         if (ErrorText error = readSlaveList(slavesPath))
             return error;
     }
-    const std::string offsetsPath = joinPath(projectFolder, kDefOffsetFileName);
+    const std::string offsetsPath = defOffsetFilePath(projectFolder);
     if (fileExists(offsetsPath)) {
         if (ErrorText error = readOffsetMap(offsetsPath))
             return error;
@@ -275,7 +270,7 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
     m_settings.Fixed99 = kFixedValue99;
     m_settings.Fixed132 = 1;
 
-    const std::string path = joinPath(projectFolder, kParGenFileName);
+    const std::string path = parGenFilePath(projectFolder);
     if (!fileExists(path))
         return std::nullopt;
     if (ErrorText error = loadDocument(path))

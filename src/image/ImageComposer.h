@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/ProjectFiles.h"
 #include "image/ConfigImage.h"
 
 #include <pugixml.hpp>
@@ -9,12 +10,6 @@
 #include <string>
 
 namespace qs {
-
-inline constexpr const char* kImageFolderName = "bin";
-inline constexpr const char* kImageFileName = "bank.bin";
-
-// The path "Update Device" writes: projectFolder/bin/bank.bin.
-std::string imageFilePath(const std::string& projectFolder);
 
 // Composes the configuration image from a project's three files as they
 // stand on disk and saves it as bin/bank.bin. One composer lives for the

@@ -130,7 +130,7 @@ bool SlaveOffsets::operator==(const SlaveOffsets& other) const
 SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     SlavesLoad result;
-    const std::string path = joinPath(projectFolder, kDNetFileName);
+    const std::string path = dnetFilePath(projectFolder);
     pugi::xml_document doc;
     if (!xml::loadExistingFile(path, doc, result.error))
         return result;

@@ -94,9 +94,9 @@ void Workspace::initialize(const std::string& appFolder)
 
 void Workspace::updateProjectFiles()
 {
-    ParGenFile = joinPath(ProjectFolder, kParGenFileName);
-    DNetFile = joinPath(ProjectFolder, kDNetFileName);
-    DefOffsetFile = joinPath(ProjectFolder, kDefOffsetFileName);
+    ParGenFile = parGenFilePath(ProjectFolder);
+    DNetFile = dnetFilePath(ProjectFolder);
+    DefOffsetFile = defOffsetFilePath(ProjectFolder);
 }
 
 std::string Workspace::preferencesFilePath() const
@@ -143,7 +143,7 @@ NewProjectOutcome Workspace::createProject(const std::string& destinationFolder,
         return outcome;
     }
     std::error_code ignored;
-    fs::create_directories(joinPath(folder, "bin"), ignored);
+    fs::create_directories(imageFolderPath(folder), ignored);
 
     ProjectName = typedName;
     ProjectFolder = folder;

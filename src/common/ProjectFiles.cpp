@@ -1,0 +1,32 @@
+#include "common/ProjectFiles.h"
+
+#include "common/Paths.h"
+
+namespace qs {
+
+std::string parGenFilePath(const std::string& projectFolder)
+{
+    return joinPath(projectFolder, kParGenFileName);
+}
+
+std::string dnetFilePath(const std::string& projectFolder)
+{
+    return joinPath(projectFolder, kDNetFileName);
+}
+
+std::string defOffsetFilePath(const std::string& projectFolder)
+{
+    return joinPath(projectFolder, kDefOffsetFileName);
+}
+
+std::string imageFolderPath(const std::string& projectFolder)
+{
+    return joinPath(projectFolder, kImageFolderName);
+}
+
+std::string imageFilePath(const std::string& projectFolder)
+{
+    return joinPath(imageFolderPath(projectFolder), kImageFileName);
+}
+
+} // namespace qs
