@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Shared by scripts/run and scripts/test: installs the Debian packages the
-# build needs (when run as root), then configures and builds into build/.
+# Shared by the scripts: installs the Debian packages a command needs (when
+# run as root), then configures and builds into build/.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
-PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev)
 
+# What each command needs, on top of what the one before it needs.
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev)
+TEST_PACKAGES=(libgtest-dev)
+BENCH_PACKAGES=(libbenchmark-dev)
+CHECK_PACKAGES=(clang-format git)
+
+# install_missing_packages PACKAGE...
 install_missing_packages() {
     local missing=()
-    for package in "${PACKAGES[@]}"; do
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi
@@ -26,7 +32,9 @@ install_missing_packages() {
     fi
 }
 
+# configure_and_build [CMAKE_ARGS...]; QS_WERROR=ON turns warnings into errors.
 configure_and_build() {
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+        -DQS_WERROR="${QS_WERROR:-OFF}" "$@"
     cmake --build "$BUILD_DIR" -j2
 }
