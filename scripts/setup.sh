@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
-# Shared by scripts/run and scripts/test: installs the Debian packages the
-# build needs (when run as root), then configures and builds into build/.
+# Shared by the scripts: installs the Debian packages the build needs (when
+# run as root), then configures and builds into build/.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# What the install and package checks run: the desktop entry and metainfo
+# validators, the man page reader, and dpkg-shlibdeps (which needs file).
+CHECK_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev file)
 
-install_missing_packages() {
-    local missing=()
-    for package in "${PACKAGES[@]}"; do
+# Prints the packages among its arguments that are not installed.
+missing_packages() {
+    local package
+    for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
+            echo "$package"
         fi
     done
+}
+
+apt_install() {
+    echo "Installing: $*"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
+# Installs the build's packages and any given as arguments; stops when they
+# are missing and this is not root.
+install_missing_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "${PACKAGES[@]}" "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+        apt_install "${missing[@]}"
     else
         echo "Missing Debian packages. Install them with:" >&2
         echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
         exit 1
+    fi
+}
+
+# The same for packages that only some checks need: without root the checks
+# that need them are skipped, and the line to install them is printed.
+install_check_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        apt_install "${missing[@]}"
+    else
+        echo "Some checks will be skipped; to run them install:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     fi
 }
 

@@ -34,7 +34,8 @@ int main(int argc, char* argv[])
     // The application title. Not the display name: Qt would append that to
     // every window caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
-    QGuiApplication::setDesktopFileName(QStringLiteral("qs20418"));
+    // The desktop entry installed by packaging/Packaging.cmake (QS_APP_ID).
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.tavrix_strandel.qs20418"));
     qs::ui::loadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 
