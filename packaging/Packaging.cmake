@@ -7,7 +7,9 @@
 include(GNUInstallDirs)
 
 # The desktop entry, icon and metainfo share this reverse-DNS name, built from
-# the maker's web host; the program announces it to the desktop in main.cpp.
+# the maker's web host. The program knows it as kDesktopEntryId
+# (src/workspace/WorkspaceFolder.h): it tells the desktop its entry, and an
+# entry beside its bin folder marks an installed copy.
 set(QS_APP_ID "example.tavrix_strandel.qs20418")
 set(QS_HOMEPAGE "https://www.tavrix-strandel.example")
 # The date of this release, shown by the metainfo and the man pages; change

@@ -48,9 +48,9 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments, const Workspac
     parser.setApplicationDescription(
         QStringLiteral("Configures the Tavrix Strandel QS20418 EtherNet/IP / DeviceNet gateway.\n"
                        "MASTER, PROJECTS and the preferences file %1\n"
-                       "live in the workspace folder: the program folder when it is writable,\n"
-                       "else the user's data folder ($XDG_DATA_HOME/%2,\n"
-                       "by default ~/.local/share/%2).")
+                       "live in the workspace folder: the program folder when it is writable\n"
+                       "and the program was not installed, else the user's data folder\n"
+                       "($XDG_DATA_HOME/%2, by default ~/.local/share/%2).")
             .arg(QString::fromLatin1(kPreferencesFileName), QString::fromLatin1(kDataFolderName)));
     // Not addHelpOption(): its --help-all lists Qt's own options, which this
     // parser, running before Qt starts, does not take.

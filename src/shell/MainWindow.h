@@ -33,7 +33,7 @@ class MainWindow : public QWidget {
 public:
     static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
     static constexpr const char* SoftwareCode = app::kSoftwareCode;
-    // The preferences file in the program folder; the workspace reads and writes it.
+    // The preferences file in the workspace folder (AppFolder); the workspace reads and writes it.
     static constexpr const char* PreferencesFileName = kPreferencesFileName;
 
     // Fills the workspace from the chosen workspace folder, sets the

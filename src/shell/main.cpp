@@ -34,8 +34,7 @@ int main(int argc, char* argv[])
     // The application title. Not the display name: Qt would append that to
     // every window caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
-    // The desktop entry installed by packaging/Packaging.cmake (QS_APP_ID).
-    QGuiApplication::setDesktopFileName(QStringLiteral("example.tavrix_strandel.qs20418"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(qs::kDesktopEntryId));
     qs::ui::loadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 

@@ -112,7 +112,8 @@ WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs,
     }
 
     // An empty program folder is the root (or an unknown path): never a workspace.
-    if (!choice.programFolder.empty() && !liesBelowUsr(choice.programFolder) && isWritable(choice.programFolder)) {
+    if (!choice.programFolder.empty() && !inputs.installed && !liesBelowUsr(choice.programFolder)
+        && isWritable(choice.programFolder)) {
         choice.source = WorkspaceFolderChoice::Source::ProgramFolder;
         choice.appFolder = choice.programFolder;
         return choice;
@@ -137,6 +138,17 @@ WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs,
     return choice;
 }
 
+bool isInstalledProgram(const std::string& programPath)
+{
+    if (!isAbsolute(programPath))
+        return false;
+    const std::string folder = folderOf(programPath);
+    const std::string::size_type cut = folder.rfind(kPathSeparator);
+    if (cut == std::string::npos || folder.substr(cut + 1) != "bin")
+        return false;
+    return fileExists(folder.substr(0, cut) + "/share/applications/" + kDesktopEntryId + ".desktop");
+}
+
 bool isWritableFolder(const std::string& folder)
 {
     return ::access(folder.c_str(), W_OK) == 0;
@@ -146,6 +158,7 @@ WorkspaceFolderInputs currentWorkspaceFolderInputs(std::optional<std::string> ex
 {
     WorkspaceFolderInputs inputs;
     inputs.programPath = readProgramPath();
+    inputs.installed = isInstalledProgram(inputs.programPath);
     inputs.explicitFolder = std::move(explicitFolder);
     inputs.xdgDataHome = environmentValue("XDG_DATA_HOME");
     inputs.home = environmentValue("HOME");

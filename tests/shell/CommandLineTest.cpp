@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // A start from a read-only program folder in /opt/qs, with HOME /home/u.
 WorkspaceFolderInputs installedInputs(std::optional<std::string> explicitFolder)
 {
-    return {"/opt/qs/qs20418", std::move(explicitFolder), std::nullopt, std::string("/home/u")};
+    return {"/opt/qs/qs20418", false, std::move(explicitFolder), std::nullopt, std::string("/home/u")};
 }
 bool readOnly(const std::string&) { return false; }
 
@@ -135,7 +135,7 @@ TEST(CommandLine, MainWindowKeepsWorkspaceAndProgramFoldersApartAndAboutNamesThe
     test::TempDir dir;
     test::makeFolder(dir / "opt");
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {dir / "opt/qs20418", std::nullopt, dir / "data", std::nullopt}, readOnly);
+        {dir / "opt/qs20418", false, std::nullopt, dir / "data", std::nullopt}, readOnly);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     MainWindow window(choice);
     window.show();

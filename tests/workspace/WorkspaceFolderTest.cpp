@@ -27,6 +27,7 @@ struct ChoiceCase {
     Source source;
     std::string appFolder;
     std::string programFolder;
+    bool installed = false;
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* out)
@@ -41,7 +42,7 @@ TEST_P(WorkspaceFolderChoiceTest, choosesTheFolder)
     const ChoiceCase& c = GetParam();
     std::string askedAbout;
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {c.programPath, c.explicitFolder, c.xdgDataHome, c.home}, [&](const std::string& folder) {
+        {c.programPath, c.installed, c.explicitFolder, c.xdgDataHome, c.home}, [&](const std::string& folder) {
             askedAbout = folder;
             return c.programFolderWritable;
         });
@@ -73,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Source::DataFolder, "/x/data/qs20418", "/opt/qs"},
         ChoiceCase {"installed below /usr, even where root may write", "/usr/bin/qs20418", true, kUnset, kUnset,
                     "/root", Source::DataFolder, "/root/.local/share/qs20418", "/usr/bin"},
+        ChoiceCase {"installed into a writable prefix such as ~/.local", "/home/u/.local/bin/qs20418", true, kUnset,
+                    kUnset, "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "/home/u/.local/bin", true},
         ChoiceCase {"--workspace wins over a writable program folder", "/opt/qs/qs20418", true,
                     std::string("/srv/plant/"), "/x/data", "/home/u", Source::Explicit, "/srv/plant", "/opt/qs"},
         ChoiceCase {"--workspace relative is refused", "/opt/qs/qs20418", true, std::string("plant"), kUnset,
@@ -102,7 +105,7 @@ TEST_F(WorkspaceFolderPrepareTest, dataFolderIsCreatedPrivateAndHoldsTheWorkspac
     const std::string program = m_dir / "opt";
     fs::create_directories(program);
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {program + "/qs20418", std::nullopt, m_dir / "data", std::nullopt}, [](const std::string&) { return false; });
+        {program + "/qs20418", false, std::nullopt, m_dir / "data", std::nullopt}, [](const std::string&) { return false; });
     ASSERT_EQ(choice.source, Source::DataFolder);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
 
@@ -127,7 +130,7 @@ TEST_F(WorkspaceFolderPrepareTest, programFolderNamedInBytesThatAreNotUtf8IsUsed
     fs::create_directories(program);
     const bool rootMasterBefore = fs::exists("/MASTER");
     const WorkspaceFolderChoice choice
-        = chooseWorkspaceFolder({program + "/qs20418", std::nullopt, std::nullopt, std::nullopt}, isWritableFolder);
+        = chooseWorkspaceFolder({program + "/qs20418", false, std::nullopt, std::nullopt, std::nullopt}, isWritableFolder);
     ASSERT_EQ(choice.source, Source::ProgramFolder);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     Workspace workspace;
@@ -141,7 +144,7 @@ TEST_F(WorkspaceFolderPrepareTest, programFolderNamedInBytesThatAreNotUtf8IsUsed
 TEST_F(WorkspaceFolderPrepareTest, explicitFolderIsCreatedWhenMissingAndAFileInItsPlaceIsAnError)
 {
     WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {"/opt/qs/qs20418", m_dir / "a/b", std::nullopt, std::nullopt}, [](const std::string&) { return true; });
+        {"/opt/qs/qs20418", false, m_dir / "a/b", std::nullopt, std::nullopt}, [](const std::string&) { return true; });
     ASSERT_EQ(choice.source, Source::Explicit);
     EXPECT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     EXPECT_TRUE(fs::is_directory(m_dir / "a/b"));
@@ -156,10 +159,22 @@ TEST_F(WorkspaceFolderPrepareTest, explicitFolderIsCreatedWhenMissingAndAFileInI
 TEST_F(WorkspaceFolderPrepareTest, noFolderRefusesWithTheReason)
 {
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {"", std::nullopt, std::nullopt, std::nullopt}, [](const std::string&) { return true; });
+        {"", false, std::nullopt, std::nullopt, std::nullopt}, [](const std::string&) { return true; });
     const ErrorText error = prepareWorkspaceFolder(choice);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("--workspace"), std::string::npos) << *error;
+}
+
+TEST_F(WorkspaceFolderPrepareTest, installedProgramIsToldByItsDesktopEntryBesideItsBinFolder)
+{
+    fs::create_directories(m_dir / "prefix/bin");
+    fs::create_directories(m_dir / "prefix/share/applications");
+    fs::create_directories(m_dir / "portable");
+    EXPECT_FALSE(isInstalledProgram(m_dir / "prefix/bin/qs20418"));
+    test::writeFile(m_dir / "prefix/share/applications/example.tavrix_strandel.qs20418.desktop", "");
+    EXPECT_TRUE(isInstalledProgram(m_dir / "prefix/bin/qs20418"));
+    EXPECT_FALSE(isInstalledProgram(m_dir / "portable/qs20418"));
+    EXPECT_FALSE(isInstalledProgram("bin/qs20418"));
 }
 
 TEST(WorkspaceProgramFolder, equalsTheWorkspaceFolderForACopyRunFromItsFolder)
