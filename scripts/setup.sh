@@ -6,29 +6,58 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-# What each command needs, on top of what the one before it needs.
+# What each command needs, on top of the build's packages.
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev)
 TEST_PACKAGES=(libgtest-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
-CHECK_PACKAGES=(clang-format git)
+SOURCE_CHECK_PACKAGES=(clang-format git)
+# What the install and package checks run: the desktop entry and metainfo
+# validators, the man page reader, and dpkg-shlibdeps (which needs file).
+INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev file)
 
-# install_missing_packages PACKAGE...
-install_missing_packages() {
-    local missing=()
+# Prints the packages among its arguments that are not installed.
+missing_packages() {
+    local package
     for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
+            echo "$package"
         fi
     done
+}
+
+apt_install() {
+    echo "Installing: $*"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+}
+
+# install_missing_packages PACKAGE...: stops when they are missing and this
+# is not root, printing the line that installs them.
+install_missing_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -eq 0 ]; then
-        echo "Installing: ${missing[*]}"
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+        apt_install "${missing[@]}"
     else
         echo "Missing Debian packages. Install them with:" >&2
         echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
         exit 1
+    fi
+}
+
+# install_check_packages PACKAGE...: the same for packages that only some
+# checks need; without root those checks are skipped and the line to install
+# them is printed.
+install_check_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        apt_install "${missing[@]}"
+    else
+        echo "Some checks will be skipped; to run them install:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     fi
 }
 

@@ -1,5 +1,6 @@
 #include "cli/ImageTool.h"
 
+#include "AppInfo.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
@@ -24,7 +25,8 @@ constexpr const char* kMainHelp =
     "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
     "  inspect FILE [--json]           decode an image and verify it\n"
     "\n"
-    "Run \"qs20418-image COMMAND --help\" for the options of a command.\n";
+    "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
+    "\"qs20418-image --version\" prints the version.\n";
 
 constexpr const char* kComposeHelp =
     "Usage: qs20418-image compose PROJECT_DIR [-o FILE]\n"
@@ -177,6 +179,10 @@ int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::o
     const std::string& command = args.front();
     if (isHelp(command)) {
         out << kMainHelp;
+        return kToolSuccess;
+    }
+    if (command == "--version" || command == "-v") {
+        out << kProgram << ' ' << app::kVersion << '\n';
         return kToolSuccess;
     }
     if (command == "compose")

@@ -4,6 +4,7 @@
 #include "common/gui/WidgetTools.h"
 #include "image/ImageComposer.h"
 #include "shell/AboutDialog.h"
+#include "shell/CommandLine.h"
 #include "shell/WebLink.h"
 #include "ui_MainWindow.h"
 #include "workspace/gui/FolderChooserDialog.h"
@@ -12,13 +13,32 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QShowEvent>
 
 #include <utility>
 
 namespace qs {
 
+namespace {
+
+WorkspaceFolderChoice programFolderWorkspace(const QString& appFolder)
+{
+    WorkspaceFolderChoice folders;
+    folders.source = WorkspaceFolderChoice::Source::ProgramFolder;
+    folders.appFolder = QFile::encodeName(QDir::toNativeSeparators(appFolder)).toStdString();
+    folders.programFolder = folders.appFolder;
+    return folders;
+}
+
+} // namespace
+
 MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
+    : MainWindow(programFolderWorkspace(appFolder), parent)
+{
+}
+
+MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
     , m_composer(std::make_unique<ImageComposer>())
@@ -43,7 +63,7 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
     ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
 
-    loadWorkspace(appFolder);
+    loadWorkspace(folders);
     createWindows();
 }
 
@@ -58,9 +78,10 @@ void MainWindow::setFolderChooser(FolderChooser chooser)
     m_chooseFolder = std::move(chooser);
 }
 
-void MainWindow::loadWorkspace(const QString& appFolder)
+void MainWindow::loadWorkspace(const WorkspaceFolderChoice& folders)
 {
-    m_workspace.initialize(QDir::toNativeSeparators(appFolder).toStdString());
+    m_workspace.initialize(folders.appFolder, folders.programFolder);
+    m_workspaceDescription = describeWorkspaceFolder(folders);
     // A remembered project whose folder has gone is no project: no name shows,
     // though the name is kept for the preferences.
     const bool restored = m_workspace.ProjectFolder != m_workspace.ProjectsFolder;
@@ -141,6 +162,7 @@ void MainWindow::updateDevice()
 
 void MainWindow::showAbout()
 {
+    m_about->setToolTip(m_workspaceDescription);
     m_about->exec();
 }
 

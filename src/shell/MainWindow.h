@@ -2,6 +2,7 @@
 
 #include "AppInfo.h"
 #include "workspace/Workspace.h"
+#include "workspace/WorkspaceFolder.h"
 
 #include <QWidget>
 
@@ -32,11 +33,13 @@ class MainWindow : public QWidget {
 public:
     static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
     static constexpr const char* SoftwareCode = app::kSoftwareCode;
-    // The preferences file in the program folder; the workspace reads and writes it.
+    // The preferences file in the workspace folder (AppFolder); the workspace reads and writes it.
     static constexpr const char* PreferencesFileName = kPreferencesFileName;
 
-    // Fills the workspace from `appFolder`, the folder that holds the
-    // program, sets the caption, then creates the other windows.
+    // Fills the workspace from the chosen workspace folder, sets the
+    // caption, then creates the other windows.
+    explicit MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent = nullptr);
+    // The same for a copy whose workspace is the folder that holds it.
     explicit MainWindow(const QString& appFolder, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -52,7 +55,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void loadWorkspace(const QString& appFolder);
+    void loadWorkspace(const WorkspaceFolderChoice& folders);
     void createWindows();
     void setCaption(const std::string& suffix);
 
@@ -64,6 +67,7 @@ private:
     void savePreferences();
 
     Workspace m_workspace;
+    QString m_workspaceDescription; // which folder the run uses and why, for the About window
     std::unique_ptr<Ui::MainWindow> m_ui;
     FolderChooser m_chooseFolder;
     std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run

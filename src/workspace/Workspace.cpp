@@ -59,9 +59,17 @@ bool isPlainFolderName(const std::string& name)
 
 void Workspace::initialize(const std::string& appFolder)
 {
+    initialize(appFolder, appFolder);
+}
+
+void Workspace::initialize(const std::string& appFolder, const std::string& programFolder)
+{
     AppFolder = appFolder;
     while (!AppFolder.empty() && AppFolder.back() == kPathSeparator)
         AppFolder.pop_back();
+    ProgramFolder = programFolder;
+    while (!ProgramFolder.empty() && ProgramFolder.back() == kPathSeparator)
+        ProgramFolder.pop_back();
 
     MasterFolder = joinPath(AppFolder, kMasterFolderName);
     if (!folderExists(MasterFolder))

@@ -36,7 +36,14 @@ using FolderChooser =
 // The folders, project file paths and values of the current run. Every other
 // part takes its paths from here.
 struct Workspace {
+    // The folder that holds MASTER, PROJECTS and the preferences file: the
+    // program folder for a copy run from a folder, the user's data folder for
+    // an installed copy, or the folder given with --workspace (WorkspaceFolder.h).
     std::string AppFolder;
+    // The folder that holds the program file itself, where the external
+    // updater is installed beside it. Equal to AppFolder unless the workspace
+    // lies elsewhere; "" for a program in the root.
+    std::string ProgramFolder;
     std::string MasterFolder;
     std::string ProjectsFolder;
     std::string ProjectName;   // "", a name as typed ("Plant2"), or "/Area/Plant1"
@@ -46,10 +53,13 @@ struct Workspace {
     std::string DefOffsetFile;
     std::string LastIpAddress;
 
-    // Fills every field at start-up from the folder that holds the program:
-    // creates MASTER and PROJECTS when missing (failures are silent), then
-    // restores the last project and address from the preferences file.
+    // Fills every field at start-up from the workspace folder: creates
+    // MASTER and PROJECTS when missing (failures are silent), then restores
+    // the last project and address from the preferences file. ProgramFolder
+    // becomes `appFolder` too, as for a copy run from its own folder.
     void initialize(const std::string& appFolder);
+    // The same, for a workspace that lies apart from the program.
+    void initialize(const std::string& appFolder, const std::string& programFolder);
 
     // Derives the three project file paths from ProjectFolder.
     void updateProjectFiles();

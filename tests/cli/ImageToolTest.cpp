@@ -115,6 +115,7 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         {{"--help"}, kToolSuccess, "compose PROJECT_DIR [-o FILE]", ""},
         {{"compose", "--help"}, kToolSuccess, "Exit status: 0 when the image is written", ""},
         {{"inspect", "-h"}, kToolSuccess, "--json", ""},
+        {{"--version"}, kToolSuccess, "qs20418-image 1.004\n", ""},
         {{}, kToolUsage, "", "no command given"},
         {{"build"}, kToolUsage, "", "unknown command build"},
         {{"compose"}, kToolUsage, "", "no project folder given"},

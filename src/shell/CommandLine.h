@@ -1,0 +1,50 @@
+#pragma once
+
+#include "workspace/WorkspaceFolder.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qs {
+
+// Exit statuses of the program when it leaves before opening a window.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitNoWorkspace = 1; // no folder for MASTER, PROJECTS and the preferences
+inline constexpr int kExitUsage = 2;
+
+// What the program does after reading its command line.
+struct CommandLineOutcome {
+    bool exitNow = false; // --help, --version or a usage error: no window opens
+    int exitCode = kExitSuccess;
+    QString output;       // for standard output
+    QString errorOutput;  // for standard error
+    WorkspaceFolderChoice workspace; // where the run keeps its files, when it starts
+};
+
+// Gives the inputs of the workspace choice for an explicit folder (or none).
+using WorkspaceInputsSource = std::function<WorkspaceFolderInputs(std::optional<std::string> explicitFolder)>;
+
+// Reads the program's command line (`arguments` begins with the program
+// name) with QCommandLineParser:
+//   -h, --help         usage and the workspace folder this start would use
+//   -v, --version      "qs20418 1.004"
+//   --workspace DIR    keeps MASTER, PROJECTS and the preferences file in DIR
+//                      (a relative DIR is taken from the current folder)
+// An unknown option, a missing value, an empty or root --workspace, or any
+// other argument is a usage error (exit 2). When no workspace folder can be
+// found otherwise, the outcome says so and the program refuses to start after
+// telling the user. Nothing is created here; it needs no application object,
+// so --help and --version work without a display.
+CommandLineOutcome parseCommandLine(const QStringList& arguments,
+                                    const WorkspaceInputsSource& inputs = currentWorkspaceFolderInputs,
+                                    const WritableTest& isWritable = isWritableFolder);
+
+// One line naming the workspace folder and why it was chosen, for --help and
+// the About window.
+QString describeWorkspaceFolder(const WorkspaceFolderChoice& choice);
+
+} // namespace qs
