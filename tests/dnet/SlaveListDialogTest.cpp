@@ -63,8 +63,11 @@ protected:
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, text);
-        if (finish)
-            QTest::keyClick(editor, Qt::Key_Return);
+        if (!finish)
+            return;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate takes the text once the key has been handled.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(index(row, column)) == nullptr; }));
     }
     void typeRow(int row, const char* id, const char* in, const char* out, const char* mnemonic = "")
     {
@@ -251,10 +254,11 @@ TEST_F(SlaveListDialogTest, TheCellStillBeingTypedCountsOnOk)
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(saved()[0], (SlaveRow{"7", "1", "2", "typed, not yet entered"}));
 
-    // A check failure in that cell is found too.
+    // Also when OK is pressed without taking the focus from the cell (an
+    // accessibility tool, a shortcut), and a check failure there is found.
     show();
     typeCell(1, NB_OUT, QStringLiteral("65536"), false);
-    click("bitbtn1");
+    button("bitbtn1")->click();
     EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Error in row 1!! Number Byte OUT must be 0 or 65535. ")});
     EXPECT_TRUE(m_dialog.isVisible());
 }
