@@ -5,6 +5,7 @@
 #include "common/gui/WidgetTools.h"
 #include "ui_SettingsDialog.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
