@@ -2,7 +2,9 @@
 
 #include "common/gui/Messages.h"
 #include "common/gui/WidgetTools.h"
+#include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
+#include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/CommandLine.h"
 #include "shell/WebLink.h"
@@ -93,8 +95,10 @@ void MainWindow::createWindows()
 {
     m_newProject = new NewProjectDialog(m_workspace, this);
     m_about = new AboutDialog(this);
-    // Set Communication (TFpargen), DeviceNet Network (TFDNet), Define Offset
-    // (TFDefOffset) and the device update dialog (TFBootTCP) follow here.
+    m_settings = new SettingsDialog(m_workspace, this);
+    m_slaveList = new SlaveListDialog(m_workspace, this);
+    // Define Offset (TFDefOffset) and the device update dialog (TFBootTCP)
+    // follow here.
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -137,9 +141,9 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
         return;
     }
     if (clicked == m_ui->btn_Prm_Gen) {
-        // Set Communication: show TFpargen modally.
+        m_settings->exec();
     } else if (clicked == m_ui->Btn_DNET) {
-        // DeviceNet Network: show TFDNet modally.
+        m_slaveList->exec();
     } else if (clicked == m_ui->btn_DefByte) {
         // Define Offset: show TFDefOffset modally.
     }

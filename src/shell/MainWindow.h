@@ -19,6 +19,8 @@ namespace qs {
 class ImageComposer;
 class AboutDialog;
 class NewProjectDialog;
+class SettingsDialog;
+class SlaveListDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -73,6 +75,8 @@ private:
     std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
     NewProjectDialog* m_newProject = nullptr; // child windows, deleted by the destructor
     AboutDialog* m_about = nullptr;
+    SettingsDialog* m_settings = nullptr;
+    SlaveListDialog* m_slaveList = nullptr;
 };
 
 } // namespace qs

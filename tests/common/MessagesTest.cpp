@@ -78,6 +78,53 @@ TEST(Messages, AreModalBoxesWithOneOkButtonWhenNothingCaptures)
     }
 }
 
+TEST(Messages, QuestionReachesTheSinkAndTakesTheChosenAnswer)
+{
+    test::MessageCapture capture;
+    EXPECT_EQ(ui::askToConfirm(QStringLiteral("Rows 4 to 10 will go."), QStringLiteral("Save")), ui::Answer::GoBack);
+    capture.answerWith(ui::Answer::Confirm);
+    EXPECT_EQ(ui::askToConfirm(QStringLiteral("Again?"), QStringLiteral("Save")), ui::Answer::Confirm);
+    ASSERT_EQ(capture.messages().size(), 2u);
+    EXPECT_EQ(capture.messages()[0].kind, MessageKind::Question);
+    EXPECT_EQ(capture.messages()[0].caption, QStringLiteral("Firmware Strandel"));
+    EXPECT_EQ(capture.messages()[0].text, QStringLiteral("Rows 4 to 10 will go.")); // no full stop added
+}
+
+TEST(Messages, QuestionBoxDefaultsToGoBack)
+{
+    struct Case {
+        const char* name;
+        void (*answer)(QMessageBox&);
+        ui::Answer expected;
+    };
+    const Case cases[] = {
+        {"Return takes the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+         ui::Answer::GoBack},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, ui::Answer::GoBack},
+        {"the close button", [](QMessageBox& box) { box.close(); }, ui::Answer::GoBack},
+        {"a click on the confirm button",
+         [](QMessageBox& box) { QTest::mouseClick(box.buttons().front(), Qt::LeftButton); }, ui::Answer::Confirm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool seen = false;
+        test::whenModal([&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Firmware Strandel"));
+            EXPECT_EQ(box->text(), QStringLiteral("Drop them?"));
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            ASSERT_EQ(box->buttons().size(), 2);
+            EXPECT_EQ(box->buttons().front()->text(), QStringLiteral("Save"));
+            EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Go back"));
+            c.answer(*box);
+        });
+        EXPECT_EQ(ui::askToConfirm(QStringLiteral("Drop them?"), QStringLiteral("Save")), c.expected);
+        EXPECT_TRUE(seen);
+    }
+}
+
 // The last resort for what nobody expected: Application::notify hands any
 // exception that escapes an event handler to this one handler.
 TEST(ErrorHandler, ShowsTheCurrentExceptionAsAnUnhandledError)

@@ -2,6 +2,8 @@
 
 #include "common/Paths.h"
 #include "cli/ImageTool.h"
+#include "dnet/gui/SlaveListDialog.h"
+#include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/WebLink.h"
@@ -68,6 +70,18 @@ protected:
         });
         click("New");
     }
+    // Clicks a step button and cancels the dialog it opens; the dialog's
+    // objectName, or empty when none opened.
+    QString openAndCancel(const char* step)
+    {
+        QString shown;
+        test::whenModal([&shown](QWidget& modal) {
+            shown = modal.objectName();
+            QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
+        });
+        click(step);
+        return shown;
+    }
     // Open project with a chooser that picks `chosen`, or cancels when it is empty.
     void openProject(const std::string& chosen)
     {
@@ -133,7 +147,7 @@ TEST_F(MainWindowTest, CancelledNewProjectDropsTheNameButKeepsTheProject)
     newProject(QString());
     EXPECT_EQ(caption(), kCaption);
     EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant1"));
-    click("btn_Prm_Gen"); // the gate passes: no message
+    EXPECT_EQ(openAndCancel("btn_Prm_Gen"), QStringLiteral("Fpargen")); // the gate passes: no message
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
@@ -245,7 +259,8 @@ TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
 
     m_messages.clear();
     newProject(QStringLiteral("Plant3")); // a new project lifts the refusal
-    click("btn_Prm_Gen");
+    EXPECT_EQ(openAndCancel("btn_Prm_Gen"), QStringLiteral("Fpargen"));
+    EXPECT_EQ(openAndCancel("Btn_DNET"), QStringLiteral("FDNet"));
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
@@ -324,6 +339,8 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
     // The other windows exist from the start, and once.
     EXPECT_EQ(m_window->findChildren<NewProjectDialog*>().size(), 1);
     EXPECT_EQ(m_window->findChildren<AboutDialog*>().size(), 1);
+    EXPECT_EQ(m_window->findChildren<SettingsDialog*>().size(), 1);
+    EXPECT_EQ(m_window->findChildren<SlaveListDialog*>().size(), 1);
 }
 
 // The dialogs refer to the window's Workspace, so they have to go while the
@@ -334,7 +351,7 @@ TEST_F(MainWindowTest, DialogsGoBeforeTheWindowsMembers)
     start();
     new QDialog(m_window.get()); // as a dialog added later would be
     const QList<QDialog*> dialogs = m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
-    ASSERT_GE(dialogs.size(), 3);
+    ASSERT_GE(dialogs.size(), 5);
     QObject* window = m_window.get();
     int goneWhileWhole = 0;
     for (QDialog* dialog : dialogs) {

@@ -22,10 +22,12 @@ namespace qs::test {
 MessageCapture::MessageCapture()
 {
     m_previous = ui::setMessageSink([this](const ui::Message& message) { m_messages.push_back(message); });
+    m_previousAnswers = ui::setAnswerSource([this](const ui::Message&) { return m_answer; });
 }
 
 MessageCapture::~MessageCapture()
 {
+    ui::setAnswerSource(std::move(m_previousAnswers));
     ui::setMessageSink(std::move(m_previous));
 }
 

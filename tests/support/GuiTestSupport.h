@@ -28,6 +28,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 namespace qs::test {
 
 // Collects every message shown while it lives, instead of a modal box.
+// Questions are collected too and get the answer set by answerWith (at first
+// GoBack, the question box's default).
 class MessageCapture {
 public:
     MessageCapture();
@@ -38,10 +40,13 @@ public:
     const std::vector<ui::Message>& messages() const { return m_messages; }
     std::vector<QString> texts() const;
     void clear() { m_messages.clear(); }
+    void answerWith(ui::Answer answer) { m_answer = answer; }
 
 private:
     std::vector<ui::Message> m_messages;
+    ui::Answer m_answer = ui::Answer::GoBack;
     ui::MessageSink m_previous;
+    ui::AnswerSource m_previousAnswers;
 };
 
 // Runs `action` on the modal window as soon as one is shown, from inside its

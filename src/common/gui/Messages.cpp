@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <exception>
 #include <utility>
@@ -15,6 +16,12 @@ MessageSink& sinkSlot()
 {
     static MessageSink sink;
     return sink;
+}
+
+AnswerSource& answerSlot()
+{
+    static AnswerSource source;
+    return source;
 }
 
 void show(MessageKind kind, const QString& caption, const QString& text)
@@ -35,6 +42,11 @@ MessageSink setMessageSink(MessageSink sink)
     return std::exchange(sinkSlot(), std::move(sink));
 }
 
+AnswerSource setAnswerSource(AnswerSource source)
+{
+    return std::exchange(answerSlot(), std::move(source));
+}
+
 void showCheckMessage(const QString& text)
 {
     show(MessageKind::Check, QString::fromLatin1(kCheckMessageCaption), text);
@@ -49,6 +61,24 @@ void showUnhandledError(const QString& text)
 {
     show(MessageKind::UnhandledError, QString::fromLatin1(kApplicationTitle),
          QString::fromStdString(unhandledErrorText(text.toStdString())));
+}
+
+Answer askToConfirm(const QString& text, const QString& confirmText)
+{
+    const Message message{MessageKind::Question, QString::fromLatin1(kApplicationTitle), text};
+    if (const MessageSink& sink = sinkSlot()) {
+        sink(message);
+        const AnswerSource& source = answerSlot();
+        return source ? source(message) : Answer::GoBack;
+    }
+    QMessageBox box(QMessageBox::Warning, message.caption, message.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* confirm = box.addButton(confirmText, QMessageBox::AcceptRole);
+    QPushButton* goBack = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
+    box.setDefaultButton(goBack);
+    box.setEscapeButton(goBack);
+    box.exec();
+    return box.clickedButton() == confirm ? Answer::Confirm : Answer::GoBack;
 }
 
 void reportCurrentException()

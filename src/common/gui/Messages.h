@@ -15,6 +15,13 @@ enum class MessageKind {
     Check,          // a failed input check: error icon, caption "Error"
     Plain,          // a notice: no icon, the application title
     UnhandledError, // an error that stopped an action: error icon, the application title
+    Question,       // asks before an action that loses data: warning icon, the application title
+};
+
+// The user's choice in a question box.
+enum class Answer {
+    GoBack,  // the default: nothing happens, the user goes back to the window
+    Confirm, // the action goes ahead
 };
 
 // One message as the user would see it in its box.
@@ -32,12 +39,22 @@ using MessageSink = std::function<void(const Message&)>;
 // one it replaces.
 MessageSink setMessageSink(MessageSink sink);
 
+// While a sink is set, questions go to it too and are answered by this
+// source; without a source they take the default answer, GoBack.
+using AnswerSource = std::function<Answer(const Message&)>;
+AnswerSource setAnswerSource(AnswerSource source);
+
 // Each shows a modal box with a single OK button and returns when the user
 // has pressed it. The box sits over the active window.
 void showCheckMessage(const QString& text);
 void showPlainMessage(const QString& text);
 // Appends "." to the text when its last character sorts after ".".
 void showUnhandledError(const QString& text);
+
+// A modal box with two buttons: `confirmText`, and "Go back", which is the
+// default and also what Escape and the window's close button choose, so that
+// only a deliberate click lets the action go ahead.
+Answer askToConfirm(const QString& text, const QString& confirmText);
 
 // The one handler for an exception that escaped an event handler: call it
 // inside a catch block. It shows the exception's text as an unhandled error.

@@ -1,0 +1,134 @@
+#include "dnet/gui/SlaveListDialog.h"
+
+#include "common/gui/Fonts.h"
+#include "common/gui/Messages.h"
+#include "dnet/DroppedRows.h"
+#include "dnet/SlaveList.h"
+#include "dnet/gui/SlaveListModel.h"
+#include "ui_SlaveListDialog.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+
+#include <limits>
+
+namespace qs {
+
+// Edits a cell as free single-line text of any length, and can hand over the
+// text of an open editor on demand.
+class SlaveCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(std::numeric_limits<int>::max());
+        return editor;
+    }
+
+    void commitAndClose(QWidget* editor)
+    {
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+};
+
+namespace {
+
+constexpr int kRowHeight = 21;
+constexpr int kColumnWidths[SlaveListModel::ColumnCount] = {45, 65, 75, 75, 255};
+
+QString toQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::SlaveListDialog>())
+    , m_workspace(workspace)
+    , m_model(new SlaveListModel(this))
+    , m_delegate(new SlaveCellDelegate(this))
+{
+    ui::useFontFallbacks();
+    m_ui->setupUi(this);
+    setModal(true);
+    setUpGrid();
+
+    connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SlaveListDialog::save);
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+SlaveListDialog::~SlaveListDialog() = default;
+
+void SlaveListDialog::setUpGrid()
+{
+    QTableView& grid = *m_ui->ASG;
+    grid.setModel(m_model);
+    grid.setItemDelegate(m_delegate);
+    for (int column = 0; column < SlaveListModel::ColumnCount; ++column)
+        grid.setColumnWidth(column, kColumnWidths[column]);
+    // The header row is as high as the data rows.
+    grid.horizontalHeader()->setMinimumSectionSize(0);
+    grid.horizontalHeader()->setFixedHeight(kRowHeight);
+    grid.verticalHeader()->setMinimumSectionSize(0);
+    grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+}
+
+void SlaveListDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        load();
+}
+
+void SlaveListDialog::load()
+{
+    // Emptying the grid also drops an editor left open by a cancelled showing.
+    m_model->setRows(SlaveList{});
+    const SlaveListLoad loaded = loadSlaveList(m_workspace.DNetFile);
+    if (loaded.error)
+        ui::showUnhandledError(toQt(*loaded.error));
+    m_model->setRows(loaded.rows); // after an error, the rows read before it
+    m_ui->ASG->setCurrentIndex(m_model->index(0, SlaveListModel::IdColumn));
+    m_ui->ASG->scrollToTop();
+    m_ui->ASG->setFocus();
+}
+
+void SlaveListDialog::commitOpenEditor()
+{
+    if (QWidget* editor = m_ui->ASG->indexWidget(m_ui->ASG->currentIndex()))
+        m_delegate->commitAndClose(editor);
+}
+
+void SlaveListDialog::save()
+{
+    // Pressing OK is not always a focus change (a shortcut, a click that
+    // does not take the focus): the text being typed is taken here.
+    commitOpenEditor();
+    const SlaveList& rows = m_model->rows();
+    if (const ErrorText failed = validateSlaveList(rows)) {
+        ui::showCheckMessage(toQt(*failed));
+        return;
+    }
+    // Saving keeps only the rows before the first empty ID; the user decides
+    // whether the text below it may go.
+    if (const auto dropped = rowsDroppedOnSave(rows)) {
+        if (ui::askToConfirm(toQt(droppedRowsMessage(*dropped)), QStringLiteral("Save")) != ui::Answer::Confirm)
+            return;
+    }
+    if (const ErrorText failed = saveSlaveList(m_workspace.DNetFile, rows)) {
+        ui::showUnhandledError(toQt(*failed));
+        return;
+    }
+    accept();
+}
+
+} // namespace qs

@@ -1,0 +1,385 @@
+#include "GuiTestSupport.h"
+
+#include "dnet/SlaveList.h"
+#include "dnet/gui/SlaveListDialog.h"
+#include "workspace/Workspace.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+namespace qs {
+namespace {
+
+enum Column { N, ID, NB_IN, NB_OUT, MNEMONIC };
+
+class SlaveListDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_workspace.initialize(m_temp.path().toStdString());
+        ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant1").mayClose);
+    }
+
+    const std::string& file() const { return m_workspace.DNetFile; }
+    QTableView* grid() const { return m_dialog.findChild<QTableView*>(QStringLiteral("ASG")); }
+    QPushButton* button(const char* name) const
+    {
+        return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    // Row numbers count from 1, as the column "N" shows them.
+    QModelIndex index(int row, int column) const { return grid()->model()->index(row - 1, column); }
+    QString cell(int row, int column) const { return index(row, column).data().toString(); }
+
+    void show()
+    {
+        m_dialog.open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+    }
+    // Types into a cell as the user does: click it, F2, replace the text, and
+    // Return unless the editor is to stay open.
+    void typeCell(int row, int column, const QString& text, bool finish = true)
+    {
+        QTableView& view = *grid();
+        view.scrollTo(index(row, column));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index(row, column)).center());
+        ASSERT_EQ(view.currentIndex(), index(row, column));
+        QTest::keyClick(&view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(index(row, column)));
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+        if (!finish)
+            return;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate takes the text once the key has been handled.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(index(row, column)) == nullptr; }));
+    }
+    void typeRow(int row, const char* id, const char* in, const char* out, const char* mnemonic = "")
+    {
+        typeCell(row, ID, QString::fromUtf8(id));
+        typeCell(row, NB_IN, QString::fromUtf8(in));
+        typeCell(row, NB_OUT, QString::fromUtf8(out));
+        typeCell(row, MNEMONIC, QString::fromUtf8(mnemonic));
+    }
+    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    SlaveList saved() const
+    {
+        const SlaveListLoad loaded = loadSlaveList(file());
+        EXPECT_FALSE(loaded.error);
+        return loaded.rows;
+    }
+
+    QTemporaryDir m_temp;
+    Workspace m_workspace;
+    SlaveListDialog m_dialog{m_workspace};
+    test::MessageCapture m_messages;
+};
+
+TEST_F(SlaveListDialogTest, HasItsCaptionLookAndButtons)
+{
+    show();
+    EXPECT_EQ(m_dialog.objectName(), QStringLiteral("FDNet"));
+    EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("DeviceNet Network"));
+    EXPECT_EQ(m_dialog.size(), QSize(625, 554));
+    EXPECT_EQ(m_dialog.palette().color(QPalette::Window), QColor(0xF8, 0xF7, 0xED));
+    EXPECT_EQ(m_dialog.font().family(), QStringLiteral("Verdana"));
+    EXPECT_EQ(m_dialog.font().pointSize(), 8);
+    EXPECT_EQ(button("bitbtn1")->text(), QStringLiteral("OK"));
+    EXPECT_EQ(button("bitbtn2")->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(button("bitbtn1")->geometry(), QRect(12, 10, 93, 23));
+    EXPECT_EQ(button("bitbtn2")->geometry(), QRect(116, 10, 93, 23));
+
+    // The grid fills the window above the 39-pixel button panel, and follows its size.
+    const QWidget* panel = button("bitbtn1")->parentWidget();
+    for (const QSize size : {QSize(625, 554), QSize(800, 600), QSize(500, 300)}) {
+        m_dialog.resize(size);
+        EXPECT_EQ(m_dialog.size(), size); // resizable
+        EXPECT_EQ(panel->geometry(), QRect(0, size.height() - 39, size.width(), 39));
+        EXPECT_EQ(grid()->geometry(), QRect(0, 0, size.width(), size.height() - 39));
+    }
+}
+
+TEST_F(SlaveListDialogTest, GridHasItsColumnsRowsAndColours)
+{
+    show();
+    QTableView& view = *grid();
+    const QAbstractItemModel& model = *view.model();
+    ASSERT_EQ(model.rowCount(), 64);
+    ASSERT_EQ(model.columnCount(), 5);
+    EXPECT_FALSE(view.verticalHeader()->isVisible()); // "N" is the first column
+    EXPECT_FALSE(view.isSortingEnabled());
+
+    struct ColumnLook {
+        const char* header;
+        int width;
+        QVariant colour; // invalid: the window colour
+    };
+    const ColumnLook columns[] = {
+        {"N", 45, {}},
+        {"ID", 65, QColor(0xCE, 0xFF, 0xCE)},
+        {"N BYTE IN", 75, QColor(0xFF, 0xFF, 0xD5)},
+        {"N BYTE OUT", 75, QColor(0xFF, 0xFF, 0xD5)},
+        {"MNEMONIC", 255, {}},
+    };
+    for (int column = 0; column < 5; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(model.headerData(column, Qt::Horizontal).toString(), QString::fromLatin1(columns[column].header));
+        const auto headerFont = model.headerData(column, Qt::Horizontal, Qt::FontRole).value<QFont>();
+        EXPECT_EQ(headerFont.family(), QStringLiteral("Tahoma"));
+        EXPECT_EQ(headerFont.pointSize(), 8);
+        EXPECT_TRUE(headerFont.bold());
+        EXPECT_EQ(view.columnWidth(column), columns[column].width);
+        if (column > N) {
+            EXPECT_EQ(index(1, column).data(Qt::BackgroundRole), columns[column].colour.isValid()
+                          ? QVariant(QBrush(columns[column].colour.value<QColor>()))
+                          : QVariant());
+            EXPECT_TRUE(model.flags(index(64, column)).testFlag(Qt::ItemIsEditable));
+        }
+    }
+    for (int row = 1; row <= 64; ++row) {
+        EXPECT_EQ(cell(row, N), QString::number(row));
+        EXPECT_EQ(view.rowHeight(row - 1), 21);
+    }
+    EXPECT_EQ(view.horizontalHeader()->height(), 21);
+    EXPECT_FALSE(model.flags(index(1, N)).testFlag(Qt::ItemIsEditable));
+    EXPECT_FALSE(model.flags(index(1, N)).testFlag(Qt::ItemIsSelectable));
+    EXPECT_FALSE(view.model()->setData(index(1, N), QStringLiteral("9")));
+    EXPECT_TRUE(index(1, N).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(view.font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(view.font().pointSize(), 8);
+    EXPECT_EQ(view.palette().color(QPalette::Active, QPalette::Highlight), QColor(0xB6, 0xCA, 0xEA));
+    EXPECT_EQ(view.palette().color(QPalette::Inactive, QPalette::Highlight), QColor(0xB6, 0xCA, 0xEA));
+}
+
+TEST_F(SlaveListDialogTest, AnEmptyProjectSavesTheEmptyRootAtOnce)
+{
+    show();
+    for (int row = 1; row <= 64; ++row)
+        ASSERT_TRUE(cell(row, ID).isEmpty() && cell(row, MNEMONIC).isEmpty());
+    click("bitbtn1");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    pugi::xml_document written;
+    ASSERT_TRUE(written.load_file(file().c_str()));
+    EXPECT_STREQ(written.document_element().name(), "DNET_Net");
+    EXPECT_TRUE(written.document_element().first_child().empty());
+}
+
+TEST_F(SlaveListDialogTest, RowsAfterAGapAreDroppedOnlyWhenTheUserConfirms)
+{
+    show();
+    typeRow(1, "1", "2", "3", "first");
+    typeRow(2, "2", "0", "0");
+    typeRow(4, "4", "1", "1", "after the gap");
+
+    click("bitbtn1"); // the capture answers like the box's default: go back
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Row 4 comes after an empty ID and will not be saved."));
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(cell(4, MNEMONIC), QStringLiteral("after the gap"));
+
+    m_messages.clear();
+    m_messages.answerWith(ui::Answer::Confirm);
+    click("bitbtn1");
+    EXPECT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_FALSE(m_dialog.isVisible());
+    pugi::xml_document written;
+    ASSERT_TRUE(written.load_file(file().c_str()));
+    EXPECT_EQ(std::distance(written.document_element().begin(), written.document_element().end()), 2);
+    const SlaveList rows = saved();
+    EXPECT_EQ(rows[0], (SlaveRow{"1", "2", "3", "first"}));
+    EXPECT_EQ(rows[1], (SlaveRow{"2", "0", "0", ""}));
+
+    show(); // row 4 is gone
+    EXPECT_EQ(cell(2, ID), QStringLiteral("2"));
+    EXPECT_TRUE(cell(4, ID).isEmpty());
+    EXPECT_TRUE(cell(4, MNEMONIC).isEmpty());
+}
+
+TEST_F(SlaveListDialogTest, ACheckFailureInRow64ShowsItsMessageAndSavesNothing)
+{
+    std::string stored = "<DNET_Net>";
+    for (int row = 1; row <= 63; ++row)
+        stored += "<row ID=\"" + std::to_string(row - 1) + "\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>";
+    stored += "</DNET_Net>";
+    test::writeFile(file(), stored);
+    show();
+    EXPECT_EQ(cell(63, ID), QStringLiteral("62"));
+    typeRow(64, "70", "1", "1");
+    click("bitbtn1");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Error in row 64!! ID must be 0 or 63. "));
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(cell(64, ID), QStringLiteral("70"));
+    EXPECT_EQ(test::readFile(file()), stored);
+
+    // Corrected, all 64 rows are saved.
+    m_messages.clear();
+    typeCell(64, ID, QStringLiteral("63"));
+    click("bitbtn1");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(saved()[63], (SlaveRow{"63", "1", "1", ""}));
+}
+
+TEST_F(SlaveListDialogTest, TheCellStillBeingTypedCountsOnOk)
+{
+    show();
+    typeCell(1, ID, QStringLiteral("7"));
+    typeCell(1, NB_IN, QStringLiteral("1"));
+    typeCell(1, NB_OUT, QStringLiteral("2"));
+    typeCell(1, MNEMONIC, QStringLiteral("typed, not yet entered"), false);
+    ASSERT_TRUE(cell(1, MNEMONIC).isEmpty()); // still only in the editor
+    click("bitbtn1");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(saved()[0], (SlaveRow{"7", "1", "2", "typed, not yet entered"}));
+
+    // Also when OK is pressed without taking the focus from the cell (an
+    // accessibility tool, a shortcut), and a check failure there is found.
+    show();
+    typeCell(1, NB_OUT, QStringLiteral("65536"), false);
+    button("bitbtn1")->click();
+    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Error in row 1!! Number Byte OUT must be 0 or 65535. ")});
+    EXPECT_TRUE(m_dialog.isVisible());
+}
+
+TEST_F(SlaveListDialogTest, ADamagedFileShowsItsErrorAndTheRowsReadBeforeIt)
+{
+    struct Case {
+        const char* name;
+        const char* content;
+        const char* message; // nullptr: the parse error
+        int rowsRead;
+    };
+    const Case cases[] = {
+        {"a row without NB_OUT",
+         "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"2\" NB_IN=\"2\" NB_OUT=\"2\" "
+         "Mnemonic=\"b\"/><row ID=\"3\" NB_IN=\"3\" Mnemonic=\"c\"/></DNET_Net>",
+         "Could not convert variant of type (Null) into type (String)", 2},
+        {"a comment among the rows",
+         "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><!-- spare --></DNET_Net>",
+         "Attributes are not supported on this node type.", 1},
+        {"not well-formed", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"></DNET_Net>", nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        test::writeFile(file(), c.content);
+        show();
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+        if (c.message != nullptr)
+            EXPECT_EQ(m_messages.messages()[0].text, QString::fromLatin1(c.message));
+        else
+            EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("\nLine: 1\n")));
+        for (int row = 1; row <= c.rowsRead; ++row)
+            EXPECT_EQ(cell(row, ID), QString::number(row));
+        EXPECT_EQ(cell(1, N), QStringLiteral("1"));
+        EXPECT_EQ(cell(64, N), QStringLiteral("64"));
+        if (c.rowsRead == 2) { // the damaged row keeps what was read of it
+            EXPECT_EQ(cell(3, ID), QStringLiteral("3"));
+            EXPECT_EQ(cell(3, NB_IN), QStringLiteral("3"));
+            EXPECT_TRUE(cell(3, NB_OUT).isEmpty());
+            EXPECT_TRUE(cell(3, MNEMONIC).isEmpty());
+        } else {
+            EXPECT_TRUE(cell(c.rowsRead + 1, ID).isEmpty());
+        }
+        click("bitbtn2");
+    }
+}
+
+TEST_F(SlaveListDialogTest, MarkupCharactersInAMnemonicSurviveARoundTrip)
+{
+    const QString mnemonic = QStringLiteral("<Valve> & \"pump\"");
+    show();
+    typeRow(1, " 7", "1", "1");
+    typeCell(1, MNEMONIC, mnemonic);
+    click("bitbtn1");
+    ASSERT_FALSE(m_dialog.isVisible());
+    const std::string written = test::readFile(file());
+    for (const char* escaped : {"&lt;Valve", "&amp;", "&quot;pump&quot;"})
+        EXPECT_NE(written.find(escaped), std::string::npos) << escaped << " in " << written;
+    show();
+    EXPECT_EQ(cell(1, MNEMONIC), mnemonic);
+    EXPECT_EQ(cell(1, ID), QStringLiteral(" 7")); // unchanged
+}
+
+TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningReloads)
+{
+    struct Case {
+        const char* name;
+        void (*leave)(SlaveListDialog&);
+    };
+    const Case cases[] = {
+        {"Cancel", [](SlaveListDialog& d) {
+             QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
+         }},
+        {"the close button", [](SlaveListDialog& d) { d.close(); }},
+        {"Escape", [](SlaveListDialog& d) { QTest::keyClick(d.findChild<QTableView*>(QStringLiteral("ASG")), Qt::Key_Escape); }},
+    };
+    const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
+    test::writeFile(file(), stored);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show();
+        EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("kept"));
+        typeCell(1, MNEMONIC, QStringLiteral("changed"));
+        typeRow(2, "2", "2", "2", "added");
+        typeCell(3, ID, QStringLiteral("open editor"), false);
+        c.leave(m_dialog);
+        EXPECT_FALSE(m_dialog.isVisible());
+        EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
+        EXPECT_EQ(test::readFile(file()), stored);
+        show();
+        EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("kept"));
+        EXPECT_TRUE(cell(2, ID).isEmpty());
+        EXPECT_TRUE(cell(3, ID).isEmpty());
+        EXPECT_EQ(grid()->indexWidget(index(3, ID)), nullptr);
+        click("bitbtn2");
+    }
+    // Another project's file is read afresh.
+    ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant2").mayClose);
+    test::writeFile(file(), "<DNET_Net><row ID=\"9\" NB_IN=\"0\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
+    show();
+    EXPECT_EQ(cell(1, ID), QStringLiteral("9"));
+    EXPECT_TRUE(cell(1, MNEMONIC).isEmpty());
+}
+
+TEST_F(SlaveListDialogTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
+{
+    const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>";
+    test::writeFile(file(), stored);
+    ASSERT_EQ(::chmod(file().c_str(), 0444), 0); // refused even to root: the user protected it
+    show();
+    typeCell(1, MNEMONIC, QStringLiteral("new"));
+    click("bitbtn1");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file())));
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("new"));
+    EXPECT_EQ(test::readFile(file()), stored);
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,147 @@
+#include "GuiTestSupport.h"
+
+#include "cli/ImageTool.h"
+#include "image/ImageComposer.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+
+namespace qs {
+namespace {
+
+using test::join;
+
+// The headless platform leaves a closed dialog as the active window; the
+// keys of the dialog in front must reach it.
+void activate(QWidget& modal)
+{
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
+}
+
+// Keys go where the focus is at each press, as from a keyboard.
+void typeOnKeyboard(QWidget& window, const QString& keys)
+{
+    for (const QChar key : keys)
+        QTest::keyClick(window.focusWidget(), key.toLatin1());
+}
+
+void replaceText(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    typeOnKeyboard(window, text);
+}
+
+void typeCell(QTableView& grid, int row, int column, const QString& text)
+{
+    const QModelIndex cell = grid.model()->index(row, column);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualRect(cell).center());
+    QTest::keyClick(&grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate takes the text once the key has been handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.indexWidget(cell) == nullptr; }));
+}
+
+void clickOk(QWidget& window)
+{
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bitbtn1")), Qt::LeftButton);
+}
+
+// Steps 1 to 3 the way a user goes through them, then the image that the
+// command-line tool composes from what the dialogs wrote.
+TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
+{
+    QTemporaryDir app;
+    ASSERT_TRUE(app.isValid());
+    test::MessageCapture messages;
+    MainWindow window(app.path());
+    window.show();
+    const auto click = [&window](const char* button) {
+        QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+
+    // Step 1: New project.
+    test::whenModal([](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
+        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant1"));
+        clickOk(modal);
+    });
+    click("New");
+    const std::string plant = join(join(app.path().toStdString(), "PROJECTS"), "Plant1");
+    ASSERT_EQ(window.workspace().ProjectFolder, plant);
+
+    // Step 2: Set Communication.
+    bool closed = false;
+    test::whenModal([&closed](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QStringLiteral("Fpargen"));
+        activate(modal);
+        replaceText(modal, "E_IP1", QStringLiteral("127.0.0.9"));
+        replaceText(modal, "E_SM3", QStringLiteral("0.0"));
+        replaceText(modal, "E_NumByte_IN", QStringLiteral("16"));
+        replaceText(modal, "E_DNET_ID", QStringLiteral("5"));
+        auto* baud = modal.findChild<QComboBox*>(QStringLiteral("CB_DNET_Baud"));
+        baud->setFocus();
+        QTest::keyClick(baud, Qt::Key_Home); // "125K"
+        clickOk(modal);
+        closed = !modal.isVisible();
+    });
+    click("btn_Prm_Gen");
+    EXPECT_TRUE(closed);
+
+    // Step 3: DeviceNet Network.
+    closed = false;
+    test::whenModal([&closed](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QStringLiteral("FDNet"));
+        activate(modal);
+        auto& grid = *modal.findChild<QTableView*>(QStringLiteral("ASG"));
+        const char* rows[][4] = {{"7", "2", "1", "Valve"}, {"12", "4", "0", "Drive"}};
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 1; column <= 4; ++column)
+                typeCell(grid, row, column, QString::fromLatin1(rows[row][column - 1]));
+        }
+        clickOk(modal);
+        closed = !modal.isVisible();
+    });
+    click("Btn_DNET");
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    // The command-line tool and the core composer agree on those files...
+    const std::string composed = join(app.path().toStdString(), "compose.bin");
+    std::ostringstream out, err;
+    ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
+    auto composer = std::make_unique<ImageComposer>();
+    composer->composeImage(plant);
+    const ConfigImage& image = composer->image();
+    EXPECT_EQ(test::readFile(composed), std::string(image.begin(), image.end()));
+
+    // ... and the image holds what was typed.
+    const ImageSettings& settings = composer->settings();
+    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int>{127, 0, 0, 9}));
+    EXPECT_EQ(std::vector<int>(settings.SubnetMask, settings.SubnetMask + 4), (std::vector<int>{255, 255, 0, 0}));
+    EXPECT_EQ(settings.BaudRate, 125000u);
+    EXPECT_EQ(composer->slaveTable()[0].NodeId, 7);
+    EXPECT_EQ(composer->slaveTable()[0].InputSize, 2);
+    EXPECT_EQ(composer->slaveTable()[1].NodeId, 12);
+    EXPECT_EQ(composer->slaveTable()[1].InputStart, 2);
+}
+
+} // namespace
+} // namespace qs
