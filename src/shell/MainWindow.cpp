@@ -3,6 +3,7 @@
 #include "common/gui/Messages.h"
 #include "common/gui/WidgetTools.h"
 #include "image/ImageComposer.h"
+#include "offsets/gui/OffsetMapDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/WebLink.h"
 #include "ui_MainWindow.h"
@@ -74,6 +75,7 @@ void MainWindow::createWindows()
     m_about = new AboutDialog(this);
     // Set Communication (TFpargen), DeviceNet Network (TFDNet), Define Offset
     // (TFDefOffset) and the device update dialog (TFBootTCP) follow here.
+    m_defineOffset = new OffsetMapDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -121,6 +123,7 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
         // DeviceNet Network: show TFDNet modally.
     } else if (clicked == m_ui->btn_DefByte) {
         // Define Offset: show TFDefOffset modally.
+        m_defineOffset->exec();
     }
 }
 
