@@ -4,6 +4,7 @@
 #include "common/gui/WidgetTools.h"
 #include "offsets/gui/OffsetModels.h"
 #include "offsets/gui/SlaveBytesDelegate.h"
+#include "offsets/gui/SlaveBytesView.h"
 #include "ui_OffsetMapDialog.h"
 
 #include <QHeaderView>
@@ -27,19 +28,6 @@ void useFixedRows(QTableView& view)
 {
     view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view.verticalHeader()->setDefaultSectionSize(kRowHeight);
-}
-
-// The text being edited in a cell counts as that cell's content: the open
-// editor is written to the model before anything reads or replaces it.
-void commitOpenEditor(QTableView& view)
-{
-    const QModelIndex current = view.currentIndex();
-    QWidget* editor = current.isValid() ? view.indexWidget(current) : nullptr;
-    if (editor == nullptr)
-        return;
-    QAbstractItemDelegate* delegate = view.itemDelegateForIndex(current);
-    Q_EMIT delegate->commitData(editor);
-    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 } // namespace
@@ -83,7 +71,13 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-OffsetMapDialog::~OffsetMapDialog() = default;
+OffsetMapDialog::~OffsetMapDialog()
+{
+    // The grids close their editors now, while the records they would write
+    // to still exist.
+    m_inputBytes->showSlave(nullptr);
+    m_outputBytes->showSlave(nullptr);
+}
 
 void OffsetMapDialog::showEvent(QShowEvent* event)
 {
@@ -153,8 +147,8 @@ void OffsetMapDialog::storeSlaveBytes()
     if (m_currentSlave == -1)
         return;
     // Every other edit is in the record already.
-    commitOpenEditor(*m_ui->ACG_ByteIN);
-    commitOpenEditor(*m_ui->ACG_ByteOUT);
+    m_ui->ACG_ByteIN->commitOpenEditor();
+    m_ui->ACG_ByteOUT->commitOpenEditor();
 }
 
 void OffsetMapDialog::save()
