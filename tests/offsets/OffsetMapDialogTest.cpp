@@ -76,7 +76,10 @@ protected:
     }
 
     std::string file(const char* name) const { return test::join(m_workspace.ProjectFolder, name); }
-    void writeSlaves(const std::string& rows) const { test::writeFile(file("DNET_Net.xml"), "<DNET_Net>" + rows + "</DNET_Net>"); }
+    void writeSlaves(const std::string& rows) const
+    {
+        test::writeFile(file("DNET_Net.xml"), "<DNET_Net>" + rows + "</DNET_Net>");
+    }
     void writeOffsets(const std::string& nodes) const
     {
         test::writeFile(file("DefOffset.xml"), "<Define_Offset>" + nodes + "</Define_Offset>");

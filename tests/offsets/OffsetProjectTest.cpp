@@ -174,7 +174,8 @@ TEST_F(OffsetProjectTest, OkRefusesToSaveAMapThatLacksSlaves)
     // Slave 2 cannot be read: saving the map of slave 1 alone would drop the
     // stored offsets of slaves 2 and 3.
     write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
-                          "<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/></DNET_Net>");
+                          "<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/>"
+                          "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/></DNET_Net>");
     const std::string stored = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
                                "</Nodo_DNET><Nodo_DNET><ByteIN><row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
                                "</Nodo_DNET></Define_Offset>";

@@ -50,7 +50,9 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     m_ui->ACG_DN_Slaves->setModel(m_slaves);
     useFixedRows(*m_ui->ACG_DN_Slaves);
     setColumnWidths(*m_ui->ACG_DN_Slaves, {60, 90, 90, 220});
-    for (auto [view, model] : {std::pair{m_ui->ACG_ByteIN, m_inputBytes}, std::pair{m_ui->ACG_ByteOUT, m_outputBytes}}) {
+    const std::pair<QTableView*, SlaveBytesModel*> byteGrids[]
+        = {{m_ui->ACG_ByteIN, m_inputBytes}, {m_ui->ACG_ByteOUT, m_outputBytes}};
+    for (const auto& [view, model] : byteGrids) {
         view->setModel(model);
         view->setItemDelegate(m_delegate);
         useFixedRows(*view);
