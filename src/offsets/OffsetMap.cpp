@@ -211,14 +211,19 @@ std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
         std::size_t byte;
     };
     static const std::string none = kOffsetNone;
-    // Keyed by position, so any non-negative position takes part, also one
-    // beyond the array sizes the dialog offers, and nothing can overrun.
+    // Keyed by position, so any position the table covers takes part, also
+    // one beyond the array sizes the dialog offers, and nothing can overrun.
     std::unordered_map<std::int32_t, Use> used;
     for (const SlaveOffsets& record : map) {
         for (std::size_t b = 0; b < record.NumByteOUT; ++b) {
             const std::int32_t position = wholeNumberOr(entryOr(record.OffsetOUT, b, none), -1);
             if (position < 0)
                 continue;
+            if (position >= kOutputPositionCount) {
+                return "Error in ByteOUT! The EtherNet/IP array has no byte " + std::to_string(position)
+                    + ": its bytes are numbered 0 to " + std::to_string(kOutputPositionCount - 1)
+                    + ".\n(ID = " + std::to_string(record.ID) + " Byte = " + std::to_string(b) + ")";
+            }
             const auto [entry, isNew] = used.emplace(position, Use { record.ID, b });
             if (!isNew) {
                 // A line feed, then a carriage return: the order the dialog has always shown.

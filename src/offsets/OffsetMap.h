@@ -59,9 +59,15 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map);
 // Replaces DefOffset.xml at `path` with the map.
 ErrorText saveOffsets(const std::string& path, const OffsetMap& map);
 
+// The positions the duplicate check keeps track of: 0 to 499, the largest
+// output array the settings allow.
+inline constexpr std::int32_t kOutputPositionCount = 500;
+
 // The duplicate check over the output bytes: the message naming the first
-// conflict in record and byte order, or nothing. Input bytes may share a
-// position.
+// problem in record and byte order, or nothing. Two bytes on one position
+// name the byte met first, then the second; a byte placed at 500 or beyond
+// (only a hand-edited file holds one) gets a message of its own. Input bytes
+// may share a position.
 std::optional<std::string> checkOutputDuplicates(const OffsetMap& map);
 
 } // namespace qs

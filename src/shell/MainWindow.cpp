@@ -5,6 +5,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
 #include "settings/gui/SettingsDialog.h"
+#include "offsets/gui/OffsetMapDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/CommandLine.h"
 #include "shell/WebLink.h"
@@ -97,8 +98,8 @@ void MainWindow::createWindows()
     m_about = new AboutDialog(this);
     m_settings = new SettingsDialog(m_workspace, this);
     m_slaveList = new SlaveListDialog(m_workspace, this);
-    // Define Offset (TFDefOffset) and the device update dialog (TFBootTCP)
-    // follow here.
+    m_defineOffset = new OffsetMapDialog(m_workspace, this);
+    // The device update dialog (TFBootTCP) follows here.
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -145,7 +146,7 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
     } else if (clicked == m_ui->Btn_DNET) {
         m_slaveList->exec();
     } else if (clicked == m_ui->btn_DefByte) {
-        // Define Offset: show TFDefOffset modally.
+        m_defineOffset->exec();
     }
 }
 

@@ -21,6 +21,7 @@ class AboutDialog;
 class NewProjectDialog;
 class SettingsDialog;
 class SlaveListDialog;
+class OffsetMapDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -77,6 +78,7 @@ private:
     AboutDialog* m_about = nullptr;
     SettingsDialog* m_settings = nullptr;
     SlaveListDialog* m_slaveList = nullptr;
+    OffsetMapDialog* m_defineOffset = nullptr;
 };
 
 } // namespace qs

@@ -348,6 +348,13 @@ std::string conflict(int firstId, int firstByte, int secondId, int secondByte)
         + " Byte = " + std::to_string(secondByte) + ")";
 }
 
+// An output byte placed beyond the positions the check covers.
+std::string beyond(std::int64_t position, int id, int byte)
+{
+    return "Error in ByteOUT! The EtherNet/IP array has no byte " + std::to_string(position)
+        + ": its bytes are numbered 0 to 499.\n(ID = " + std::to_string(id) + " Byte = " + std::to_string(byte) + ")";
+}
+
 qs::SlaveOffsets withOutputs(std::uint8_t id, std::vector<std::string> offsets)
 {
     const std::vector<std::string> mnemonics(offsets.size());
@@ -373,10 +380,12 @@ TEST(checkOutputDuplicates, ReportsTheFirstConflictInRecordAndByteOrder)
         { "input duplicates accepted",
             { slaveWith(1, { "5", "5" }, { "", "" }, { "5" }, { "" }), slaveWith(2, { "5" }, { "" }, { "6" }, { "" }) },
             std::nullopt },
-        { "offset 600 on two bytes", { withOutputs(4, { "600" }), withOutputs(5, { "None", "600" }) },
-            conflict(4, 0, 5, 1) },
-        { "large and hexadecimal positions", { withOutputs(1, { "2147483647", "$1F4" }), withOutputs(2, { "500" }) },
-            conflict(1, 1, 2, 0) },
+        { "hexadecimal position", { withOutputs(1, { "$1F3" }), withOutputs(2, { "499" }) }, conflict(1, 0, 2, 0) },
+        { "position 500 on its own", { withOutputs(4, { "None", "500" }), withOutputs(5, { "600" }) },
+            beyond(500, 4, 1) },
+        { "largest position", { withOutputs(1, { "2147483647" }) }, beyond(2147483647, 1, 0) },
+        { "a conflict met before a position beyond", { withOutputs(1, { "3", "3", "600" }) }, conflict(1, 0, 1, 1) },
+        { "a position beyond met before a conflict", { withOutputs(1, { "600", "3", "3" }) }, beyond(600, 1, 0) },
         { "same position in other forms", { withOutputs(1, { "007" }), withOutputs(2, { " 7" }) },
             conflict(1, 0, 2, 0) },
         { "texts and negatives are not passed",

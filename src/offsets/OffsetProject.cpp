@@ -1,0 +1,52 @@
+#include "offsets/OffsetProject.h"
+
+#include "common/Paths.h"
+#include "common/ProjectFiles.h"
+
+namespace qs {
+
+std::string errorNamingFile(const std::string& path, const std::string& error)
+{
+    if (error.find(path) != std::string::npos)
+        return error;
+    return path + ": " + error;
+}
+
+OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
+{
+    OffsetProject project;
+    ArraySizesLoad sizes = loadArraySizes(files.parGenFile);
+    project.sizes = sizes.sizes;
+    if (sizes.error)
+        project.errors.push_back(errorNamingFile(files.parGenFile, *sizes.error));
+
+    SlavesLoad slaves = loadSlaves(files.projectFolder);
+    project.map = std::move(slaves.map);
+    project.rows = std::move(slaves.rows);
+    if (slaves.error) {
+        project.slaveListError = errorNamingFile(joinPath(files.projectFolder, kDNetFileName), *slaves.error);
+        project.errors.push_back(*project.slaveListError);
+    }
+
+    if (const ErrorText error = loadOffsets(files.offsetMapFile, project.map))
+        project.errors.push_back(errorNamingFile(files.offsetMapFile, *error));
+    return project;
+}
+
+OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile)
+{
+    if (auto message = checkOutputDuplicates(project.map))
+        return {OffsetSave::Outcome::Refused, std::move(*message)};
+    if (project.slaveListError) {
+        return {OffsetSave::Outcome::Refused,
+                "The offsets are not saved: the slave list could not be read completely, and saving would drop "
+                "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
+                "first.\n"
+                    + *project.slaveListError};
+    }
+    if (ErrorText error = saveOffsets(offsetMapFile, project.map))
+        return {OffsetSave::Outcome::WriteFailed, std::move(*error)};
+    return {};
+}
+
+} // namespace qs

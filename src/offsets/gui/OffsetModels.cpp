@@ -1,0 +1,179 @@
+#include "offsets/gui/OffsetModels.h"
+
+#include <algorithm>
+
+namespace qs {
+
+OffsetChoiceModel::OffsetChoiceModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+void OffsetChoiceModel::setArraySize(std::int32_t arraySize)
+{
+    beginResetModel();
+    m_choices = OffsetChoices(arraySize);
+    endResetModel();
+}
+
+int OffsetChoiceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_choices.count());
+}
+
+QVariant OffsetChoiceModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return QString::fromStdString(m_choices.text(static_cast<std::size_t>(index.row())));
+}
+
+SlaveTableModel::SlaveTableModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void SlaveTableModel::showRows(const std::vector<SlaveRow>* rows)
+{
+    beginResetModel();
+    m_rows = rows;
+    endResetModel();
+}
+
+int SlaveTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || m_rows == nullptr ? 0 : static_cast<int>(m_rows->size());
+}
+
+int SlaveTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SlaveTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || m_rows == nullptr || role != Qt::DisplayRole)
+        return {};
+    const SlaveRow& row = (*m_rows)[static_cast<std::size_t>(index.row())];
+    switch (index.column()) {
+    case IdColumn:
+        return QString::fromStdString(row.ID);
+    case InputCountColumn:
+        return QString::fromStdString(row.NB_IN);
+    case OutputCountColumn:
+        return QString::fromStdString(row.NB_OUT);
+    case MnemonicColumn:
+        return QString::fromStdString(row.Mnemonic);
+    default:
+        return {};
+    }
+}
+
+QVariant SlaveTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case IdColumn:
+        return QStringLiteral("ID");
+    case InputCountColumn:
+        return QStringLiteral("Num Byte IN");
+    case OutputCountColumn:
+        return QStringLiteral("Num Byte OUT");
+    case MnemonicColumn:
+        return QStringLiteral("Mnemonic");
+    default:
+        return {};
+    }
+}
+
+SlaveBytesModel::SlaveBytesModel(Direction direction, const OffsetChoiceModel& choices, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_direction(direction)
+    , m_choices(choices)
+{
+}
+
+void SlaveBytesModel::showSlave(SlaveOffsets* record)
+{
+    beginResetModel();
+    m_record = record;
+    endResetModel();
+}
+
+std::vector<std::string>* SlaveBytesModel::texts(int column) const
+{
+    if (m_record == nullptr)
+        return nullptr;
+    const bool input = m_direction == Direction::Input;
+    if (column == OffsetColumn)
+        return input ? &m_record->OffsetIN : &m_record->OffsetOUT;
+    if (column == MnemonicColumn)
+        return input ? &m_record->MnemonicIN : &m_record->MnemonicOUT;
+    return nullptr;
+}
+
+int SlaveBytesModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || m_record == nullptr)
+        return 0;
+    // The count says how many bytes there are; the lists hold one entry each.
+    const bool input = m_direction == Direction::Input;
+    const std::size_t count = input ? m_record->NumByteIN : m_record->NumByteOUT;
+    const std::size_t offsets = input ? m_record->OffsetIN.size() : m_record->OffsetOUT.size();
+    const std::size_t mnemonics = input ? m_record->MnemonicIN.size() : m_record->MnemonicOUT.size();
+    return static_cast<int>(std::min({count, offsets, mnemonics}));
+}
+
+int SlaveBytesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SlaveBytesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    if (index.column() == ByteColumn)
+        return QString::number(index.row());
+    if (const std::vector<std::string>* list = texts(index.column()))
+        return QString::fromStdString((*list)[static_cast<std::size_t>(index.row())]);
+    return {};
+}
+
+bool SlaveBytesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    std::vector<std::string>* list = index.isValid() && role == Qt::EditRole ? texts(index.column()) : nullptr;
+    if (list == nullptr)
+        return false;
+    // Stored as chosen or typed, never normalised.
+    (*list)[static_cast<std::size_t>(index.row())] = value.toString().toStdString();
+    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+Qt::ItemFlags SlaveBytesModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == ByteColumn ? flags : flags | Qt::ItemIsEditable;
+}
+
+QVariant SlaveBytesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case ByteColumn:
+        return QStringLiteral("Byte");
+    case OffsetColumn:
+        return QStringLiteral("Offset");
+    case MnemonicColumn:
+        return QStringLiteral("Mnemonic");
+    default:
+        return {};
+    }
+}
+
+} // namespace qs
