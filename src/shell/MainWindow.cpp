@@ -6,6 +6,7 @@
 #include "shell/AboutDialog.h"
 #include "shell/WebLink.h"
 #include "ui_MainWindow.h"
+#include "update/gui/UpdateDialog.h"
 #include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/gui/NewProjectDialog.h"
 
@@ -74,6 +75,7 @@ void MainWindow::createWindows()
     m_about = new AboutDialog(this);
     // Set Communication (TFpargen), DeviceNet Network (TFDNet), Define Offset
     // (TFDefOffset) and the device update dialog (TFBootTCP) follow here.
+    m_update = new UpdateDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -137,6 +139,7 @@ void MainWindow::updateDevice()
         return;
     }
     // The device update dialog (TFBootTCP) opens here, modally.
+    m_update->exec();
 }
 
 void MainWindow::showAbout()

@@ -18,6 +18,7 @@ namespace qs {
 class ImageComposer;
 class AboutDialog;
 class NewProjectDialog;
+class UpdateDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
     NewProjectDialog* m_newProject = nullptr; // child windows, deleted by the destructor
     AboutDialog* m_about = nullptr;
+    UpdateDialog* m_update = nullptr;
 };
 
 } // namespace qs
