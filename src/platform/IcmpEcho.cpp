@@ -105,10 +105,13 @@ PacketVerdict matchIcmpMessage(std::string_view message, RequestId request)
     const std::uint8_t type = byteAt(message, 0);
     if (type == ICMP_ECHO)
         return {}; // a request, ours as loopback shows it to a raw socket, or another program's
-    const bool answers = isErrorMessage(type) ? quotesRequest(message.substr(kIcmpHeaderSize), request)
-        : type == ICMP_ECHOREPLY || isQueryMessage(type) ? carriesRequestId(message, request)
-                                                          : false;
-    return answers ? answerToRequest(type, message.size()) : PacketVerdict{};
+    bool answersRequest = false;
+    if (isErrorMessage(type))
+        answersRequest = quotesRequest(message.substr(kIcmpHeaderSize), request);
+    else if (type == ICMP_ECHOREPLY || isQueryMessage(type))
+        answersRequest = carriesRequestId(message, request);
+    // Anything else is other traffic a raw socket sees, passed over.
+    return answersRequest ? answerToRequest(type, message.size()) : PacketVerdict{};
 }
 
 PacketVerdict matchIpDatagram(std::string_view datagram, RequestId request)

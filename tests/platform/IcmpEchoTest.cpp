@@ -180,7 +180,7 @@ void sendOtherProgramsTraffic(const std::atomic<bool>& stop)
 TEST(IcmpEcho, NoAnswerWithinTheTimeOut)
 {
     if (!qs::test::insidePrivateNetwork()) {
-        qs::test::expectPassesInPrivateNetwork({{"icmp_echo_ignore_all", "1"}, {"ping_group_range", "0 2147483647"}});
+        qs::test::expectPassesInPrivateNetwork({{"icmp_echo_ignore_all", "1"}, {"ping_group_range", "0 0"}});
         return;
     }
     std::atomic<bool> stop{false};
@@ -200,7 +200,9 @@ TEST(IcmpEcho, NoAnswerWithinTheTimeOut)
 
 TEST(IcmpEcho, SaysWhatToChangeWhenNoSocketMayBeOpened)
 {
-    if (!qs::test::insidePrivateNetwork()) {
+    // Run as the user nobody where ping sockets are off; a user without
+    // root rights who may open neither socket is that case already.
+    if (!qs::test::insidePrivateNetwork() && !(::geteuid() != 0 && availableKinds().empty())) {
         if (::geteuid() != 0)
             GTEST_SKIP() << "needs root to run a copy as the user nobody";
         qs::test::expectPassesInPrivateNetwork({{"ping_group_range", "1 0"}}, /*asNobody=*/true);
