@@ -1,66 +1,110 @@
 #include "platform/NamedEvent.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <ctime>
-#include <fcntl.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace qs {
+namespace {
 
-NamedEvent::NamedEvent(const std::string& name)
-    : m_name(semaphoreName(name))
+// The abstract-namespace address of `name`: a leading zero byte, then the
+// name without a terminator. Its length is part of the address.
+socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
 {
-    m_semaphore = ::sem_open(m_name.c_str(), O_CREAT, 0600, 0U);
+    address = {};
+    address.sun_family = AF_UNIX;
+    const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+int openDatagramSocket()
+{
+    // Close-on-exec: a launched program must not keep the name alive.
+    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+} // namespace
+
+NamedEvent::NamedEvent(std::string name)
+    : m_name(std::move(name))
+{
+    claimName();
 }
 
 NamedEvent::~NamedEvent()
 {
-    if (isValid()) {
-        ::sem_close(m_semaphore);
-        ::sem_unlink(m_name.c_str());
+    if (m_socket >= 0)
+        ::close(m_socket);
+}
+
+bool NamedEvent::claimName()
+{
+    const int fd = openDatagramSocket();
+    if (fd < 0)
+        return false;
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(m_name, address);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_socket = fd;
+    return true;
+}
+
+void NamedEvent::drain()
+{
+    char ignored[64];
+    while (::recv(m_socket, ignored, sizeof ignored, 0) >= 0) {
     }
 }
 
 void NamedEvent::reset()
 {
-    if (!isValid())
-        return;
-    while (::sem_trywait(m_semaphore) == 0) {
-    }
+    if (holdsName())
+        drain();
 }
 
 bool NamedEvent::waitFor(std::chrono::milliseconds timeout)
 {
-    if (!isValid()) {
+    if (!holdsName() && !claimName()) {
         std::this_thread::sleep_for(timeout);
         return false;
     }
-    timespec deadline {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const auto total = std::chrono::nanoseconds(timeout).count() + deadline.tv_nsec;
-    deadline.tv_sec += static_cast<time_t>(total / 1000000000);
-    deadline.tv_nsec = static_cast<long>(total % 1000000000);
+    pollfd ready{m_socket, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        if (::sem_clockwait(m_semaphore, CLOCK_MONOTONIC, &deadline) == 0)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+        if (polled > 0) {
+            drain(); // auto-reset: any number of signals wakes one wait
             return true;
-        if (errno != EINTR)
+        }
+        if (polled == 0 || errno != EINTR)
             return false;
     }
 }
 
 bool NamedEvent::signal(const std::string& name)
 {
-    sem_t* semaphore = ::sem_open(semaphoreName(name).c_str(), 0);
-    if (semaphore == SEM_FAILED)
+    const int fd = openDatagramSocket();
+    if (fd < 0)
         return false;
-    const bool posted = ::sem_post(semaphore) == 0;
-    ::sem_close(semaphore);
-    return posted;
-}
-
-std::string NamedEvent::semaphoreName(const std::string& name)
-{
-    return "/" + name;
+    sockaddr_un address;
+    const socklen_t length = abstractAddress(name, address);
+    const char signal = 1;
+    const bool sent = ::sendto(fd, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&address), length) == 1;
+    ::close(fd);
+    return sent;
 }
 
 } // namespace qs

@@ -1,39 +1,46 @@
 #pragma once
 
 #include <chrono>
-#include <semaphore.h>
 #include <string>
 
 namespace qs {
 
-// An auto-reset event that other processes can open by name: a POSIX named
-// semaphore. The name exists from construction to destruction of the object
-// that created it.
+// An auto-reset event that other processes can signal by name: a Unix
+// datagram socket bound to the name in the abstract namespace (shown as
+// "@name" in /proc/net/unix). The kernel removes such a name with the last
+// descriptor, so a waiter that is killed leaves nothing behind.
+//
+// Only one socket can hold a name. When two waits overlap, the second one
+// finds the name taken and takes it over as soon as the first lets it go, so
+// the name exists while either waits and neither removes the other's.
 class NamedEvent {
 public:
-    explicit NamedEvent(const std::string& name);
+    explicit NamedEvent(std::string name);
     ~NamedEvent();
     NamedEvent(const NamedEvent&) = delete;
     NamedEvent& operator=(const NamedEvent&) = delete;
 
-    // False when the system refused the semaphore; waits then simply sleep.
-    bool isValid() const { return m_semaphore != SEM_FAILED; }
+    // True while this object holds the name.
+    bool holdsName() const { return m_socket >= 0; }
 
-    // Clears a pending signal.
+    // Clears pending signals.
     void reset();
 
-    // Waits until the event is signalled or `timeout` passes; true when signalled.
+    // Waits until the event is signalled or `timeout` passes; true when
+    // signalled. Without the name (another wait holds it) it tries to take
+    // it first, and otherwise simply sleeps.
     bool waitFor(std::chrono::milliseconds timeout);
 
-    // Signals the event of that name, if it exists; for other processes and tests.
+    // Signals the event of that name, if someone holds it; for other
+    // processes and tests.
     static bool signal(const std::string& name);
 
-    // The semaphore name for an event name ("HandleCed" -> "/HandleCed").
-    static std::string semaphoreName(const std::string& name);
-
 private:
+    bool claimName();
+    void drain();
+
     std::string m_name;
-    sem_t* m_semaphore = SEM_FAILED;
+    int m_socket = -1;
 };
 
 } // namespace qs

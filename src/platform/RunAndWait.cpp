@@ -3,6 +3,7 @@
 #include "platform/NamedEvent.h"
 
 #include <cerrno>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{10};
 
-pid_t launch(const std::string& program, const std::vector<std::string>& arguments)
+// The new process, or -1 with `error` set to the reason it could not start.
+pid_t launch(const std::string& program, const std::vector<std::string>& arguments, int& error)
 {
     std::vector<std::string> argv;
     argv.reserve(arguments.size() + 1);
@@ -29,9 +31,8 @@ pid_t launch(const std::string& program, const std::vector<std::string>& argumen
     pid_t pid = -1;
     // glibc's posix_spawn reports a failed exec (missing file, no permission)
     // as its own result, so a program that cannot start is known here.
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ) != 0)
-        return -1;
-    return pid;
+    error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, pointers.data(), environ);
+    return error == 0 ? pid : -1;
 }
 
 bool hasEnded(pid_t pid)
@@ -60,22 +61,23 @@ void reapWhenEnded(pid_t pid)
 
 } // namespace
 
-RunOutcome runAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds bound)
+RunResult runAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds bound, const std::string& eventName)
 {
-    NamedEvent event(kRunAndWaitEventName);
-    const pid_t pid = launch(program, arguments);
+    NamedEvent event(eventName);
+    int error = 0;
+    const pid_t pid = launch(program, arguments, error);
     event.reset();
     if (pid < 0)
-        return RunOutcome::NotStarted;
+        return {RunOutcome::NotStarted, "Cannot start " + quoted(program) + ": " + std::strerror(error)};
 
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (hasEnded(pid))
-            return RunOutcome::Ended;
+            return {RunOutcome::Ended, {}};
         if (std::chrono::steady_clock::now() - start >= bound) {
             reapWhenEnded(pid);
-            return RunOutcome::StillRunning;
+            return {RunOutcome::StillRunning, {}};
         }
         event.waitFor(kPollInterval);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,12 +19,19 @@ enum class RunOutcome {
     StillRunning // the bound passed; the program goes on running
 };
 
+struct RunResult {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    ErrorText error; // with NotStarted: names the program and why it did not start
+};
+
 // Launches `program` with `arguments` as its argument vector (no shell, so
 // blanks and quotes arrive as they are) and blocks until it ends or `bound`
 // passes, polling every 10 ms. A program still running at the bound is left
-// running and reaped in the background once it ends. Callers rely on no
-// result; the outcome is returned for tests and diagnostics.
-RunOutcome runAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                      std::chrono::milliseconds bound = kRunAndWaitBound);
+// running and reaped in the background once it ends. The exit status is not
+// looked at. While it waits, the named event `eventName` exists (tests pass
+// a name of their own so that they do not meet other tests' waits).
+RunResult runAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                     std::chrono::milliseconds bound = kRunAndWaitBound,
+                     const std::string& eventName = kRunAndWaitEventName);
 
 } // namespace qs

@@ -10,6 +10,7 @@
 #include "shell/CommandLine.h"
 #include "shell/WebLink.h"
 #include "ui_MainWindow.h"
+#include "update/gui/UpdateDialog.h"
 #include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/gui/NewProjectDialog.h"
 
@@ -99,7 +100,7 @@ void MainWindow::createWindows()
     m_settings = new SettingsDialog(m_workspace, this);
     m_slaveList = new SlaveListDialog(m_workspace, this);
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
-    // The device update dialog (TFBootTCP) follows here.
+    m_update = new UpdateDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -162,7 +163,7 @@ void MainWindow::updateDevice()
         ui::showUnhandledError(QString::fromStdString(*error));
         return;
     }
-    // The device update dialog (TFBootTCP) opens here, modally.
+    m_update->exec();
 }
 
 void MainWindow::showAbout()

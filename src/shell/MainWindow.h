@@ -22,6 +22,7 @@ class NewProjectDialog;
 class SettingsDialog;
 class SlaveListDialog;
 class OffsetMapDialog;
+class UpdateDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -79,6 +80,7 @@ private:
     SettingsDialog* m_settings = nullptr;
     SlaveListDialog* m_slaveList = nullptr;
     OffsetMapDialog* m_defineOffset = nullptr;
+    UpdateDialog* m_update = nullptr;
 };
 
 } // namespace qs

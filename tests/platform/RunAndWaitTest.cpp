@@ -6,6 +6,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <memory>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -19,8 +23,32 @@ using qs::RunOutcome;
 using qs::test::readFile;
 using qs::test::TempDir;
 
-// glibc keeps POSIX named semaphores as files here.
-const std::string kSemaphoreFile = "/dev/shm/sem." + std::string(qs::kRunAndWaitEventName);
+// Each test waits with an event name of its own, so that waits of tests run
+// side by side (and of other programs) do not mix.
+std::string eventName()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return "qs-test-" + std::to_string(::getpid()) + "-" + test->name();
+}
+
+// Abstract socket names show in this table with a leading "@".
+bool eventExists(const std::string& name)
+{
+    std::istringstream table(readFile("/proc/net/unix"));
+    std::string line;
+    const std::string shown = " @" + name;
+    while (std::getline(table, line)) {
+        if (line.size() >= shown.size() && line.compare(line.size() - shown.size(), shown.size(), shown) == 0)
+            return true;
+    }
+    return false;
+}
+
+// A shell condition that holds while the event of that name exists.
+std::string eventExistsCondition(const std::string& name)
+{
+    return "grep -q ' @" + name + "$' /proc/net/unix";
+}
 
 std::chrono::milliseconds since(Clock::time_point start)
 {
@@ -30,23 +58,30 @@ std::chrono::milliseconds since(Clock::time_point start)
 TEST(RunAndWait, ReturnsShortlyAfterTheProgramEnds)
 {
     const auto start = Clock::now();
-    EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}), RunOutcome::Ended);
+    EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}, qs::kRunAndWaitBound, eventName()).outcome, RunOutcome::Ended);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s); // "shortly after": generous for a loaded machine; the poll itself is 10 ms
-    EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
+    EXPECT_FALSE(eventExists(eventName()));
 }
 
 TEST(RunAndWait, ReturnsAtOnceForAProgramThatCannotStart)
 {
     TempDir dir;
     qs::test::writeFile(dir / "not-executable", "#!/bin/sh\n");
-    for (const std::string& program : {dir / "missing-updater", dir / "not-executable", dir.path()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {dir / "missing updater", "No such file or directory"},
+        {dir / "not-executable", "Permission denied"},
+        {dir.path(), "Permission denied"},
+    };
+    for (const auto& [program, reason] : cases) {
         const auto start = Clock::now();
-        EXPECT_EQ(qs::runAndWait(program, {}), RunOutcome::NotStarted) << program;
+        const qs::RunResult result = qs::runAndWait(program, {}, qs::kRunAndWaitBound, eventName());
+        EXPECT_EQ(result.outcome, RunOutcome::NotStarted) << program;
+        EXPECT_EQ(result.error, "Cannot start \"" + program + "\": " + reason);
         EXPECT_LT(since(start), 2s) << program; // at once, not after a poll loop
     }
-    EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
+    EXPECT_FALSE(eventExists(eventName()));
 }
 
 TEST(RunAndWait, PassesArgumentsIntactWithoutAShell)
@@ -56,18 +91,62 @@ TEST(RunAndWait, PassesArgumentsIntactWithoutAShell)
     const std::vector<std::string> arguments = {"-c", "printf '%s|' \"$@\" > \"$0\"", out,
                                                 "192.168.0.5", "2007",  "FW ", "\"/a b/sim20418.sim\"",
                                                 "$HOME;`id`", "it's"};
-    ASSERT_EQ(qs::runAndWait("/bin/sh", arguments), RunOutcome::Ended);
+    ASSERT_EQ(qs::runAndWait("/bin/sh", arguments, qs::kRunAndWaitBound, eventName()).outcome, RunOutcome::Ended);
     EXPECT_EQ(readFile(out), "192.168.0.5|2007|FW |\"/a b/sim20418.sim\"|$HOME;`id`|it's|");
 }
 
-TEST(RunAndWait, TheNamedEventExistsOnlyWhileWaiting)
+TEST(RunAndWait, TheNamedEventExistsWhileWaiting)
 {
     TempDir dir;
     const std::string seen = dir / "seen";
-    ASSERT_EQ(qs::runAndWait("/bin/sh", {"-c", "test -e \"$0\" && : > \"$1\"", kSemaphoreFile, seen}),
+    // The real name: whatever else waits at the same time, it exists while this wait runs.
+    ASSERT_EQ(qs::runAndWait("/bin/sh", {"-c", eventExistsCondition("HandleCed") + " && : > \"$0\"", seen}).outcome,
               RunOutcome::Ended);
-    EXPECT_TRUE(std::filesystem::exists(seen)) << "the program did not see the event while it ran";
-    EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
+    EXPECT_TRUE(std::filesystem::exists(seen)) << "the program did not see the event HandleCed while it ran";
+}
+
+TEST(RunAndWait, OverlappingWaitsShareTheEventAndTheLastOneRemovesIt)
+{
+    TempDir dir;
+    const std::string name = eventName();
+    const std::string seen = dir / "seen";
+    // The short wait starts first and so holds the name; the long wait's
+    // program looks for the event after the short wait has ended.
+    std::thread shortWait([&] {
+        EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}, qs::kRunAndWaitBound, name).outcome, RunOutcome::Ended);
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "sleep 0.8; " + eventExistsCondition(name) + " && : > \"$0\"", seen},
+                             qs::kRunAndWaitBound, name)
+                  .outcome,
+              RunOutcome::Ended);
+    shortWait.join();
+    EXPECT_TRUE(std::filesystem::exists(seen)) << "the first wait to end took the event from the other";
+    EXPECT_FALSE(eventExists(name));
+}
+
+TEST(RunAndWait, AKilledWaitLeavesNoEventBehind)
+{
+    TempDir dir;
+    const std::string name = eventName();
+    const std::string pidFile = dir / "pid";
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+        qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, qs::kRunAndWaitBound, name);
+        ::_exit(0);
+    }
+    ASSERT_GT(waiter, 0);
+    const auto deadline = Clock::now() + 10s;
+    while ((!eventExists(name) || readFile(pidFile).empty()) && Clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(eventExists(name));
+    ::kill(waiter, SIGKILL);
+    int status = 0;
+    ::waitpid(waiter, &status, 0);
+    EXPECT_FALSE(eventExists(name)) << "the killed wait left its event behind";
+    // The launched program kept no hold on the event either; it is ended here.
+    if (const std::string pid = readFile(pidFile); !pid.empty())
+        ::kill(std::stoi(pid), SIGTERM);
 }
 
 TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
@@ -76,12 +155,12 @@ TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
     const std::string pidFile = dir / "pid";
     const auto start = Clock::now();
     // exec keeps the pid the one RunAndWait launched.
-    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, 300ms),
+    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, 300ms, eventName()).outcome,
               RunOutcome::StillRunning);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s);
-    EXPECT_FALSE(std::filesystem::exists(kSemaphoreFile));
+    EXPECT_FALSE(eventExists(eventName())) << "the program still runs, but the wait is over";
 
     const pid_t pid = std::stoi(readFile(pidFile));
     ASSERT_EQ(::kill(pid, 0), 0) << "the program should still run";
@@ -95,16 +174,34 @@ TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
 
 TEST(NamedEvent, ASignalFromOutsideEndsAWaitEarly)
 {
-    qs::NamedEvent event("qs-test-event");
-    ASSERT_TRUE(event.isValid());
+    const std::string name = eventName();
+    qs::NamedEvent event(name);
+    ASSERT_TRUE(event.holdsName());
     EXPECT_FALSE(event.waitFor(10ms));
-    ASSERT_TRUE(qs::NamedEvent::signal("qs-test-event"));
+    ASSERT_TRUE(qs::NamedEvent::signal(name));
+    ASSERT_TRUE(qs::NamedEvent::signal(name));
     const auto start = Clock::now();
     EXPECT_TRUE(event.waitFor(30s)); // returns on the signal, long before the time-out
     EXPECT_LT(since(start), 10s);
-    ASSERT_TRUE(qs::NamedEvent::signal("qs-test-event"));
+    EXPECT_FALSE(event.waitFor(10ms)) << "auto-reset: two signals before a wait wake it once";
+    ASSERT_TRUE(qs::NamedEvent::signal(name));
     event.reset();
     EXPECT_FALSE(event.waitFor(10ms));
+}
+
+TEST(NamedEvent, TheSecondHolderTakesOverWhenTheFirstGoes)
+{
+    const std::string name = eventName();
+    auto first = std::make_unique<qs::NamedEvent>(name);
+    qs::NamedEvent second(name);
+    ASSERT_TRUE(first->holdsName());
+    EXPECT_FALSE(second.holdsName());
+    first.reset();
+    EXPECT_FALSE(eventExists(name));
+    EXPECT_FALSE(second.waitFor(10ms));
+    EXPECT_TRUE(second.holdsName());
+    EXPECT_TRUE(eventExists(name));
+    EXPECT_FALSE(qs::NamedEvent::signal(name + "-nobody")) << "no one holds that name";
 }
 
 } // namespace

@@ -439,7 +439,15 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
     remember("Plant1");
     start();
 
+    bool updateShown = false;
+    test::whenModal([&](QWidget& modal) {
+        updateShown = modal.objectName() == QStringLiteral("FBootTCP");
+        // The image is on disk by the time the update dialog opens.
+        EXPECT_TRUE(std::filesystem::exists(join(plant, "bin/bank.bin")));
+        qobject_cast<QDialog*>(&modal)->reject();
+    });
     click("CreateBin");
+    EXPECT_TRUE(updateShown);
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string written = join(plant, "bin/bank.bin");
     ASSERT_TRUE(std::filesystem::exists(written));

@@ -1,0 +1,353 @@
+#include "GuiTestSupport.h"
+#include "PrivateNetwork.h"
+#include "UpdateTestSupport.h"
+
+#include "common/Paths.h"
+#include "update/gui/UpdateDialog.h"
+#include "workspace/Workspace.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qs {
+namespace {
+
+using namespace std::chrono_literals;
+using test::join;
+
+const QColor kGreen(0, 128, 0);
+const QColor kRed(255, 0, 0);
+
+class UpdateDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        // Folders with spaces: both paths must reach the updater whole.
+        m_workspace.AppFolder = join(m_temp.path().toStdString(), "program folder");
+        m_workspace.ProgramFolder = m_workspace.AppFolder; // the updater lies beside the program
+        m_workspace.MasterFolder = join(m_workspace.AppFolder, "MASTER");
+        m_workspace.ProjectsFolder = join(m_workspace.AppFolder, "PROJECTS");
+        m_workspace.ProjectFolder = join(m_workspace.ProjectsFolder, "Plant 1");
+        test::makeFolder(m_workspace.MasterFolder);
+        test::makeFolder(m_workspace.ProjectFolder);
+        m_dialog = std::make_unique<UpdateDialog>(m_workspace);
+    }
+
+    void show()
+    {
+        m_dialog->show();
+        ASSERT_TRUE(m_dialog->isVisible());
+        // Active, so that the focus moves (and selects) as for the user.
+        m_dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
+    }
+    template <typename T = QWidget>
+    T* widget(const char* name) const
+    {
+        auto* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QLineEdit* field(int number) const
+    {
+        return widget<QLineEdit>(("E_IP" + std::to_string(number)).c_str());
+    }
+    QStringList fieldTexts() const
+    {
+        return {field(1)->text(), field(2)->text(), field(3)->text(), field(4)->text()};
+    }
+    void setAddress(const QStringList& parts)
+    {
+        for (int i = 0; i < 4; ++i)
+            field(i + 1)->setText(parts[i]);
+    }
+    void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+    QString pingText() const { return widget<QLabel>("LPing")->text(); }
+    QColor pingColour() const { return widget<QLabel>("LPing")->palette().color(QPalette::WindowText); }
+    bool onOptionsPage() const { return widget("Panel1")->isVisible() && !field(1)->isVisible(); }
+
+    // Ping 127.0.0.1 and Next: the options page.
+    void reachOptions()
+    {
+        setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+        click("LbButton1");
+        ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
+        click("LbButton2");
+        ASSERT_TRUE(onOptionsPage());
+    }
+    void setBoxes(bool firmware, bool readFirmware, bool project, bool readProject)
+    {
+        widget<QCheckBox>("CB_Firm")->setChecked(firmware);
+        widget<QCheckBox>("CB_RFirm")->setChecked(readFirmware);
+        widget<QCheckBox>("CB_Proj")->setChecked(project);
+        widget<QCheckBox>("CB_RProj")->setChecked(readProject);
+    }
+    std::string firmwarePath() const { return join(m_workspace.MasterFolder, "sim20418.sim"); }
+    std::string imagePath() const { return join(join(m_workspace.ProjectFolder, "bin"), "bank.bin"); }
+
+    QTemporaryDir m_temp;
+    Workspace m_workspace;
+    std::unique_ptr<UpdateDialog> m_dialog;
+    test::MessageCapture m_messages;
+};
+
+TEST_F(UpdateDialogTest, HasItsCaptionControlsAndTabOrder)
+{
+    show();
+    EXPECT_EQ(m_dialog->objectName(), QStringLiteral("FBootTCP"));
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Update Firmware from Etherner (TCP)"));
+    EXPECT_TRUE(m_dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize());
+    const std::pair<const char*, const char*> texts[] = {
+        {"Label1", "Insert the IP Address of QG20418"},
+        {"E_IP1", "0"}, {"E_IP2", "0"}, {"E_IP3", "0"}, {"E_IP4", "0"},
+        {"Label2", "."}, {"Label3", "."}, {"Label4", "."},
+        {"Label5", "Check the Connection the device"},
+        {"LbButton1", "Ping"}, {"LPing", ""}, {"LbButton3", "Cancel"}, {"LbButton2", "Next"},
+        {"Label7", "Update Device Options"},
+        {"CB_Firm", "Firmware"}, {"CB_RFirm", "Read Firmware when finish"},
+        {"CB_Proj", "Project"}, {"CB_RProj", "Read Project when finish"},
+        {"LbButton4", "Execute update firmware"},
+    };
+    for (const auto& [name, text] : texts)
+        EXPECT_EQ(widget(name)->property("text").toString(), QString::fromLatin1(text)) << name;
+    for (const char* box : {"CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj"})
+        EXPECT_TRUE(widget<QCheckBox>(box)->isChecked()) << box;
+    // The read-back boxes stand indented under theirs.
+    widget("Panel1")->layout()->activate();
+    EXPECT_GT(widget("CB_RFirm")->x(), widget("CB_Firm")->x());
+    EXPECT_GT(widget("CB_RProj")->x(), widget("CB_Proj")->x());
+    EXPECT_TRUE(widget("Panel1")->isHidden());
+    EXPECT_EQ(m_dialog->focusWidget(), field(1));
+
+    // The named controls in the order Tab visits them.
+    const QStringList order = QStringLiteral("E_IP1 E_IP2 E_IP3 E_IP4 LbButton1 LbButton3 LbButton2 "
+                                             "CB_Firm CB_RFirm CB_Proj CB_RProj LbButton4")
+                                  .split(QLatin1Char(' '));
+    QStringList chain;
+    QWidget* at = field(1);
+    do {
+        if (order.contains(at->objectName()))
+            chain << at->objectName();
+        at = at->nextInFocusChain();
+    } while (at != field(1));
+    EXPECT_EQ(chain, order);
+}
+
+TEST_F(UpdateDialogTest, ShowingFillsTheFieldsFromAValidLastAddressOnly)
+{
+    struct Case {
+        const char* lastAddress;
+        QStringList fields;
+    };
+    const QStringList kept = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+    const Case cases[] = {
+        {"192.168.0.5", {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("5")}},
+        {"10 . 0 . 0 . 007", {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("007")}},
+        {"192.168.0", kept},
+        {"192.168.0.256", kept},
+        {"", kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastAddress);
+        setAddress(kept);
+        m_workspace.LastIpAddress = c.lastAddress;
+        show();
+        EXPECT_EQ(fieldTexts(), c.fields);
+        m_dialog->reject();
+    }
+}
+
+TEST_F(UpdateDialogTest, ADotMovesOnToTheNextFieldUpToTheLast)
+{
+    show();
+    field(1)->selectAll();
+    test::typeAtFocus(*m_dialog, QStringLiteral("192.168.0.5.1"));
+    EXPECT_EQ(fieldTexts(), (QStringList{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"),
+                                         QStringLiteral("5.1")}));
+
+    // When the next field cannot take the focus the dot is still swallowed.
+    field(2)->setEnabled(false);
+    field(1)->setFocus();
+    field(1)->setText(QStringLiteral("10"));
+    test::typeAtFocus(*m_dialog, QStringLiteral("."));
+    EXPECT_EQ(field(1)->text(), QStringLiteral("10"));
+    EXPECT_EQ(m_dialog->focusWidget(), field(1));
+}
+
+TEST_F(UpdateDialogTest, PingLoopbackFindsTheDeviceAndNextStoresTheAddress)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    m_workspace.LastIpAddress = "10.0.0.1";
+    show();
+    setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+    click("LbButton1");
+    EXPECT_EQ(pingText(), QStringLiteral("Device Found!"));
+    EXPECT_EQ(pingColour(), kGreen);
+    EXPECT_EQ(m_workspace.LastIpAddress, "10.0.0.1") << "only Next stores the address";
+
+    click("LbButton2");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_TRUE(onOptionsPage());
+    EXPECT_EQ(widget("Panel1")->geometry().topLeft(), QPoint(0, 0));
+    for (const char* label : {"Label1", "Label5", "Label2", "Label3", "Label4", "LPing"})
+        EXPECT_TRUE(widget(label)->isHidden()) << label;
+    EXPECT_EQ(m_workspace.LastIpAddress, "127.0.0.1");
+}
+
+TEST_F(UpdateDialogTest, NextWithoutAFoundDeviceIsRefused)
+{
+    show();
+    // Before any Ping, and after a Ping to an address that is none.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt == 0 ? "no ping" : "after an error");
+        m_messages.clear();
+        click("LbButton2");
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+        EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Device not found in network"));
+        EXPECT_FALSE(onOptionsPage());
+        EXPECT_TRUE(m_workspace.LastIpAddress.empty());
+
+        setAddress({QStringLiteral("gateway"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+        click("LbButton1");
+        EXPECT_EQ(pingText(), QStringLiteral("Error!!! Check the Ip Address"));
+        EXPECT_EQ(pingColour(), kRed);
+    }
+}
+
+// In a private network namespace where loopback ignores echo requests.
+TEST_F(UpdateDialogTest, NoAnswerShowsDeviceNotFound)
+{
+    if (!test::insidePrivateNetwork()) {
+        test::expectPassesInPrivateNetwork({{"icmp_echo_ignore_all", "1"}});
+        return;
+    }
+    if (const EchoResult probe = sendEchoRequest("127.0.0.1", "x", {10ms}); probe.error)
+        GTEST_SKIP() << *probe.error;
+    m_dialog->setPingTimeout(300ms);
+    show();
+    setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+    click("LbButton1");
+    EXPECT_EQ(pingText(), QStringLiteral("Device Not Found!"));
+    EXPECT_EQ(pingColour(), kRed);
+    click("LbButton2");
+    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Device not found in network")});
+}
+
+TEST_F(UpdateDialogTest, EveryShowingStartsOnTheAddressPageWithFieldsAndBoxesKept)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    show();
+    reachOptions();
+    widget<QCheckBox>("CB_RProj")->setChecked(false);
+    m_dialog->reject();
+
+    show();
+    EXPECT_FALSE(onOptionsPage());
+    EXPECT_TRUE(widget("Panel1")->isHidden());
+    for (const char* label : {"Label1", "Label5", "Label2", "Label3", "Label4", "LPing"})
+        EXPECT_TRUE(widget(label)->isVisible()) << label;
+    EXPECT_EQ(pingText(), QString());
+    EXPECT_EQ(fieldTexts(), (QStringList{QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")}));
+    EXPECT_FALSE(widget<QCheckBox>("CB_RProj")->isChecked());
+    EXPECT_TRUE(widget<QCheckBox>("CB_Firm")->isChecked());
+    click("LbButton2"); // the earlier Ping no longer counts
+    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Device not found in network")});
+}
+
+TEST_F(UpdateDialogTest, ExecuteHandsTheUpdaterItsArgumentVector)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    test::writeStandInUpdater(m_workspace.AppFolder);
+    show();
+    reachOptions();
+    struct Case {
+        const char* name;
+        bool boxes[4];
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"all four", {true, true, true, true}, {"FW", "FR", "PW", "PR"}},
+        {"no firmware", {false, true, true, true}, {"NO", "FR", "PW", "PR"}},
+        {"none", {false, false, false, false}, {"NO", "NO", "NO", "NO"}},
+        {"only the project", {false, false, true, false}, {"NO", "NO", "PW", "NO"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setBoxes(c.boxes[0], c.boxes[1], c.boxes[2], c.boxes[3]);
+        click("LbButton4");
+        std::vector<std::string> expected = {"127.0.0.1", "2007"};
+        expected.insert(expected.end(), c.words.begin(), c.words.end());
+        expected.insert(expected.end(), {firmwarePath(), imagePath()});
+        EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder), expected);
+        EXPECT_TRUE(onOptionsPage()) << "Execute may be pressed again";
+    }
+    EXPECT_TRUE(m_messages.messages().empty()) << "the updater's exit status is not looked at";
+}
+
+// The fields hold what was pinged; should one hold more (a quote, a blank),
+// it still makes exactly one argument and cannot add another.
+TEST_F(UpdateDialogTest, AQuoteOrBlankInAnAddressFieldAddsNoArgument)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    test::writeStandInUpdater(m_workspace.AppFolder);
+    show();
+    reachOptions();
+    field(4)->setText(QStringLiteral("1\" -x \"y"));
+    click("LbButton4");
+    EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder),
+              (std::vector<std::string>{"127.0.0.1\" -x \"y", "2007", "FW", "FR", "PW", "PR", firmwarePath(), imagePath()}));
+}
+
+TEST_F(UpdateDialogTest, AMissingUpdaterIsReportedWithItsPath)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    show();
+    reachOptions();
+    click("LbButton4");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_EQ(m_messages.messages()[0].text,
+              QString::fromStdString("Cannot start \"" + join(m_workspace.AppFolder, "TCP_20418_Update.exe")
+                                     + "\": No such file or directory."));
+    EXPECT_TRUE(onOptionsPage());
+}
+
+TEST_F(UpdateDialogTest, TheCursorShowsBusyWhileTheUpdaterRuns)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    std::optional<Qt::CursorShape> shape;
+    m_dialog->setLauncher([&shape](const std::string&, const std::vector<std::string>&) {
+        if (const QCursor* cursor = QApplication::overrideCursor())
+            shape = cursor->shape();
+        return RunResult{RunOutcome::Ended, {}};
+    });
+    show();
+    reachOptions();
+    click("LbButton4");
+    EXPECT_EQ(shape, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TempDir.h"
+#include "platform/IcmpEcho.h"
+#include "update/UpdaterCommand.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qs::test {
+
+// A stand-in for the updater in `appFolder`: a shell script that records
+// its argument vector in "updater-args" beside it (each argument ended by a
+// zero byte) and copies the file given as the image path to "updater-image".
+inline void writeStandInUpdater(const std::string& appFolder)
+{
+    const std::string program = appFolder + "/" + kUpdaterFileName;
+    writeFile(program, "#!/bin/sh\n"
+                       "here=$(dirname \"$0\")\n"
+                       "printf '%s\\0' \"$@\" > \"$here/updater-args\"\n"
+                       "cp \"$8\" \"$here/updater-image\" 2> /dev/null\n"
+                       "exit 3\n"); // an exit status nobody looks at
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+// The arguments the stand-in received last; empty when it did not run.
+inline std::vector<std::string> recordedArguments(const std::string& appFolder)
+{
+    const std::string recorded = readFile(appFolder + "/updater-args");
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    for (std::size_t end = recorded.find('\0'); end != std::string::npos; end = recorded.find('\0', start)) {
+        arguments.push_back(recorded.substr(start, end - start));
+        start = end + 1;
+    }
+    return arguments;
+}
+
+// Why the echo tests cannot run here, or empty when loopback answers.
+inline std::string whyLoopbackCannotBePinged()
+{
+    const EchoResult probe = sendEchoRequest("127.0.0.1", "probe", {std::chrono::milliseconds(2000)});
+    if (probe.error)
+        return "no echo request can be sent here: " + *probe.error;
+    if (probe.answer != EchoAnswer::EchoReply)
+        return "loopback does not answer echo requests here";
+    return {};
+}
+
+// Types `text` key by key wherever the input focus of `window` is, as the
+// user does (a "." then moves on through the address fields).
+inline void typeAtFocus(QWidget& window, const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* focus = window.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
+} // namespace qs::test
