@@ -1,13 +1,11 @@
 #include "platform/NamedEvent.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -15,21 +13,37 @@
 namespace qs {
 namespace {
 
-// The abstract-namespace address of `name`: a leading zero byte, then the
-// name without a terminator. Its length is part of the address.
-socklen_t abstractAddress(const std::string& name, sockaddr_un& address)
+std::string semaphoreName(const std::string& name)
 {
-    address = {};
-    address.sun_family = AF_UNIX;
-    const std::size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), length);
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    return "/" + name;
 }
 
-int openDatagramSocket()
+// Where glibc keeps a named semaphore.
+std::string semaphoreFile(const std::string& name)
 {
-    // Close-on-exec: a launched program must not keep the name alive.
-    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    return "/dev/shm/sem." + name;
+}
+
+bool sameFile(int fd, const std::string& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+// The watcher's whole life, in a forked child of a program that has threads:
+// only calls that are safe there. It waits for its holder to go (end of file
+// on the pipe), then removes the name when no other holder has it locked.
+[[noreturn]] void watch(int holderAlive, const char* file)
+{
+    char ignored = 0;
+    while (::read(holderAlive, &ignored, 1) < 0 && errno == EINTR) {
+    }
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(file);
+    ::_exit(0);
 }
 
 } // namespace
@@ -37,74 +51,114 @@ int openDatagramSocket()
 NamedEvent::NamedEvent(std::string name)
     : m_name(std::move(name))
 {
-    claimName();
+    open();
+    if (isOpen())
+        startWatcher();
 }
 
 NamedEvent::~NamedEvent()
 {
-    if (m_socket >= 0)
-        ::close(m_socket);
+    if (m_semaphore != SEM_FAILED)
+        ::sem_close(m_semaphore);
+    if (m_holderLock >= 0)
+        ::close(m_holderLock);
+    if (m_holderAlive >= 0)
+        ::close(m_holderAlive);
+    // The name is gone once the watcher has ended.
+    if (m_watcher > 0) {
+        while (::waitpid(m_watcher, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
-bool NamedEvent::claimName()
+void NamedEvent::open()
 {
-    const int fd = openDatagramSocket();
-    if (fd < 0)
-        return false;
-    sockaddr_un address;
-    const socklen_t length = abstractAddress(m_name, address);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
-        ::close(fd);
-        return false;
+    const std::string file = semaphoreFile(m_name);
+    // A holder that is just going may remove the name between our opening
+    // and our lock; then the lock is on a file without a name: start again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sem_t* semaphore = ::sem_open(semaphoreName(m_name).c_str(), O_CREAT, 0600, 0U);
+        if (semaphore == SEM_FAILED)
+            return;
+        const int lock = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (lock >= 0 && ::flock(lock, LOCK_SH) == 0 && sameFile(lock, file)) {
+            m_semaphore = semaphore;
+            m_holderLock = lock;
+            return;
+        }
+        if (lock >= 0)
+            ::close(lock);
+        ::sem_close(semaphore);
     }
-    m_socket = fd;
-    return true;
 }
 
-void NamedEvent::drain()
+void NamedEvent::startWatcher()
 {
-    char ignored[64];
-    while (::recv(m_socket, ignored, sizeof ignored, 0) >= 0) {
+    int alive[2];
+    if (::pipe2(alive, O_CLOEXEC) != 0)
+        return;
+    const std::string file = semaphoreFile(m_name);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only the pipe stays open: a copy of the holder's lock would keep the
+        // lock alive after the holder has gone, and a copy of another holder's
+        // pipe would keep that holder's watcher waiting.
+        if (alive[0] != 3 && ::dup2(alive[0], 3) < 0)
+            ::_exit(1);
+        ::close_range(4, ~0U, 0);
+        watch(3, file.c_str());
     }
+    ::close(alive[0]);
+    if (child < 0) {
+        ::close(alive[1]);
+        return;
+    }
+    m_holderAlive = alive[1];
+    m_watcher = child;
 }
 
 void NamedEvent::reset()
 {
-    if (holdsName())
-        drain();
+    if (!isOpen())
+        return;
+    while (::sem_trywait(m_semaphore) == 0) {
+    }
 }
 
 bool NamedEvent::waitFor(std::chrono::milliseconds timeout)
 {
-    if (!holdsName() && !claimName()) {
+    if (!isOpen()) {
         std::this_thread::sleep_for(timeout);
         return false;
     }
-    pollfd ready{m_socket, POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const auto total = std::chrono::nanoseconds(timeout).count() + deadline.tv_nsec;
+    deadline.tv_sec += static_cast<time_t>(total / 1000000000);
+    deadline.tv_nsec = static_cast<long>(total % 1000000000);
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-        if (polled > 0) {
-            drain(); // auto-reset: any number of signals wakes one wait
+        if (::sem_clockwait(m_semaphore, CLOCK_MONOTONIC, &deadline) == 0) {
+            reset(); // auto-reset: any number of signals wakes one wait
             return true;
         }
-        if (polled == 0 || errno != EINTR)
+        if (errno != EINTR)
             return false;
     }
 }
 
 bool NamedEvent::signal(const std::string& name)
 {
-    const int fd = openDatagramSocket();
-    if (fd < 0)
+    sem_t* semaphore = ::sem_open(semaphoreName(name).c_str(), 0);
+    if (semaphore == SEM_FAILED)
         return false;
-    sockaddr_un address;
-    const socklen_t length = abstractAddress(name, address);
-    const char signal = 1;
-    const bool sent = ::sendto(fd, &signal, 1, 0, reinterpret_cast<const sockaddr*>(&address), length) == 1;
-    ::close(fd);
-    return sent;
+    const bool posted = ::sem_post(semaphore) == 0;
+    ::sem_close(semaphore);
+    return posted;
+}
+
+bool NamedEvent::exists(const std::string& name)
+{
+    return ::access(semaphoreFile(name).c_str(), F_OK) == 0;
 }
 
 } // namespace qs

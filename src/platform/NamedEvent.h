@@ -1,18 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <semaphore.h>
 #include <string>
+#include <sys/types.h>
 
 namespace qs {
 
-// An auto-reset event that other processes can signal by name: a Unix
-// datagram socket bound to the name in the abstract namespace (shown as
-// "@name" in /proc/net/unix). The kernel removes such a name with the last
-// descriptor, so a waiter that is killed leaves nothing behind.
+// An auto-reset event that other processes can signal by name: a POSIX named
+// semaphore ("/dev/shm/sem.<name>").
 //
-// Only one socket can hold a name. When two waits overlap, the second one
-// finds the name taken and takes it over as soon as the first lets it go, so
-// the name exists while either waits and neither removes the other's.
+// Every holder keeps a shared lock on the semaphore's file, and the name is
+// removed when its last holder goes, so two waits that overlap share one
+// event and neither removes it under the other. The removal is done by a small
+// watcher process that ends with its holder: a holder that is killed cannot
+// remove the name itself, and the watcher then does it for it.
 class NamedEvent {
 public:
     explicit NamedEvent(std::string name);
@@ -20,27 +22,32 @@ public:
     NamedEvent(const NamedEvent&) = delete;
     NamedEvent& operator=(const NamedEvent&) = delete;
 
-    // True while this object holds the name.
-    bool holdsName() const { return m_socket >= 0; }
+    // True when the semaphore could be opened.
+    bool isOpen() const { return m_semaphore != SEM_FAILED; }
 
     // Clears pending signals.
     void reset();
 
     // Waits until the event is signalled or `timeout` passes; true when
-    // signalled. Without the name (another wait holds it) it tries to take
-    // it first, and otherwise simply sleeps.
+    // signalled. Without a semaphore it simply sleeps.
     bool waitFor(std::chrono::milliseconds timeout);
 
-    // Signals the event of that name, if someone holds it; for other
-    // processes and tests.
+    // Signals the event of that name, when it exists; for other processes
+    // and tests.
     static bool signal(const std::string& name);
 
+    // Whether an event of that name exists.
+    static bool exists(const std::string& name);
+
 private:
-    bool claimName();
-    void drain();
+    void open();
+    void startWatcher();
 
     std::string m_name;
-    int m_socket = -1;
+    sem_t* m_semaphore = SEM_FAILED;
+    int m_holderLock = -1;  // a shared lock on the semaphore's file
+    int m_holderAlive = -1; // the watcher sees end of file when this closes
+    pid_t m_watcher = -1;
 };
 
 } // namespace qs

@@ -31,23 +31,15 @@ std::string eventName()
     return "qs-test-" + std::to_string(::getpid()) + "-" + test->name();
 }
 
-// Abstract socket names show in this table with a leading "@".
 bool eventExists(const std::string& name)
 {
-    std::istringstream table(readFile("/proc/net/unix"));
-    std::string line;
-    const std::string shown = " @" + name;
-    while (std::getline(table, line)) {
-        if (line.size() >= shown.size() && line.compare(line.size() - shown.size(), shown.size(), shown) == 0)
-            return true;
-    }
-    return false;
+    return qs::NamedEvent::exists(name);
 }
 
 // A shell condition that holds while the event of that name exists.
 std::string eventExistsCondition(const std::string& name)
 {
-    return "grep -q ' @" + name + "$' /proc/net/unix";
+    return "test -e /dev/shm/sem." + name;
 }
 
 std::chrono::milliseconds since(Clock::time_point start)
@@ -143,6 +135,10 @@ TEST(RunAndWait, AKilledWaitLeavesNoEventBehind)
     ::kill(waiter, SIGKILL);
     int status = 0;
     ::waitpid(waiter, &status, 0);
+    // The killed wait's watcher removes the event a moment later.
+    const auto removed = Clock::now() + 10s;
+    while (eventExists(name) && Clock::now() < removed)
+        std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(eventExists(name)) << "the killed wait left its event behind";
     // The launched program kept no hold on the event either; it is ended here.
     if (const std::string pid = readFile(pidFile); !pid.empty())
@@ -176,7 +172,7 @@ TEST(NamedEvent, ASignalFromOutsideEndsAWaitEarly)
 {
     const std::string name = eventName();
     qs::NamedEvent event(name);
-    ASSERT_TRUE(event.holdsName());
+    ASSERT_TRUE(event.isOpen());
     EXPECT_FALSE(event.waitFor(10ms));
     ASSERT_TRUE(qs::NamedEvent::signal(name));
     ASSERT_TRUE(qs::NamedEvent::signal(name));
@@ -189,19 +185,31 @@ TEST(NamedEvent, ASignalFromOutsideEndsAWaitEarly)
     EXPECT_FALSE(event.waitFor(10ms));
 }
 
-TEST(NamedEvent, TheSecondHolderTakesOverWhenTheFirstGoes)
+TEST(NamedEvent, TwoHoldersShareTheEventAndTheLastOneRemovesIt)
 {
     const std::string name = eventName();
     auto first = std::make_unique<qs::NamedEvent>(name);
     qs::NamedEvent second(name);
-    ASSERT_TRUE(first->holdsName());
-    EXPECT_FALSE(second.holdsName());
+    ASSERT_TRUE(first->isOpen());
+    ASSERT_TRUE(second.isOpen());
+    ASSERT_TRUE(qs::NamedEvent::signal(name));
+    EXPECT_TRUE(second.waitFor(10s)) << "one event for both";
     first.reset();
-    EXPECT_FALSE(eventExists(name));
-    EXPECT_FALSE(second.waitFor(10ms));
-    EXPECT_TRUE(second.holdsName());
-    EXPECT_TRUE(eventExists(name));
+    EXPECT_TRUE(eventExists(name)) << "the first holder removed the event under the second";
+    ASSERT_TRUE(qs::NamedEvent::signal(name));
+    EXPECT_TRUE(second.waitFor(10s));
     EXPECT_FALSE(qs::NamedEvent::signal(name + "-nobody")) << "no one holds that name";
+}
+
+TEST(NamedEvent, IsGoneWithItsLastHolder)
+{
+    const std::string name = eventName();
+    {
+        qs::NamedEvent event(name);
+        ASSERT_TRUE(event.isOpen());
+        EXPECT_TRUE(eventExists(name));
+    }
+    EXPECT_FALSE(eventExists(name));
 }
 
 } // namespace
