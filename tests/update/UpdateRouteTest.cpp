@@ -2,44 +2,141 @@
 #include "UpdateTestSupport.h"
 
 #include "cli/ImageTool.h"
-#include "common/Paths.h"
-#include "dnet/SlaveList.h"
-#include "offsets/OffsetMap.h"
-#include "settings/CommSettings.h"
+#include "image/ImageInspection.h"
 #include "shell/MainWindow.h"
-#include "update/gui/UpdateDialog.h"
 #include "workspace/ProfileFile.h"
-#include "workspace/gui/NewProjectDialog.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qs {
 namespace {
 
 using test::join;
 
-QPushButton* button(const QWidget& window, const char* name)
-{
-    return window.findChild<QPushButton*>(QString::fromLatin1(name));
-}
-
 void click(const QWidget& window, const char* name)
 {
-    QPushButton* target = button(window, name);
+    auto* target = window.findChild<QPushButton*>(QString::fromLatin1(name));
     ASSERT_NE(target, nullptr) << name;
     QTest::mouseClick(target, Qt::LeftButton);
 }
 
-// From a new project to the updater and the stored address, as the user goes.
+QTableView& grid(const QWidget& window, const char* name)
+{
+    auto* view = window.findChild<QTableView*>(QString::fromLatin1(name));
+    EXPECT_NE(view, nullptr) << name;
+    return *view;
+}
+
+// The headless platform leaves a closed dialog as the active window; the
+// keys of the dialog in front must reach it.
+void activate(QWidget& modal)
+{
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
+}
+
+// Keys go where the focus is at each press, as from a keyboard.
+void typeOnKeyboard(QWidget& window, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QWidget* focus = window.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key.toLatin1());
+    }
+}
+
+// Clicks into a field, selects all it holds and types over it.
+void replaceText(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    typeOnKeyboard(window, text);
+}
+
+void clickCell(QTableView& view, int row, int column)
+{
+    const QRect cell = view.visualRect(view.model()->index(row, column));
+    ASSERT_TRUE(view.viewport()->rect().contains(cell.center())) << row << ',' << column;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+// A text cell of the slave list: F2, the text, Return.
+void typeCell(QTableView& view, int row, int column, const QString& text)
+{
+    clickCell(view, row, column);
+    QTest::keyClick(&view, Qt::Key_F2);
+    const QModelIndex cell = view.model()->index(row, column);
+    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate takes the text once the key has been handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(cell) == nullptr; }));
+}
+
+// An Offset cell of Define Offset: clicked, then the number typed; the first
+// key opens the cell's drop-down list, the others pick within it.
+void chooseOffset(QWidget& window, QTableView& view, int row, const QString& offset)
+{
+    clickCell(view, row, 1);
+    typeOnKeyboard(window, offset);
+    auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.model()->index(row, 1)));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentText(), offset);
+}
+
+void clickTab(QWidget& window, const char* pages, int tab)
+{
+    QTabBar* bar = window.findChild<QTabWidget*>(QString::fromLatin1(pages))->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+}
+
+// A step's dialog, opened by its button, filled in by `fill` and left by OK.
+void runStep(QWidget& window, const char* button, const char* dialog, std::function<void(QWidget&)> fill)
+{
+    bool closed = false;
+    test::whenModal([&](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QString::fromLatin1(dialog));
+        activate(modal);
+        fill(modal);
+        click(modal, "bitbtn1");
+        closed = !modal.isVisible();
+    });
+    click(window, button);
+    EXPECT_TRUE(closed) << dialog << " stayed open";
+}
+
+std::vector<std::pair<int, int>> entries(const std::vector<MapEntry>& list)
+{
+    std::vector<std::pair<int, int>> pairs;
+    for (const MapEntry& entry : list)
+        pairs.emplace_back(entry.ByteRef, entry.EtherNetIpOffset);
+    return pairs;
+}
+
+// From a new project to the updater and the stored address, every step
+// through its dialog as the user goes.
 TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
 {
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
@@ -52,49 +149,64 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
 
     MainWindow window(temp.path());
     window.show();
-    const Workspace& workspace = window.workspace();
 
-    // Step 1: a new project.
+    // Step 1: New project.
     test::whenModal([](QWidget& modal) {
-        ASSERT_NE(qobject_cast<NewProjectDialog*>(&modal), nullptr);
+        ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
         QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant 7"));
         click(modal, "bitbtn1");
     });
     click(window, "New");
     const std::string plant = join(join(app, "PROJECTS"), "Plant 7");
-    ASSERT_EQ(workspace.ProjectFolder, plant);
+    ASSERT_EQ(window.workspace().ProjectFolder, plant);
 
-    // Steps 2 and 3: settings, slave list and offsets, saved as their dialogs
-    // save them.
-    CommSettings settings;
-    settings.Eth_IP4 = "9";
-    settings.DNET_DEV_ID = "2";
-    ASSERT_FALSE(validateCommSettings(settings));
-    ASSERT_FALSE(saveCommSettings(workspace.ParGenFile, settings));
-    SlaveList slaves{};
-    slaves[0] = {"7", "2", "1", "valve"};
-    slaves[1] = {"9", "1", "0", "sensor"};
-    ASSERT_FALSE(validateSlaveList(slaves));
-    ASSERT_FALSE(saveSlaveList(workspace.DNetFile, slaves));
-    SlavesLoad offsets = loadSlaves(workspace.ProjectFolder);
-    ASSERT_FALSE(offsets.error);
-    ASSERT_EQ(offsets.map.size(), 2u);
-    offsets.map[0].OffsetIN = {"4", "None"};
-    offsets.map[0].OffsetOUT = {"0"};
-    offsets.map[1].OffsetIN = {"5"};
-    ASSERT_FALSE(checkOutputDuplicates(offsets.map));
-    ASSERT_FALSE(saveOffsets(workspace.DefOffsetFile, offsets.map));
+    // Step 2: Set Communication.
+    runStep(window, "btn_Prm_Gen", "Fpargen", [](QWidget& modal) {
+        replaceText(modal, "E_IP1", QStringLiteral("127.0.0.9")); // a dot moves on to the next field
+        replaceText(modal, "E_NumByte_IN", QStringLiteral("16"));
+        replaceText(modal, "E_NumByte_OUT", QStringLiteral("8"));
+        replaceText(modal, "E_DNET_ID", QStringLiteral("2"));
+        auto* baud = modal.findChild<QComboBox*>(QStringLiteral("CB_DNET_Baud"));
+        ASSERT_NE(baud, nullptr);
+        baud->setFocus();
+        QTest::keyClick(baud, Qt::Key_Home); // "125K"
+        QTest::keyClick(baud, Qt::Key_Down); // "250K", not the preset "500K"
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
 
-    // Step 4: Update Device composes, then the update dialog: Ping, Next, Execute.
+    // Step 3: DeviceNet Network, two slaves.
+    runStep(window, "Btn_DNET", "FDNet", [](QWidget& modal) {
+        QTableView& slaves = grid(modal, "ASG");
+        const char* rows[][4] = {{"7", "2", "1", "valve"}, {"9", "1", "0", "sensor"}};
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 1; column <= 4; ++column)
+                typeCell(slaves, row, column, QString::fromLatin1(rows[row][column - 1]));
+        }
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    // Step 3b: Define Offset. Slave 7 byte IN 0 on 4, slave 9 byte IN 0 on 12,
+    // then back on slave 7 (its choice kept) byte OUT 0 on 3.
+    runStep(window, "btn_DefByte", "FDefOffset", [](QWidget& modal) {
+        QTableView& slaves = grid(modal, "ACG_DN_Slaves");
+        chooseOffset(modal, grid(modal, "ACG_ByteIN"), 0, QStringLiteral("4"));
+        clickCell(slaves, 1, 1);
+        chooseOffset(modal, grid(modal, "ACG_ByteIN"), 0, QStringLiteral("12"));
+        clickTab(modal, "PageControl1", 1);
+        clickCell(slaves, 0, 1);
+        chooseOffset(modal, grid(modal, "ACG_ByteOUT"), 0, QStringLiteral("3"));
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    // Step 4: Update Device composes and saves the image, then the update
+    // dialog: Ping, Next, Execute, and its close button.
     const std::string image = join(join(plant, "bin"), "bank.bin");
     bool updated = false;
     test::whenModal([&](QWidget& modal) {
-        ASSERT_NE(qobject_cast<UpdateDialog*>(&modal), nullptr);
+        ASSERT_EQ(modal.objectName(), QStringLiteral("FBootTCP"));
         ASSERT_TRUE(std::filesystem::exists(image)) << "composed and saved before the dialog opens";
-        auto* first = modal.findChild<QLineEdit*>(QStringLiteral("E_IP1"));
-        first->setFocus();
-        first->selectAll();
-        test::typeAtFocus(modal, QStringLiteral("127.0.0.1"));
+        activate(modal);
+        replaceText(modal, "E_IP1", QStringLiteral("127.0.0.1"));
         click(modal, "LbButton1");
         ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
         click(modal, "LbButton2");
@@ -104,17 +216,37 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     });
     click(window, "CreateBin");
     ASSERT_TRUE(updated);
-    EXPECT_TRUE(messages.messages().empty());
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
 
+    // The saved image is the one the command-line tool composes...
     const std::string composed = join(app, "compose.bin");
     std::ostringstream out, err;
     ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
-    EXPECT_EQ(test::readFile(image), test::readFile(composed));
+    const std::string bytes = test::readFile(image);
+    EXPECT_EQ(bytes, test::readFile(composed));
 
-    const std::vector<std::string> arguments = test::recordedArguments(app);
-    EXPECT_EQ(arguments, (std::vector<std::string>{"127.0.0.1", "2007", "FW", "FR", "PW", "PR",
-                                                   join(join(app, "MASTER"), "sim20418.sim"), image}));
-    EXPECT_EQ(test::readFile(join(app, "updater-image")), test::readFile(composed)) << "the updater got that image";
+    // ... and holds what was typed and chosen.
+    const ImageInspection inspection = inspectImage(bytes);
+    ASSERT_TRUE(inspection.sound());
+    const ImageSettings& settings = inspection.settings;
+    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int>{127, 0, 0, 9}));
+    EXPECT_EQ(settings.EthInputSize, 16u);
+    EXPECT_EQ(settings.EthOutputSize, 8u);
+    EXPECT_EQ(settings.DeviceId, 2);
+    EXPECT_EQ(settings.BaudRate, 250000u);
+    ASSERT_EQ(inspection.slaves.size(), 2u);
+    EXPECT_EQ(inspection.slaves[0].NodeId, 7);
+    EXPECT_EQ(inspection.slaves[0].InputSize, 2);
+    EXPECT_EQ(inspection.slaves[1].NodeId, 9);
+    EXPECT_EQ(entries(inspection.inputEntries),
+              (std::vector<std::pair<int, int>>{{byteRef(7, 0), 4}, {byteRef(9, 0), 12}}));
+    EXPECT_EQ(entries(inspection.outputEntries), (std::vector<std::pair<int, int>>{{byteRef(7, 0), 3}}));
+
+    // The updater got the pinged address and that image.
+    EXPECT_EQ(test::recordedArguments(app),
+              (std::vector<std::string>{"127.0.0.1", "2007", "FW", "FR", "PW", "PR",
+                                        join(join(app, "MASTER"), "sim20418.sim"), image}));
+    EXPECT_EQ(test::readFile(join(app, "updater-image")), bytes);
 
     // Closing the program stores the confirmed address.
     window.close();
