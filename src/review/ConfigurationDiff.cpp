@@ -293,9 +293,9 @@ private:
         if (sa.row != sb.row && moved && placementsFollowedRow(sb)) {
             Change change = slaveChange("followed-row", &sa, &sb);
             change.area = Change::Area::Map;
-            change.text = name(sb) + " now at row " + std::to_string(sb.row) + " has the placements that row "
-                + std::to_string(sb.row) + " had before (" + name(m_a.slaves[sb.row - 1], true)
-                + "): the offset map is matched to the slave list by row, not by slave";
+            change.text = name(sb) + ", now at row " + std::to_string(sb.row) + ", has the placements stored for row "
+                + std::to_string(sb.row) + ", which were " + name(m_a.slaves[sb.row - 1])
+                + "'s: the offset map is matched to the slave list by row, not by slave";
             mapChanges.push_back(std::move(change));
         }
         mapChanges.insert(mapChanges.end(), bytes.begin(), bytes.end());

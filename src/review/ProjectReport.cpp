@@ -496,7 +496,8 @@ std::vector<Problem> findProblems(const Configuration& c)
                 continue;
             Problem& p = add(Problem::Kind::Unplaced,
                              capitalised(slaveLabel(slave)) + ": " + std::to_string(unplaced.size()) + " of "
-                                 + std::to_string(positions.size()) + " " + directionName(direction) + " bytes not placed ("
+                                 + std::to_string(positions.size()) + " " + directionName(direction)
+                                 + (positions.size() == 1 ? " byte" : " bytes") + " not placed ("
                                  + (unplaced.size() == 1 ? "byte " : "bytes ") + byteRanges(unplaced) + ").");
             p.hasDirection = true;
             p.direction = direction;
