@@ -213,11 +213,9 @@ private:
         return change;
     }
 
-    static std::string positionText(std::int32_t position, bool other)
+    static std::string positionText(std::int32_t position)
     {
-        if (position == kNotPlaced)
-            return "None";
-        return (other ? "position " : "placed at ") + std::to_string(position);
+        return position == kNotPlaced ? std::string("None") : "placed at " + std::to_string(position);
     }
 
     // True when B's slave at `row` carries, for the bytes both have, the
@@ -274,9 +272,11 @@ private:
                 const std::int32_t from = x < pa.size() ? pa[x] : kNotPlaced;
                 const std::int32_t to = x < pb.size() ? pb[x] : kNotPlaced;
                 if (from != to) {
-                    const bool both = from != kNotPlaced && to != kNotPlaced;
-                    bytes.push_back(byteChange(&sa, &sb, d, x, from, to,
-                                               positionText(from, both) + kArrow + positionText(to, both)));
+                    // "position 12 → 20", "placed at 4 → None", "None → placed at 4"
+                    const std::string what = from != kNotPlaced && to != kNotPlaced
+                        ? "position " + std::to_string(from) + kArrow + std::to_string(to)
+                        : positionText(from) + kArrow + positionText(to);
+                    bytes.push_back(byteChange(&sa, &sb, d, x, from, to, what));
                 }
                 if (mnemonics && sa.byteMnemonic(d, x) != sb.byteMnemonic(d, x)) {
                     Change change = byteChange(&sa, &sb, d, x, from, to,

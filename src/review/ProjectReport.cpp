@@ -461,7 +461,7 @@ std::vector<Problem> findProblems(const Configuration& c)
                     + std::to_string(placed[i].position) + ": ";
                 for (std::size_t k = i; k < j; ++k)
                     text += (k > i ? (k + 1 == j ? " and " : ", ") : "") + byteLabel(c, direction, placed[k]);
-                text += output ? " are written from one output position." : " are written to one input position.";
+                text += output ? " share one output position." : " share one input position.";
                 Problem& p = add(output ? Problem::Kind::OutputCollision : Problem::Kind::InputOverlap, text);
                 p.hasDirection = true;
                 p.direction = direction;
