@@ -93,8 +93,8 @@ void readOffsetMap(const std::string& folder, Configuration& c)
 {
     SlavesLoad load = loadSlaves(folder);
     if (load.error) {
-        c.readerNotes.push_back(unhandledErrorText(*load.error)
-                                + " The placements are shown as the image holds them, without mnemonics.");
+        c.readerNotes.push_back(
+            unhandledErrorText(*load.error) + " The placements are shown as the image holds them, without mnemonics.");
         return;
     }
     bool same = load.map.size() == c.slaves.size();
@@ -168,10 +168,10 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder)
     c.settings = composer->settings();
     for (std::size_t i = 0; i < c.settings.SlaveCount && i < kSlaveRecordCount; ++i)
         c.slaves.push_back(slaveFromRecord(composer->slaveTable()[i], i + 1));
-    const std::vector<MapEntry> inputs(composer->inputMap().begin(),
-                                       composer->inputMap().begin() + c.settings.InputEntryCount);
-    const std::vector<MapEntry> outputs(composer->outputMap().begin(),
-                                        composer->outputMap().begin() + c.settings.OutputEntryCount);
+    const std::vector<MapEntry> inputs(
+        composer->inputMap().begin(), composer->inputMap().begin() + c.settings.InputEntryCount);
+    const std::vector<MapEntry> outputs(
+        composer->outputMap().begin(), composer->outputMap().begin() + c.settings.OutputEntryCount);
     placeEntries(inputs, IoDirection::Input, c.slaves);
     placeEntries(outputs, IoDirection::Output, c.slaves);
     readOffsetMap(folder, c);

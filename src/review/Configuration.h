@@ -56,12 +56,12 @@ struct Configuration {
     std::string path; // the folder or file as given
     std::string name; // the project's name (its folder's name), or the image file's name
 
-    ImageSettings settings{};  // as the image holds them
-    std::string port;          // pargen.xml's Eth_PORT as typed; empty for an image
+    ImageSettings settings {}; // as the image holds them
+    std::string port; // pargen.xml's Eth_PORT as typed; empty for an image
     bool hasSettingsFile = true; // false for a project without pargen.xml
     std::vector<ConfiguredSlave> slaves;
 
-    ConfigImage image{}; // the bytes `compose` writes, or the file's bytes
+    ConfigImage image {}; // the bytes `compose` writes, or the file's bytes
     // What the inspection finds wrong with an image file; a composed image has none.
     std::vector<std::string> imageErrors;
     // What the offset map and slave list readers report on a project that still

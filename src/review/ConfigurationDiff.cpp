@@ -11,7 +11,7 @@ namespace {
 
 using Change = ConfigurationChange;
 
-constexpr IoDirection kDirections[] = {IoDirection::Input, IoDirection::Output};
+constexpr IoDirection kDirections[] = { IoDirection::Input, IoDirection::Output };
 constexpr const char* kArrow = " \xE2\x86\x92 "; // " → "
 
 bool bothProjects(const Configuration& a, const Configuration& b)
@@ -73,7 +73,7 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSlaves(const Configuration
     for (std::size_t i = n; i-- > 0;) {
         for (std::size_t j = m; j-- > 0;) {
             length[i][j] = a.slaves[i].nodeId == b.slaves[j].nodeId ? length[i + 1][j + 1] + 1
-                                                                     : std::max(length[i + 1][j], length[i][j + 1]);
+                                                                    : std::max(length[i + 1][j], length[i][j + 1]);
         }
     }
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -92,7 +92,9 @@ std::vector<std::pair<std::size_t, std::size_t>> matchSlaves(const Configuration
 class Differ {
 public:
     Differ(const Configuration& a, const Configuration& b, std::vector<Change>& changes)
-        : m_a(a), m_b(b), m_changes(changes)
+        : m_a(a)
+        , m_b(b)
+        , m_changes(changes)
     {
         std::map<int, int> countA;
         std::map<int, int> countB;
@@ -128,8 +130,8 @@ public:
             matched(i, j, mapChanges);
         // Slave changes first, then the bytes, each in row order of B (A for removed slaves).
         const auto row = [](const Change& c) { return c.rowB ? c.rowB : c.rowA; };
-        std::stable_sort(mapChanges.begin(), mapChanges.end(),
-                         [&](const Change& x, const Change& y) { return row(x) < row(y); });
+        std::stable_sort(
+            mapChanges.begin(), mapChanges.end(), [&](const Change& x, const Change& y) { return row(x) < row(y); });
         m_changes.insert(m_changes.end(), mapChanges.begin(), mapChanges.end());
     }
 
@@ -165,8 +167,8 @@ private:
     {
         const ConfiguredSlave& s = m_a.slaves[i];
         Change change = slaveChange("removed", &s, nullptr);
-        change.text = name(s) + " removed from row " + std::to_string(s.row) + " (" + describe(s, m_a.hasMnemonics())
-            + ")";
+        change.text
+            = name(s) + " removed from row " + std::to_string(s.row) + " (" + describe(s, m_a.hasMnemonics()) + ")";
         if (std::find(matchedA.begin() + static_cast<std::ptrdiff_t>(i), matchedA.end(), true) != matchedA.end())
             change.text += ": the slaves after it move up a row, and the offset map, matched by row, does not "
                            "move with them";
@@ -175,8 +177,8 @@ private:
             const auto& positions = s.positions(d);
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 if (positions[x] != kNotPlaced)
-                    mapChanges.push_back(byteChange(&s, nullptr, d, x, positions[x], kNotPlaced,
-                                                    "was placed at " + std::to_string(positions[x])));
+                    mapChanges.push_back(byteChange(
+                        &s, nullptr, d, x, positions[x], kNotPlaced, "was placed at " + std::to_string(positions[x])));
             }
         }
     }
@@ -194,14 +196,14 @@ private:
             const auto& positions = s.positions(d);
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 if (positions[x] != kNotPlaced)
-                    mapChanges.push_back(byteChange(nullptr, &s, d, x, kNotPlaced, positions[x],
-                                                    "placed at " + std::to_string(positions[x])));
+                    mapChanges.push_back(byteChange(
+                        nullptr, &s, d, x, kNotPlaced, positions[x], "placed at " + std::to_string(positions[x])));
             }
         }
     }
 
     Change byteChange(const ConfiguredSlave* a, const ConfiguredSlave* b, IoDirection direction, std::size_t byte,
-                      std::int32_t from, std::int32_t to, const std::string& what) const
+        std::int32_t from, std::int32_t to, const std::string& what) const
     {
         Change change = slaveChange("position", a, b);
         change.area = Change::Area::Map;
@@ -209,7 +211,8 @@ private:
         change.byte = static_cast<std::int32_t>(byte);
         change.positionA = from;
         change.positionB = to;
-        change.text = name(b ? *b : *a) + " " + directionName(direction) + " byte " + std::to_string(byte) + ": " + what;
+        change.text
+            = name(b ? *b : *a) + " " + directionName(direction) + " byte " + std::to_string(byte) + ": " + what;
         return change;
     }
 
@@ -280,8 +283,7 @@ private:
                 }
                 if (mnemonics && sa.byteMnemonic(d, x) != sb.byteMnemonic(d, x)) {
                     Change change = byteChange(&sa, &sb, d, x, from, to,
-                                               "mnemonic " + quotedText(sa.byteMnemonic(d, x)) + kArrow
-                                                   + quotedText(sb.byteMnemonic(d, x)));
+                        "mnemonic " + quotedText(sa.byteMnemonic(d, x)) + kArrow + quotedText(sb.byteMnemonic(d, x)));
                     change.kind = "mnemonic";
                     change.from = sa.byteMnemonic(d, x);
                     change.to = sb.byteMnemonic(d, x);
@@ -289,7 +291,8 @@ private:
                 }
             }
         }
-        const bool moved = std::any_of(bytes.begin(), bytes.end(), [](const Change& c) { return c.kind == "position"; });
+        const bool moved
+            = std::any_of(bytes.begin(), bytes.end(), [](const Change& c) { return c.kind == "position"; });
         if (sa.row != sb.row && moved && placementsFollowedRow(sb)) {
             Change change = slaveChange("followed-row", &sa, &sb);
             change.area = Change::Area::Map;
@@ -385,9 +388,9 @@ std::string diffText(const Configuration& a, const Configuration& b, const Confi
         return std::string();
     std::ostringstream out;
     out << "A: " << a.path << " (" << sideText(a) << ")\nB: " << b.path << " (" << sideText(b) << ")\n";
-    const char* headings[] = {"Settings", "Slaves", "Map", "Image"};
-    const Change::Area areas[] = {Change::Area::Settings, Change::Area::Slaves, Change::Area::Map,
-                                  Change::Area::Image};
+    const char* headings[] = { "Settings", "Slaves", "Map", "Image" };
+    const Change::Area areas[]
+        = { Change::Area::Settings, Change::Area::Slaves, Change::Area::Map, Change::Area::Image };
     for (std::size_t k = 0; k < 4; ++k) {
         bool first = true;
         for (const Change& change : diff.changes) {
@@ -405,9 +408,9 @@ std::string diffText(const Configuration& a, const Configuration& b, const Confi
 std::string diffJson(const Configuration& a, const Configuration& b, const ConfigurationDiff& diff)
 {
     std::ostringstream out;
-    out << "{\n  \"schema\": \"qs20418-diff\",\n  \"schemaVersion\": " << kDiffSchemaVersion << ",\n  \"a\": "
-        << jsonSide(a) << ",\n  \"b\": " << jsonSide(b) << ",\n  \"equal\": " << (diff.equal() ? "true" : "false")
-        << ",\n  \"changes\": [";
+    out << "{\n  \"schema\": \"qs20418-diff\",\n  \"schemaVersion\": " << kDiffSchemaVersion
+        << ",\n  \"a\": " << jsonSide(a) << ",\n  \"b\": " << jsonSide(b)
+        << ",\n  \"equal\": " << (diff.equal() ? "true" : "false") << ",\n  \"changes\": [";
     for (std::size_t i = 0; i < diff.changes.size(); ++i) {
         const Change& c = diff.changes[i];
         out << (i ? ",\n    " : "\n    ") << "{\"area\": \"" << areaName(c.area) << "\"";
@@ -418,8 +421,8 @@ std::string diffJson(const Configuration& a, const Configuration& b, const Confi
             out << ", \"direction\": \"" << directionName(c.direction) << "\", \"byte\": " << c.byte
                 << ", \"positionA\": " << jsonPosition(c.positionA) << ", \"positionB\": " << jsonPosition(c.positionB);
         if (!c.field.empty() || c.kind == "mnemonic")
-            out << (c.field.empty() ? "" : ", \"field\": " + json::quote(c.field)) << ", \"from\": "
-                << json::quote(c.from) << ", \"to\": " << json::quote(c.to);
+            out << (c.field.empty() ? "" : ", \"field\": " + json::quote(c.field))
+                << ", \"from\": " << json::quote(c.from) << ", \"to\": " << json::quote(c.to);
         out << ", \"text\": " << json::quote(c.text) << "}";
     }
     out << (diff.changes.empty() ? "]" : "\n  ]") << "\n}\n";

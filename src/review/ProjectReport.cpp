@@ -12,7 +12,7 @@
 namespace qs {
 namespace {
 
-constexpr IoDirection kDirections[] = {IoDirection::Input, IoDirection::Output};
+constexpr IoDirection kDirections[] = { IoDirection::Input, IoDirection::Output };
 
 std::uint32_t arraySize(const Configuration& c, IoDirection direction)
 {
@@ -128,7 +128,11 @@ svg { display: block; margin: 0.5em 0; }
 
 class HtmlReport {
 public:
-    HtmlReport(const Configuration& c, const std::vector<Problem>& problems) : m_c(c), m_problems(problems) {}
+    HtmlReport(const Configuration& c, const std::vector<Problem>& problems)
+        : m_c(c)
+        , m_problems(problems)
+    {
+    }
 
     std::string build()
     {
@@ -162,8 +166,9 @@ private:
         row("IP address", dottedOctets(s.IpAddress));
         row("Subnet mask", dottedOctets(s.SubnetMask));
         row("Default gateway", gatewayText(m_c));
-        row("EtherNet/IP port", m_c.port.empty() ? std::string("44818 (not set)")
-                                                 : m_c.port + (m_c.port == "44818" ? "" : " (the image always carries 44818)"));
+        row("EtherNet/IP port",
+            m_c.port.empty() ? std::string("44818 (not set)")
+                             : m_c.port + (m_c.port == "44818" ? "" : " (the image always carries 44818)"));
         row("Input array size", std::to_string(s.EthInputSize) + " bytes");
         row("Output array size", std::to_string(s.EthOutputSize) + " bytes");
         row("DeviceNet ID", std::to_string(s.DeviceId));
@@ -182,11 +187,12 @@ private:
                  "<th>Input start</th><th>Output start</th><th>Mnemonic</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < m_c.slaves.size(); ++i) {
             const ConfiguredSlave& s = m_c.slaves[i];
-            m_out << "<tr><td class=\"number\">" << s.row << "</td><td><span class=\"swatch\" style=\"background: "
-                  << slaveColour(i) << "\"></span></td><td class=\"number\">" << unsigned{s.nodeId}
-                  << "</td><td class=\"number\">" << s.inputSize << "</td><td class=\"number\">" << s.outputSize
-                  << "</td><td class=\"number\">" << s.inputStart << "</td><td class=\"number\">" << s.outputStart
-                  << "</td><td>" << escaped(s.mnemonic) << "</td></tr>\n";
+            m_out << "<tr><td class=\"number\">" << s.row
+                  << "</td><td><span class=\"swatch\" style=\"background: " << slaveColour(i)
+                  << "\"></span></td><td class=\"number\">" << unsigned { s.nodeId } << "</td><td class=\"number\">"
+                  << s.inputSize << "</td><td class=\"number\">" << s.outputSize << "</td><td class=\"number\">"
+                  << s.inputStart << "</td><td class=\"number\">" << s.outputStart << "</td><td>" << escaped(s.mnemonic)
+                  << "</td></tr>\n";
         }
         m_out << "</tbody>\n</table>\n</section>\n";
     }
@@ -195,8 +201,8 @@ private:
     {
         const std::string name = directionName(direction);
         const std::uint32_t size = arraySize(m_c, direction);
-        m_out << "<section class=\"map\" id=\"" << name << "-map\">\n<h2>" << capitalised(name)
-              << " map (EtherNet/IP " << name << " array of " << size << " bytes)</h2>\n";
+        m_out << "<section class=\"map\" id=\"" << name << "-map\">\n<h2>" << capitalised(name) << " map (EtherNet/IP "
+              << name << " array of " << size << " bytes)</h2>\n";
         const std::vector<PlacedByte> placed = placedBytes(m_c, direction);
         if (placed.empty()) {
             m_out << "<p>No " << name << " byte is placed.</p>\n</section>\n";
@@ -215,7 +221,7 @@ private:
             if (static_cast<std::uint32_t>(p.position) >= size)
                 note += std::string(note.empty() ? "" : ", ") + "beyond the array";
             m_out << "<tr" << (note.empty() ? "" : " class=\"problem\"") << "><td class=\"number\">" << p.position
-                  << "</td><td class=\"number\">" << s.row << "</td><td class=\"number\">" << unsigned{s.nodeId}
+                  << "</td><td class=\"number\">" << s.row << "</td><td class=\"number\">" << unsigned { s.nodeId }
                   << "</td><td>" << escaped(s.mnemonic) << "</td><td class=\"number\">" << p.byte << "</td><td>"
                   << escaped(s.byteMnemonic(direction, p.byte)) << "</td><td>" << note << "</td></tr>\n";
         }
@@ -404,12 +410,12 @@ std::vector<PlacedByte> placedBytes(const Configuration& c, IoDirection directio
         const std::vector<std::int32_t>& positions = c.slaves[s].positions(direction);
         for (std::size_t b = 0; b < positions.size(); ++b) {
             if (positions[b] != kNotPlaced)
-                placed.push_back({positions[b], s, b});
+                placed.push_back({ positions[b], s, b });
         }
     }
     // Slave and byte order already hold within one position.
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
+    std::stable_sort(
+        placed.begin(), placed.end(), [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
     return placed;
 }
 
@@ -436,7 +442,7 @@ std::vector<Problem> findProblems(const Configuration& c)
 {
     std::vector<Problem> problems;
     const auto add = [&](Problem::Kind kind, std::string text) -> Problem& {
-        problems.push_back(Problem{kind, std::move(text)});
+        problems.push_back(Problem { kind, std::move(text) });
         return problems.back();
     };
 
@@ -474,9 +480,8 @@ std::vector<Problem> findProblems(const Configuration& c)
             if (static_cast<std::uint32_t>(p.position) < size)
                 continue;
             Problem& problem = add(Problem::Kind::BeyondArray,
-                                   capitalised(byteLabel(c, direction, p)) + " lies at position "
-                                       + std::to_string(p.position) + ", beyond the " + std::to_string(size) + "-byte "
-                                       + directionName(direction) + " array.");
+                capitalised(byteLabel(c, direction, p)) + " lies at position " + std::to_string(p.position)
+                    + ", beyond the " + std::to_string(size) + "-byte " + directionName(direction) + " array.");
             problem.hasDirection = true;
             problem.direction = direction;
             problem.position = p.position;
@@ -495,10 +500,10 @@ std::vector<Problem> findProblems(const Configuration& c)
             if (unplaced.empty())
                 continue;
             Problem& p = add(Problem::Kind::Unplaced,
-                             capitalised(slaveLabel(slave)) + ": " + std::to_string(unplaced.size()) + " of "
-                                 + std::to_string(positions.size()) + " " + directionName(direction)
-                                 + (positions.size() == 1 ? " byte" : " bytes") + " not placed ("
-                                 + (unplaced.size() == 1 ? "byte " : "bytes ") + byteRanges(unplaced) + ").");
+                capitalised(slaveLabel(slave)) + ": " + std::to_string(unplaced.size()) + " of "
+                    + std::to_string(positions.size()) + " " + directionName(direction)
+                    + (positions.size() == 1 ? " byte" : " bytes") + " not placed ("
+                    + (unplaced.size() == 1 ? "byte " : "bytes ") + byteRanges(unplaced) + ").");
             p.hasDirection = true;
             p.direction = direction;
             p.slaveRow = slave.row;
@@ -533,11 +538,11 @@ std::string reportJson(const Configuration& c)
         << "\", \"gatewayInUse\": " << (c.gatewayInUse() ? "true" : "false")
         << ", \"port\": " << (c.port.empty() ? std::string("null") : json::quote(c.port))
         << ", \"inputArraySize\": " << s.EthInputSize << ", \"outputArraySize\": " << s.EthOutputSize
-        << ", \"deviceNetId\": " << unsigned{s.DeviceId} << ", \"baudRate\": " << s.BaudRate << ", \"baudRateText\": "
-        << json::quote(baudRateText(s.BaudRate)) << "},\n  \"slaves\": [";
+        << ", \"deviceNetId\": " << unsigned { s.DeviceId } << ", \"baudRate\": " << s.BaudRate
+        << ", \"baudRateText\": " << json::quote(baudRateText(s.BaudRate)) << "},\n  \"slaves\": [";
     for (std::size_t i = 0; i < c.slaves.size(); ++i) {
         const ConfiguredSlave& slave = c.slaves[i];
-        out << (i ? ",\n    " : "\n    ") << "{\"row\": " << slave.row << ", \"id\": " << unsigned{slave.nodeId}
+        out << (i ? ",\n    " : "\n    ") << "{\"row\": " << slave.row << ", \"id\": " << unsigned { slave.nodeId }
             << ", \"mnemonic\": " << json::quote(slave.mnemonic) << ", \"inputBytes\": " << slave.inputSize
             << ", \"outputBytes\": " << slave.outputSize << ", \"inputStart\": " << slave.inputStart
             << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << slaveColour(i) << "\"}";

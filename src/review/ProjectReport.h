@@ -27,18 +27,18 @@ std::vector<PlacedByte> placedBytes(const Configuration& configuration, IoDirect
 struct Problem {
     enum class Kind {
         OutputCollision, // two output bytes on one position: the Define Offset check refuses it
-        InputOverlap,    // two input bytes on one position
-        BeyondArray,     // a position at or beyond the array size
-        Unplaced,        // bytes of a slave that are not passed
-        Settings,        // no communication settings file
-        File,            // what a reader or the image inspection reported
+        InputOverlap, // two input bytes on one position
+        BeyondArray, // a position at or beyond the array size
+        Unplaced, // bytes of a slave that are not passed
+        Settings, // no communication settings file
+        File, // what a reader or the image inspection reported
     };
     Kind kind = Kind::File;
     std::string text;
     bool hasDirection = false;
     IoDirection direction = IoDirection::Input;
     std::int32_t position = kNotPlaced; // for collisions, overlaps and positions beyond the array
-    std::size_t slaveRow = 0;           // for positions beyond the array and unplaced bytes
+    std::size_t slaveRow = 0; // for positions beyond the array and unplaced bytes
 };
 
 // "output-collision", "input-overlap", "beyond-array", "unplaced", "settings", "file".

@@ -47,7 +47,10 @@ struct Json {
 
 class JsonReader {
 public:
-    explicit JsonReader(const std::string& text) : m_text(text) {}
+    explicit JsonReader(const std::string& text)
+        : m_text(text)
+    {
+    }
 
     // Throws std::runtime_error with the offset on anything that is not JSON.
     Json document()
@@ -66,8 +69,8 @@ private:
     }
     void skipBlanks()
     {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r'
-                                        || m_text[m_at] == '\t'))
+        while (m_at < m_text.size()
+            && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\r' || m_text[m_at] == '\t'))
             ++m_at;
     }
     bool take(char c)
@@ -163,14 +166,30 @@ private:
             }
             const char e = m_text[m_at++];
             switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 const unsigned code = static_cast<unsigned>(std::stoul(m_text.substr(m_at, 4), nullptr, 16));
                 m_at += 4;
@@ -186,7 +205,8 @@ private:
                 }
                 break;
             }
-            default: fail("bad escape");
+            default:
+                fail("bad escape");
             }
         }
     }
@@ -203,7 +223,10 @@ inline Json parseJson(const std::string& text)
 // The places where `value` breaks `schema`, as "path: what"; empty when it fits.
 class SchemaCheck {
 public:
-    explicit SchemaCheck(const Json& root) : m_root(root) {}
+    explicit SchemaCheck(const Json& root)
+        : m_root(root)
+    {
+    }
 
     std::vector<std::string> check(const Json& value)
     {
@@ -216,12 +239,18 @@ private:
     static bool hasType(const Json& value, const std::string& type)
     {
         switch (value.type) {
-        case Json::Type::Null: return type == "null";
-        case Json::Type::Boolean: return type == "boolean";
-        case Json::Type::Number: return type == "number" || (type == "integer" && value.integral);
-        case Json::Type::String: return type == "string";
-        case Json::Type::Array: return type == "array";
-        case Json::Type::Object: return type == "object";
+        case Json::Type::Null:
+            return type == "null";
+        case Json::Type::Boolean:
+            return type == "boolean";
+        case Json::Type::Number:
+            return type == "number" || (type == "integer" && value.integral);
+        case Json::Type::String:
+            return type == "string";
+        case Json::Type::Array:
+            return type == "array";
+        case Json::Type::Object:
+            return type == "object";
         }
         return false;
     }

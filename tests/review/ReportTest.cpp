@@ -49,8 +49,7 @@ TEST(Sha256, KnownDigests)
 {
     EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
@@ -62,9 +61,9 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     EXPECT_FALSE(c.gatewayInUse());
     ASSERT_EQ(c.slaves.size(), 3u);
     EXPECT_EQ(c.slaves[0].mnemonic, "Valve island, \"A\" & <co>");
-    EXPECT_EQ(c.slaves[0].inputPositions, (std::vector<std::int32_t>{4, kNotPlaced, 0}));
-    EXPECT_EQ(c.slaves[1].inputPositions, (std::vector<std::int32_t>{0, 9}));
-    EXPECT_EQ(c.slaves[1].outputPositions, (std::vector<std::int32_t>{1, 3}));
+    EXPECT_EQ(c.slaves[0].inputPositions, (std::vector<std::int32_t> { 4, kNotPlaced, 0 }));
+    EXPECT_EQ(c.slaves[1].inputPositions, (std::vector<std::int32_t> { 0, 9 }));
+    EXPECT_EQ(c.slaves[1].outputPositions, (std::vector<std::int32_t> { 1, 3 }));
     EXPECT_EQ(c.slaves[1].inputStart, 3);
     EXPECT_EQ(c.slaves[0].byteMnemonic(IoDirection::Input, 2), "count, low");
 
@@ -155,8 +154,8 @@ std::vector<Cell> cells(const pugi::xml_document& page, const char* id)
         if (cls.rfind("cell ", 0) != 0)
             continue;
         EXPECT_EQ(rect.attribute("data-position").as_int(), static_cast<int>(out.size()));
-        out.push_back({cls.substr(5), rect.attribute("fill").value(), rect.attribute("stroke").value(),
-                       rect.attribute("data-slave-row").as_int()});
+        out.push_back({ cls.substr(5), rect.attribute("fill").value(), rect.attribute("stroke").value(),
+            rect.attribute("data-slave-row").as_int() });
     }
     return out;
 }
@@ -210,7 +209,7 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
 
 TEST(ProjectReport, HtmlInAHeadlessBrowser)
 {
-    const char* browsers[] = {"chromium", "chromium-browser", "google-chrome"};
+    const char* browsers[] = { "chromium", "chromium-browser", "google-chrome" };
     std::string browser;
     for (const char* name : browsers) {
         if (std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0)
