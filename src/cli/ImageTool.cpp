@@ -291,15 +291,12 @@ int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     if (sides.size() != 2)
         return usageError(err, "two projects or images are needed, A and B", "diff");
 
-    const ConfigurationLoad a = loadConfiguration(sides[0]);
-    if (a.error) {
-        err << kProgram << ": " << *a.error << '\n';
-        return kDiffTrouble;
-    }
-    const ConfigurationLoad b = loadConfiguration(sides[1]);
-    if (b.error) {
-        err << kProgram << ": " << *b.error << '\n';
-        return kDiffTrouble;
+    const auto [a, b] = loadConfigurationPair(sides[0], sides[1]);
+    for (const ConfigurationLoad* side : {&a, &b}) {
+        if (side->error) {
+            err << kProgram << ": " << *side->error << '\n';
+            return kDiffTrouble;
+        }
     }
     const ConfigurationDiff difference = diffConfigurations(a.configuration, b.configuration);
     out << (json ? diffJson(a.configuration, b.configuration, difference)

@@ -10,6 +10,7 @@
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
+#include <future>
 #include <memory>
 
 namespace qs {
@@ -87,11 +88,25 @@ std::vector<std::int32_t> imagePositions(const std::vector<std::string>& offsets
     return positions;
 }
 
+struct OffsetMapRead {
+    SlavesLoad slaves;
+    ErrorText offsetsError;
+};
+
+OffsetMapRead readOffsetMap(const std::string& folder)
+{
+    OffsetMapRead read;
+    read.slaves = loadSlaves(folder);
+    if (!read.slaves.error)
+        read.offsetsError = loadOffsets(defOffsetFilePath(folder), read.slaves.map);
+    return read;
+}
+
 // Takes offsets and mnemonics from the offset map reader when it read the
 // same slaves as the composer; otherwise the image's placements stand.
-void readOffsetMap(const std::string& folder, Configuration& c)
+void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
 {
-    SlavesLoad load = loadSlaves(folder);
+    SlavesLoad& load = offsetMap.slaves;
     if (load.error) {
         c.readerNotes.push_back(
             unhandledErrorText(*load.error) + " The placements are shown as the image holds them, without mnemonics.");
@@ -107,8 +122,9 @@ void readOffsetMap(const std::string& folder, Configuration& c)
                                 "placements are shown as the image holds them, without mnemonics.");
         return;
     }
-    if (ErrorText error = loadOffsets(defOffsetFilePath(folder), load.map))
-        c.readerNotes.push_back(unhandledErrorText(*error));
+    if (offsetMap.offsetsError)
+        c.readerNotes.push_back(unhandledErrorText(*offsetMap.offsetsError));
+    c.mnemonicsRead = true;
 
     for (std::size_t i = 0; i < load.map.size(); ++i) {
         SlaveOffsets& read = load.map[i];
@@ -145,7 +161,7 @@ bool Configuration::gatewayInUse() const
     return false;
 }
 
-ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder)
+ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics)
 {
     ConfigurationLoad result;
     Configuration& c = result.configuration;
@@ -157,6 +173,12 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder)
         result.error = quoted(projectFolder) + " is not a folder.";
         return result;
     }
+
+    // Both parse the offset map, the largest file: side by side they take
+    // the time of one.
+    std::future<OffsetMapRead> offsetMap;
+    if (mnemonics == Mnemonics::Read)
+        offsetMap = std::async(std::launch::async, readOffsetMap, folder);
 
     // The composer's tables are large enough to keep off the stack.
     auto composer = std::make_unique<ImageComposer>();
@@ -174,7 +196,8 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder)
         composer->outputMap().begin(), composer->outputMap().begin() + c.settings.OutputEntryCount);
     placeEntries(inputs, IoDirection::Input, c.slaves);
     placeEntries(outputs, IoDirection::Output, c.slaves);
-    readOffsetMap(folder, c);
+    if (offsetMap.valid())
+        takeOffsetMap(offsetMap.get(), c);
 
     const std::string settingsPath = parGenFilePath(folder);
     c.hasSettingsFile = fileExists(settingsPath);
@@ -212,11 +235,16 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     return result;
 }
 
-ConfigurationLoad loadConfiguration(const std::string& path)
+bool isProjectFolder(const std::string& path)
+{
+    return folderExists(withoutTrailingSeparators(path));
+}
+
+ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics)
 {
     const std::string trimmed = withoutTrailingSeparators(path);
     if (folderExists(trimmed))
-        return loadProjectConfiguration(path);
+        return loadProjectConfiguration(path, mnemonics);
     if (!fileExists(trimmed)) {
         ConfigurationLoad result;
         result.configuration.path = path;

@@ -68,7 +68,11 @@ struct Configuration {
     // composes (a row without its mnemonic, say): shown, never fatal.
     std::vector<std::string> readerNotes;
 
-    bool hasMnemonics() const { return source == Source::Project; }
+    // True when the slave list and offset map were read for their mnemonics
+    // (a project read with Mnemonics::Read).
+    bool mnemonicsRead = false;
+
+    bool hasMnemonics() const { return mnemonicsRead; }
     bool gatewayInUse() const;
 };
 
@@ -77,17 +81,25 @@ struct ConfigurationLoad {
     ErrorText error; // the same text `compose` gives for the project
 };
 
-// Composes the project's image as `compose` does and reads the slave list and
-// offset map for the mnemonics. An error from the composer ends it, with the
+// Whether a project's slave list and offset map are read besides composing
+// its image: for the mnemonics, and for placements that do not depend on how
+// an image tells two slaves of one node ID apart. Comparing a project with an
+// image needs neither, and skipping them halves the work.
+enum class Mnemonics { Read, Skip };
+
+// Composes the project's image as `compose` does and, with Mnemonics::Read,
+// reads the slave list and offset map beside it (on a second thread: they
+// parse the same files again). An error from the composer ends it, with the
 // composer's message; nothing is written.
-ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder);
+ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
 
 // Reads an image file. Only a file that is not 8192 bytes long (or cannot be
 // read) is an error; what the inspection finds wrong is kept in imageErrors.
 ConfigurationLoad loadImageConfiguration(const std::string& path);
 
 // A folder is read as a project, anything else as an image file.
-ConfigurationLoad loadConfiguration(const std::string& path);
+bool isProjectFolder(const std::string& path);
+ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics = Mnemonics::Read);
 
 // Texts shared by the report and the diff.
 std::string dottedOctets(const std::uint8_t (&octets)[4]);

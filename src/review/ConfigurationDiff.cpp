@@ -3,6 +3,7 @@
 #include "review/JsonText.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -17,6 +18,11 @@ constexpr const char* kArrow = " \xE2\x86\x92 "; // " → "
 bool bothProjects(const Configuration& a, const Configuration& b)
 {
     return a.source == Configuration::Source::Project && b.source == Configuration::Source::Project;
+}
+
+bool bothMnemonics(const Configuration& a, const Configuration& b)
+{
+    return a.hasMnemonics() && b.hasMnemonics();
 }
 
 std::string gatewayText(const Configuration& c)
@@ -263,7 +269,7 @@ private:
         }
         field("inputBytes", "input bytes", std::to_string(sa.inputSize), std::to_string(sb.inputSize));
         field("outputBytes", "output bytes", std::to_string(sa.outputSize), std::to_string(sb.outputSize));
-        const bool mnemonics = bothProjects(m_a, m_b);
+        const bool mnemonics = bothMnemonics(m_a, m_b);
         if (mnemonics)
             field("mnemonic", "mnemonic", quotedText(sa.mnemonic), quotedText(sb.mnemonic));
 
@@ -380,6 +386,14 @@ ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration
     Differ(a, b, diff.changes).run();
     compareImages(a, b, diff.changes);
     return diff;
+}
+
+std::pair<ConfigurationLoad, ConfigurationLoad> loadConfigurationPair(const std::string& a, const std::string& b)
+{
+    const Mnemonics mnemonics = isProjectFolder(a) && isProjectFolder(b) ? Mnemonics::Read : Mnemonics::Skip;
+    auto loadA = std::async(std::launch::async, [&] { return loadConfiguration(a, mnemonics); });
+    ConfigurationLoad loadB = loadConfiguration(b, mnemonics);
+    return { loadA.get(), std::move(loadB) };
 }
 
 std::string diffText(const Configuration& a, const Configuration& b, const ConfigurationDiff& diff)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -44,10 +45,15 @@ struct ConfigurationDiff {
 // slave added or removed in the middle shows as one slave added or removed
 // and the rest as moved; the offset map follows the row, not the slave, and
 // where the placements followed the row the diff says so. Mnemonics are
-// compared only when both sides are projects. Equal configurations give no
+// compared only when both sides carry them (two projects read with
+// Mnemonics::Read; see loadConfigurationPair). Equal configurations give no
 // change; two images that still differ in a byte carrying none of these are
 // reported too, so "equal" always means the gateway gets the same image.
 ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration& b);
+
+// Reads both sides of a diff side by side, each a project folder or an image
+// file; the mnemonics only when both are projects, as only then they are compared.
+std::pair<ConfigurationLoad, ConfigurationLoad> loadConfigurationPair(const std::string& a, const std::string& b);
 
 // The changes as lines under headings for a person, and as JSON.
 std::string diffText(const Configuration& a, const Configuration& b, const ConfigurationDiff& diff);
