@@ -1,7 +1,12 @@
 // Composing the largest project the image takes, against parsing its three
 // files with pugixml alone: the composer's own work on top of the parse should
-// stay small (goal: composition within 1.5 times the parse).
+// stay small (goal: composition within 1.5 times the parse). The report and the
+// diff of that project are measured against the composition (goal: each within
+// 2 times it).
 #include "image/ImageComposer.h"
+#include "review/Configuration.h"
+#include "review/ConfigurationDiff.h"
+#include "review/ProjectReport.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -21,6 +26,8 @@ constexpr int kBytesPerSlave = 255;
 constexpr int kPlacedPerSlave = 8; // 64 x 8 = 512 placed bytes in each direction
 
 std::string g_project;
+std::string g_changed; // the same project with one byte moved and one slave renamed
+std::string g_image;   // the image composed from g_project
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -71,7 +78,7 @@ void BM_ComposeImage(benchmark::State& state)
     if (composer->settings().InputEntryCount != 512 || composer->settings().OutputEntryCount != 512)
         state.SkipWithError("the project does not place 512 bytes in each direction");
 }
-BENCHMARK(BM_ComposeImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComposeImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ParseThreeFilesWithPugixml(benchmark::State& state)
 {
@@ -92,6 +99,60 @@ void BM_ParseThreeFilesWithPugixml(benchmark::State& state)
 }
 BENCHMARK(BM_ParseThreeFilesWithPugixml)->Unit(benchmark::kMicrosecond);
 
+void BM_ReportHtml(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const qs::ConfigurationLoad load = qs::loadProjectConfiguration(g_project);
+        if (load.error)
+            state.SkipWithError("the project does not load");
+        benchmark::DoNotOptimize(qs::reportHtml(load.configuration));
+    }
+}
+BENCHMARK(BM_ReportHtml)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReportJson(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qs::reportJson(qs::loadProjectConfiguration(g_project).configuration));
+}
+BENCHMARK(BM_ReportJson)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ReportCsv(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(qs::ioMapCsv(qs::loadProjectConfiguration(g_project).configuration));
+}
+BENCHMARK(BM_ReportCsv)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void diff(benchmark::State& state, const std::string& a, const std::string& b, bool expectEqual)
+{
+    for (auto _ : state) {
+        const auto [loadA, loadB] = qs::loadConfigurationPair(a, b);
+        const qs::ConfigurationDiff difference = qs::diffConfigurations(loadA.configuration, loadB.configuration);
+        if (loadA.error || loadB.error || difference.equal() != expectEqual)
+            state.SkipWithError("unexpected diff");
+        benchmark::DoNotOptimize(qs::diffText(loadA.configuration, loadB.configuration, difference));
+    }
+}
+
+void BM_DiffTwoProjects(benchmark::State& state)
+{
+    diff(state, g_project, g_changed, false);
+}
+BENCHMARK(BM_DiffTwoProjects)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DiffProjectAgainstItsImage(benchmark::State& state)
+{
+    diff(state, g_project, g_image, true);
+}
+BENCHMARK(BM_DiffProjectAgainstItsImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DiffTwoImages(benchmark::State& state)
+{
+    diff(state, g_image, g_image, true);
+}
+BENCHMARK(BM_DiffTwoImages)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,8 +160,25 @@ int main(int argc, char** argv)
     std::string pattern = (fs::temp_directory_path() / "qs-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
-    g_project = pattern;
+    g_project = pattern + "/large";
+    g_changed = pattern + "/changed";
+    g_image = pattern + "/large.bin";
+    fs::create_directory(g_project);
+    fs::create_directory(g_changed);
     writeLargeProject(g_project);
+    writeLargeProject(g_changed);
+    {
+        std::ifstream in(g_changed + "/DefOffset.xml", std::ios::binary);
+        std::string offsets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        offsets.replace(offsets.find("Offset=\"3\""), 10, "Offset=\"499\"");
+        writeFile(g_changed + "/DefOffset.xml", offsets);
+    }
+    {
+        auto composer = std::make_unique<qs::ImageComposer>();
+        if (composer->composeImage(g_project))
+            return 1;
+        writeFile(g_image, std::string(reinterpret_cast<const char*>(composer->image().data()), composer->image().size()));
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -109,6 +187,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::error_code ignored;
-    fs::remove_all(g_project, ignored);
+    fs::remove_all(pattern, ignored);
     return 0;
 }

@@ -6,6 +6,9 @@
 #include "common/Paths.h"
 #include "image/ImageInspection.h"
 #include "image/ImageComposer.h"
+#include "review/Configuration.h"
+#include "review/ConfigurationDiff.h"
+#include "review/ProjectReport.h"
 
 #include <memory>
 #include <optional>
@@ -24,6 +27,10 @@ constexpr const char* kMainHelp =
     "Commands:\n"
     "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
     "  inspect FILE [--json]           decode an image and verify it\n"
+    "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+    "                                  describe the project: settings, slaves, I/O maps,\n"
+    "                                  problems and the image's SHA-256\n"
+    "  diff A B [--json]               compare two projects or images (any mix)\n"
     "\n"
     "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
     "\"qs20418-image --version\" prints the version.\n";
@@ -52,6 +59,37 @@ constexpr const char* kInspectHelp =
     "\n"
     "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read),\n"
     "2 for a usage error.\n";
+
+constexpr const char* kReportHelp =
+    "Usage: qs20418-image report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+    "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
+    "\"Update Device\" reads them, so the report says what the image holds.\n"
+    "\n"
+    "  --format html   (default) one self-contained page: the gateway settings, the slave\n"
+    "                  table, both I/O maps by position, a picture of both EtherNet/IP\n"
+    "                  arrays, the problems found, and the SHA-256 and checksum of the\n"
+    "                  image that compose writes\n"
+    "  --format csv    the I/O map, one line per placed byte: direction, position, slave\n"
+    "                  ID, slave mnemonic, byte, byte mnemonic\n"
+    "  --format json   everything in the html report, with a schema version\n"
+    "  -o, --output FILE   write to FILE (replaced atomically) instead of standard output\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
+    "or the file cannot be written (nothing is written then); 2 for a usage error.\n";
+
+constexpr const char* kDiffHelp =
+    "Usage: qs20418-image diff A B [--json]\n"
+    "Compares two configurations, each a project folder or an image file, in the\n"
+    "field's terms: settings changed, slaves added, removed or changed, and where each\n"
+    "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics are compared\n"
+    "only between two projects; an image holds none.\n"
+    "\n"
+    "  --json       print the differences as JSON\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
+    "differ, 2 when one cannot be read or for a usage error.\n";
 
 int usageError(std::ostream& err, const std::string& message, const char* command)
 {
@@ -170,6 +208,104 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kToolSuccess;
 }
 
+int report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::optional<std::string> projectFolder;
+    std::optional<std::string> output;
+    std::string format = "html";
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && isHelp(arg)) {
+            out << kReportHelp;
+            return kToolSuccess;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (arg == "-o" || arg == "--output" || arg == "--format")) {
+            if (i + 1 >= args.size())
+                return usageError(err, "option " + arg + (arg == "--format" ? " needs a format" : " needs a file name"),
+                                  "report");
+            if (arg == "--format")
+                format = args[++i];
+            else
+                output = args[++i];
+        } else if (!optionsEnded && arg.rfind("--output=", 0) == 0) {
+            output = arg.substr(9);
+        } else if (!optionsEnded && arg.rfind("--format=", 0) == 0) {
+            format = arg.substr(9);
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return usageError(err, "unknown option " + arg, "report");
+        } else if (projectFolder) {
+            return usageError(err, "only one project folder may be given", "report");
+        } else {
+            projectFolder = arg;
+        }
+    }
+    if (!projectFolder)
+        return usageError(err, "no project folder given", "report");
+    if (format != "html" && format != "csv" && format != "json")
+        return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
+    if (output && output->empty())
+        return usageError(err, "the output file name is empty", "report");
+
+    const ConfigurationLoad load = loadProjectConfiguration(*projectFolder);
+    if (load.error) {
+        err << kProgram << ": " << *load.error << '\n';
+        return kToolFailure;
+    }
+    const Configuration& project = load.configuration;
+    const std::string text = format == "csv" ? ioMapCsv(project)
+        : format == "json"                   ? reportJson(project)
+                                             : reportHtml(project);
+    if (!output) {
+        out << text;
+        return kToolSuccess;
+    }
+    if (ErrorText error = replaceFileAtomically(*output, text)) {
+        err << kProgram << ": " << *error << '\n';
+        return kToolFailure;
+    }
+    return kToolSuccess;
+}
+
+int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    std::vector<std::string> sides;
+    bool json = false;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && isHelp(arg)) {
+            out << kDiffHelp;
+            return kToolSuccess;
+        }
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg == "--json") {
+            json = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return usageError(err, "unknown option " + arg, "diff");
+        } else {
+            sides.push_back(arg);
+        }
+    }
+    if (sides.size() != 2)
+        return usageError(err, "two projects or images are needed, A and B", "diff");
+
+    const auto [a, b] = loadConfigurationPair(sides[0], sides[1]);
+    for (const ConfigurationLoad* side : {&a, &b}) {
+        if (side->error) {
+            err << kProgram << ": " << *side->error << '\n';
+            return kDiffTrouble;
+        }
+    }
+    const ConfigurationDiff difference = diffConfigurations(a.configuration, b.configuration);
+    out << (json ? diffJson(a.configuration, b.configuration, difference)
+                 : diffText(a.configuration, b.configuration, difference));
+    return difference.equal() ? kDiffEqual : kDiffDiffer;
+}
+
 } // namespace
 
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -189,6 +325,10 @@ int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::o
         return compose(args, out, err);
     if (command == "inspect")
         return inspect(args, out, err);
+    if (command == "report")
+        return report(args, out, err);
+    if (command == "diff")
+        return diff(args, out, err);
     return usageError(err, "unknown command " + command, nullptr);
 }
 

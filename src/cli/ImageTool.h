@@ -11,10 +11,18 @@ inline constexpr int kToolSuccess = 0;
 inline constexpr int kToolFailure = 1; // composition failed, or the image is not sound
 inline constexpr int kToolUsage = 2;
 
+// Exit statuses of `diff`, the convention of diff(1).
+inline constexpr int kDiffEqual = 0;
+inline constexpr int kDiffDiffer = 1;
+inline constexpr int kDiffTrouble = 2; // a usage error, or a side that cannot be read
+
 // The command-line tool qs20418-image without its process: `args` are the
 // arguments after the program name.
 //   compose PROJECT_DIR [-o FILE]   writes what "Update Device" writes
 //   inspect FILE [--json]           decodes and verifies an image
+//   report PROJECT_DIR [--format html|csv|json] [-o FILE]
+//                                   the project for the PLC programmer and the reviewer
+//   diff A B [--json]               two projects or images compared in the field's terms
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 } // namespace qs

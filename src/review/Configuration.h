@@ -1,0 +1,108 @@
+#pragma once
+
+#include "common/Error.h"
+#include "image/ConfigImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+// A byte's position in its EtherNet/IP array, or this when it is not passed.
+inline constexpr std::int32_t kNotPlaced = -1;
+
+enum class IoDirection { Input, Output };
+
+// "input" or "output".
+const char* directionName(IoDirection direction);
+
+// One DeviceNet slave as the gateway gets it: its slave record and where each
+// of its bytes lies in the EtherNet/IP arrays.
+struct ConfiguredSlave {
+    std::size_t row = 0; // 1-based row of the slave list, record row - 1 of the image
+    std::uint8_t nodeId = 0;
+    std::uint16_t inputSize = 0;
+    std::uint16_t outputSize = 0;
+    std::uint16_t inputStart = 0;
+    std::uint16_t outputStart = 0;
+    std::string mnemonic; // the slave list's; empty when unknown
+    // One per byte: the position the image holds for it, or kNotPlaced.
+    std::vector<std::int32_t> inputPositions;
+    std::vector<std::int32_t> outputPositions;
+    // One per byte for a project; empty when unknown (an image).
+    std::vector<std::string> inputMnemonics;
+    std::vector<std::string> outputMnemonics;
+
+    const std::vector<std::int32_t>& positions(IoDirection direction) const
+    {
+        return direction == IoDirection::Input ? inputPositions : outputPositions;
+    }
+    const std::vector<std::string>& byteMnemonics(IoDirection direction) const
+    {
+        return direction == IoDirection::Input ? inputMnemonics : outputMnemonics;
+    }
+    // The byte's mnemonic, or the empty text when unknown.
+    const std::string& byteMnemonic(IoDirection direction, std::size_t byte) const;
+};
+
+// One configuration of the gateway, in the field's terms, read either from a
+// project folder (through the same readers and the same composer as "Update
+// Device", so it says what the image holds) or from an image file.
+struct Configuration {
+    enum class Source { Project, Image };
+    Source source = Source::Project;
+    std::string path; // the folder or file as given
+    std::string name; // the project's name (its folder's name), or the image file's name
+
+    ImageSettings settings {}; // as the image holds them
+    std::string port; // pargen.xml's Eth_PORT as typed; empty for an image
+    bool hasSettingsFile = true; // false for a project without pargen.xml
+    std::vector<ConfiguredSlave> slaves;
+
+    ConfigImage image {}; // the bytes `compose` writes, or the file's bytes
+    // What the inspection finds wrong with an image file; a composed image has none.
+    std::vector<std::string> imageErrors;
+    // What the offset map and slave list readers report on a project that still
+    // composes (a row without its mnemonic, say): shown, never fatal.
+    std::vector<std::string> readerNotes;
+
+    // True when the slave list and offset map were read for their mnemonics
+    // (a project read with Mnemonics::Read).
+    bool mnemonicsRead = false;
+
+    bool hasMnemonics() const { return mnemonicsRead; }
+    bool gatewayInUse() const;
+};
+
+struct ConfigurationLoad {
+    Configuration configuration;
+    ErrorText error; // the same text `compose` gives for the project
+};
+
+// Whether a project's slave list and offset map are read besides composing
+// its image: for the mnemonics, and for placements that do not depend on how
+// an image tells two slaves of one node ID apart. Comparing a project with an
+// image needs neither, and skipping them halves the work.
+enum class Mnemonics { Read, Skip };
+
+// Composes the project's image as `compose` does and, with Mnemonics::Read,
+// reads the slave list and offset map beside it (on a second thread: they
+// parse the same files again). An error from the composer ends it, with the
+// composer's message; nothing is written.
+ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
+
+// Reads an image file. Only a file that is not 8192 bytes long (or cannot be
+// read) is an error; what the inspection finds wrong is kept in imageErrors.
+ConfigurationLoad loadImageConfiguration(const std::string& path);
+
+// A folder is read as a project, anything else as an image file.
+bool isProjectFolder(const std::string& path);
+ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics = Mnemonics::Read);
+
+// Texts shared by the report and the diff.
+std::string dottedOctets(const std::uint8_t (&octets)[4]);
+std::string baudRateText(std::uint32_t bitsPerSecond); // "500 kbit/s", "none (0)"
+
+} // namespace qs

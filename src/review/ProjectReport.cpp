@@ -1,0 +1,572 @@
+#include "review/ProjectReport.h"
+
+#include "AppInfo.h"
+#include "review/JsonText.h"
+#include "review/Sha256.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace qs {
+namespace {
+
+constexpr IoDirection kDirections[] = { IoDirection::Input, IoDirection::Output };
+
+std::uint32_t arraySize(const Configuration& c, IoDirection direction)
+{
+    return direction == IoDirection::Input ? c.settings.EthInputSize : c.settings.EthOutputSize;
+}
+
+std::string capitalised(std::string text)
+{
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+std::string slaveLabel(const ConfiguredSlave& slave)
+{
+    return "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + ")";
+}
+
+std::string byteLabel(const Configuration& c, IoDirection direction, const PlacedByte& placed)
+{
+    return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
+}
+
+// "1, 3, 5-9": byte numbers in ascending order, runs joined.
+std::string byteRanges(const std::vector<std::size_t>& bytes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t j = i;
+        while (j + 1 < bytes.size() && bytes[j + 1] == bytes[j] + 1)
+            ++j;
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(bytes[i]);
+        if (j > i)
+            text += "-" + std::to_string(bytes[j]);
+        i = j + 1;
+    }
+    return text;
+}
+
+std::string hex32(std::uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string imageBytes(const Configuration& c)
+{
+    return std::string(reinterpret_cast<const char*>(c.image.data()), c.image.size());
+}
+
+std::string gatewayText(const Configuration& c)
+{
+    return c.gatewayInUse() ? dottedOctets(c.settings.DefaultGateway) + " (in use)" : std::string("not in use");
+}
+
+// ---- html -------------------------------------------------------------------
+
+std::string escaped(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            // XML 1.0 admits no other control characters than tab and line breaks.
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                out += "\xEF\xBF\xBD";
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+constexpr const char* kStyle = R"(
+body { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 10pt; color: #000; background: #fff; margin: 1.5em; }
+h1 { font-size: 16pt; margin-bottom: 0.2em; }
+h2 { font-size: 12pt; border-bottom: 1px solid #666; margin-top: 1.5em; }
+table { border-collapse: collapse; margin: 0.5em 0; }
+th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; vertical-align: top; }
+th { background: #eee; }
+td.number { text-align: right; }
+.swatch { display: inline-block; width: 1em; height: 1em; border: 1px solid #666; vertical-align: middle; }
+tr.problem td { font-weight: bold; }
+.problems li { margin: 0.2em 0; }
+.meta { color: #444; }
+code { font-family: "DejaVu Sans Mono", monospace; word-break: break-all; }
+svg { display: block; margin: 0.5em 0; }
+* { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+@media print {
+  body { margin: 0; font-size: 9pt; }
+  section { break-inside: avoid-page; }
+  section.map { break-inside: auto; }
+  thead { display: table-header-group; }
+  tr { break-inside: avoid; }
+}
+)";
+
+class HtmlReport {
+public:
+    HtmlReport(const Configuration& c, const std::vector<Problem>& problems)
+        : m_c(c)
+        , m_problems(problems)
+    {
+    }
+
+    std::string build()
+    {
+        const std::string title = "Project report: " + m_c.name;
+        m_out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+              << "<meta charset=\"utf-8\"/>\n<title>" << escaped(title) << "</title>\n<style>" << kStyle
+              << "</style>\n</head>\n<body>\n<h1>" << escaped(title) << "</h1>\n<p class=\"meta\">Project folder "
+              << escaped(m_c.path) << ". Written by qs20418-image " << app::kVersion
+              << " from pargen.xml, DNET_Net.xml and DefOffset.xml as they stand on disk.</p>\n";
+        settings();
+        slaves();
+        for (const IoDirection direction : kDirections)
+            map(direction);
+        picture();
+        problems();
+        image();
+        m_out << "</body>\n</html>\n";
+        return m_out.str();
+    }
+
+private:
+    void row(const char* label, const std::string& value)
+    {
+        m_out << "<tr><th scope=\"row\">" << label << "</th><td>" << escaped(value) << "</td></tr>\n";
+    }
+
+    void settings()
+    {
+        const ImageSettings& s = m_c.settings;
+        m_out << "<section id=\"settings\">\n<h2>Gateway settings</h2>\n<table>\n<tbody>\n";
+        row("IP address", dottedOctets(s.IpAddress));
+        row("Subnet mask", dottedOctets(s.SubnetMask));
+        row("Default gateway", gatewayText(m_c));
+        row("EtherNet/IP port",
+            m_c.port.empty() ? std::string("44818 (not set)")
+                             : m_c.port + (m_c.port == "44818" ? "" : " (the image always carries 44818)"));
+        row("Input array size", std::to_string(s.EthInputSize) + " bytes");
+        row("Output array size", std::to_string(s.EthOutputSize) + " bytes");
+        row("DeviceNet ID", std::to_string(s.DeviceId));
+        row("DeviceNet baud rate", baudRateText(s.BaudRate));
+        m_out << "</tbody>\n</table>\n</section>\n";
+    }
+
+    void slaves()
+    {
+        m_out << "<section id=\"slaves\">\n<h2>DeviceNet slaves</h2>\n";
+        if (m_c.slaves.empty()) {
+            m_out << "<p>No slaves.</p>\n</section>\n";
+            return;
+        }
+        m_out << "<table>\n<thead><tr><th>Row</th><th>Colour</th><th>ID</th><th>Input bytes</th><th>Output bytes</th>"
+                 "<th>Input start</th><th>Output start</th><th>Mnemonic</th></tr></thead>\n<tbody>\n";
+        for (std::size_t i = 0; i < m_c.slaves.size(); ++i) {
+            const ConfiguredSlave& s = m_c.slaves[i];
+            m_out << "<tr><td class=\"number\">" << s.row
+                  << "</td><td><span class=\"swatch\" style=\"background: " << slaveColour(i)
+                  << "\"></span></td><td class=\"number\">" << unsigned { s.nodeId } << "</td><td class=\"number\">"
+                  << s.inputSize << "</td><td class=\"number\">" << s.outputSize << "</td><td class=\"number\">"
+                  << s.inputStart << "</td><td class=\"number\">" << s.outputStart << "</td><td>" << escaped(s.mnemonic)
+                  << "</td></tr>\n";
+        }
+        m_out << "</tbody>\n</table>\n</section>\n";
+    }
+
+    void map(IoDirection direction)
+    {
+        const std::string name = directionName(direction);
+        const std::uint32_t size = arraySize(m_c, direction);
+        m_out << "<section class=\"map\" id=\"" << name << "-map\">\n<h2>" << capitalised(name) << " map (EtherNet/IP "
+              << name << " array of " << size << " bytes)</h2>\n";
+        const std::vector<PlacedByte> placed = placedBytes(m_c, direction);
+        if (placed.empty()) {
+            m_out << "<p>No " << name << " byte is placed.</p>\n</section>\n";
+            return;
+        }
+        m_out << "<table>\n<thead><tr><th>Position</th><th>Slave row</th><th>Slave ID</th><th>Slave mnemonic</th>"
+                 "<th>Byte</th><th>Byte mnemonic</th><th>Note</th></tr></thead>\n<tbody>\n";
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            const PlacedByte& p = placed[i];
+            const ConfiguredSlave& s = m_c.slaves[p.slave];
+            const bool shared = (i > 0 && placed[i - 1].position == p.position)
+                || (i + 1 < placed.size() && placed[i + 1].position == p.position);
+            std::string note;
+            if (shared)
+                note = direction == IoDirection::Output ? "collision" : "overlap";
+            if (static_cast<std::uint32_t>(p.position) >= size)
+                note += std::string(note.empty() ? "" : ", ") + "beyond the array";
+            m_out << "<tr" << (note.empty() ? "" : " class=\"problem\"") << "><td class=\"number\">" << p.position
+                  << "</td><td class=\"number\">" << s.row << "</td><td class=\"number\">" << unsigned { s.nodeId }
+                  << "</td><td>" << escaped(s.mnemonic) << "</td><td class=\"number\">" << p.byte << "</td><td>"
+                  << escaped(s.byteMnemonic(direction, p.byte)) << "</td><td>" << note << "</td></tr>\n";
+        }
+        m_out << "</tbody>\n</table>\n</section>\n";
+    }
+
+    void picture()
+    {
+        m_out << "<section id=\"picture\">\n<h2>EtherNet/IP arrays</h2>\n<p>One cell per position, numbered from 0 "
+                 "at the left of each line; a cell shows the row of the slave whose byte lies there, in that slave's "
+                 "colour. A red frame and &#215; mark a position that two or more bytes share.</p>\n";
+        for (const IoDirection direction : kDirections)
+            arrayPicture(direction);
+        m_out << "</section>\n";
+    }
+
+    void arrayPicture(IoDirection direction)
+    {
+        constexpr std::size_t columns = 20;
+        constexpr int cell = 24;
+        constexpr int pitch = 26;
+        constexpr int left = 44;
+        const std::string name = directionName(direction);
+        const std::size_t size = arraySize(m_c, direction);
+        const std::size_t shown = std::min(size, kMaxPictureCells);
+        const std::size_t lines = (shown + columns - 1) / columns;
+
+        std::vector<std::vector<PlacedByte>> at(shown);
+        for (const PlacedByte& p : placedBytes(m_c, direction)) {
+            if (static_cast<std::size_t>(p.position) < shown)
+                at[static_cast<std::size_t>(p.position)].push_back(p);
+        }
+
+        m_out << "<h3>" << capitalised(name) << " array (" << size << " bytes)</h3>\n";
+        if (shown < size)
+            m_out << "<p>The first " << shown << " positions are shown.</p>\n";
+        m_out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"array\" id=\"" << name << "-array\" width=\""
+              << left + static_cast<int>(columns) * pitch << "\" height=\"" << static_cast<int>(lines) * pitch + 4
+              << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"9\">\n";
+        for (std::size_t position = 0; position < shown; ++position) {
+            const int x = left + static_cast<int>(position % columns) * pitch;
+            const int y = 2 + static_cast<int>(position / columns) * pitch;
+            if (position % columns == 0)
+                m_out << "<text x=\"" << left - 6 << "\" y=\"" << y + 16 << "\" text-anchor=\"end\">" << position
+                      << "</text>\n";
+            const std::vector<PlacedByte>& here = at[position];
+            std::string title = capitalised(name) + " position " + std::to_string(position) + ": ";
+            if (here.empty()) {
+                m_out << "<rect class=\"cell free\" data-position=\"" << position << "\" x=\"" << x << "\" y=\"" << y
+                      << "\" width=\"" << cell << "\" height=\"" << cell
+                      << "\" fill=\"#ffffff\" stroke=\"#999999\" stroke-width=\"1\"><title>" << title
+                      << "free</title></rect>\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < here.size(); ++i) {
+                const std::string& mnemonic = m_c.slaves[here[i].slave].byteMnemonic(direction, here[i].byte);
+                title += (i ? "; " : "") + byteLabel(m_c, direction, here[i])
+                    + (mnemonic.empty() ? "" : " \"" + mnemonic + "\"");
+            }
+            const bool shared = here.size() > 1;
+            m_out << "<rect class=\"cell " << (shared ? "shared" : "used") << "\" data-position=\"" << position
+                  << "\" data-slave-row=\"" << m_c.slaves[here[0].slave].row << "\" x=\"" << x << "\" y=\"" << y
+                  << "\" width=\"" << cell << "\" height=\"" << cell << "\" fill=\"" << slaveColour(here[0].slave)
+                  << (shared ? "\" stroke=\"#c00000\" stroke-width=\"3" : "\" stroke=\"#555555\" stroke-width=\"1")
+                  << "\"><title>" << escaped(title) << "</title></rect>\n";
+            m_out << "<text x=\"" << x + cell / 2 << "\" y=\"" << y + 16 << "\" text-anchor=\"middle\""
+                  << (shared ? " fill=\"#c00000\" font-weight=\"bold\">&#215;" : ">")
+                  << (shared ? std::string() : std::to_string(m_c.slaves[here[0].slave].row)) << "</text>\n";
+        }
+        m_out << "</svg>\n";
+    }
+
+    void problems()
+    {
+        m_out << "<section id=\"problems\">\n<h2>Problems</h2>\n";
+        if (m_problems.empty()) {
+            m_out << "<p>No problems found.</p>\n</section>\n";
+            return;
+        }
+        m_out << "<ul class=\"problems\">\n";
+        for (const Problem& p : m_problems)
+            m_out << "<li class=\"" << problemKindName(p.kind) << "\">" << escaped(p.text) << "</li>\n";
+        m_out << "</ul>\n</section>\n";
+    }
+
+    void image()
+    {
+        const std::uint32_t checksum = storedChecksum(m_c.image.data());
+        m_out << "<section id=\"image\">\n<h2>Configuration image</h2>\n<table>\n<tbody>\n";
+        row("Size", std::to_string(m_c.image.size()) + " bytes");
+        m_out << "<tr><th scope=\"row\">SHA-256</th><td><code>" << sha256Hex(imageBytes(m_c)) << "</code></td></tr>\n";
+        row("Checksum", std::to_string(checksum) + " (" + hex32(checksum) + ")");
+        m_out << "</tbody>\n</table>\n<p>The image that <code>qs20418-image compose</code> and \"Update Device\" "
+                 "write for this project.</p>\n</section>\n";
+    }
+
+    const Configuration& m_c;
+    const std::vector<Problem>& m_problems;
+    std::ostringstream m_out;
+};
+
+// ---- json -------------------------------------------------------------------
+
+std::string jsonPlaced(const Configuration& c, IoDirection direction)
+{
+    const std::vector<PlacedByte> placed = placedBytes(c, direction);
+    std::string out = "[";
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const PlacedByte& p = placed[i];
+        const ConfiguredSlave& s = c.slaves[p.slave];
+        out += i ? ",\n    " : "\n    ";
+        out += "{\"position\": " + std::to_string(p.position) + ", \"slaveRow\": " + std::to_string(s.row)
+            + ", \"slaveId\": " + std::to_string(s.nodeId) + ", \"slaveMnemonic\": " + json::quote(s.mnemonic)
+            + ", \"byte\": " + std::to_string(p.byte)
+            + ", \"byteMnemonic\": " + json::quote(s.byteMnemonic(direction, p.byte)) + "}";
+    }
+    return out + (placed.empty() ? "]" : "\n  ]");
+}
+
+std::string jsonProblems(const std::vector<Problem>& problems)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < problems.size(); ++i) {
+        const Problem& p = problems[i];
+        out += i ? ",\n    " : "\n    ";
+        out += std::string("{\"kind\": \"") + problemKindName(p.kind) + "\"";
+        if (p.hasDirection)
+            out += std::string(", \"direction\": \"") + directionName(p.direction) + "\"";
+        if (p.position != kNotPlaced)
+            out += ", \"position\": " + std::to_string(p.position);
+        if (p.slaveRow != 0)
+            out += ", \"slaveRow\": " + std::to_string(p.slaveRow);
+        out += ", \"text\": " + json::quote(p.text) + "}";
+    }
+    return out + (problems.empty() ? "]" : "\n  ]");
+}
+
+// ---- csv --------------------------------------------------------------------
+
+// A field quoted when it holds a separator, a quote or a line break (RFC 4180).
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string out = "\"";
+    for (const char c : text)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// HSL to "#rrggbb"; hue in degrees, saturation and lightness from 0 to 1.
+std::string hslColour(double hue, double saturation, double lightness)
+{
+    const double chroma = (1.0 - std::fabs(2.0 * lightness - 1.0)) * saturation;
+    const double h = hue / 60.0;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+    double r = 0;
+    double g = 0;
+    double b = 0;
+    if (h < 1) {
+        r = chroma, g = x;
+    } else if (h < 2) {
+        r = x, g = chroma;
+    } else if (h < 3) {
+        g = chroma, b = x;
+    } else if (h < 4) {
+        g = x, b = chroma;
+    } else if (h < 5) {
+        r = x, b = chroma;
+    } else {
+        r = chroma, b = x;
+    }
+    const double m = lightness - chroma / 2.0;
+    const auto channel = [m](double v) { return static_cast<unsigned>(std::lround((v + m) * 255.0)); };
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(r), channel(g), channel(b));
+    return text;
+}
+
+} // namespace
+
+std::vector<PlacedByte> placedBytes(const Configuration& c, IoDirection direction)
+{
+    std::vector<PlacedByte> placed;
+    for (std::size_t s = 0; s < c.slaves.size(); ++s) {
+        const std::vector<std::int32_t>& positions = c.slaves[s].positions(direction);
+        for (std::size_t b = 0; b < positions.size(); ++b) {
+            if (positions[b] != kNotPlaced)
+                placed.push_back({ positions[b], s, b });
+        }
+    }
+    // Slave and byte order already hold within one position.
+    std::stable_sort(
+        placed.begin(), placed.end(), [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
+    return placed;
+}
+
+const char* problemKindName(Problem::Kind kind)
+{
+    switch (kind) {
+    case Problem::Kind::OutputCollision:
+        return "output-collision";
+    case Problem::Kind::InputOverlap:
+        return "input-overlap";
+    case Problem::Kind::BeyondArray:
+        return "beyond-array";
+    case Problem::Kind::Unplaced:
+        return "unplaced";
+    case Problem::Kind::Settings:
+        return "settings";
+    case Problem::Kind::File:
+        break;
+    }
+    return "file";
+}
+
+std::vector<Problem> findProblems(const Configuration& c)
+{
+    std::vector<Problem> problems;
+    const auto add = [&](Problem::Kind kind, std::string text) -> Problem& {
+        problems.push_back(Problem { kind, std::move(text) });
+        return problems.back();
+    };
+
+    for (const std::string& text : c.imageErrors)
+        add(Problem::Kind::File, text);
+    for (const std::string& text : c.readerNotes)
+        add(Problem::Kind::File, text);
+    if (c.source == Configuration::Source::Project && !c.hasSettingsFile)
+        add(Problem::Kind::Settings,
+            "The project has no pargen.xml: the image holds address 0.0.0.0, no DeviceNet baud rate and "
+            "EtherNet/IP arrays of 0 bytes.");
+
+    for (const IoDirection direction : kDirections) {
+        const std::vector<PlacedByte> placed = placedBytes(c, direction);
+        const bool output = direction == IoDirection::Output;
+        for (std::size_t i = 0; i < placed.size();) {
+            std::size_t j = i + 1;
+            while (j < placed.size() && placed[j].position == placed[i].position)
+                ++j;
+            if (j - i > 1) {
+                std::string text = std::string(output ? "Output collision" : "Input overlap") + " at position "
+                    + std::to_string(placed[i].position) + ": ";
+                for (std::size_t k = i; k < j; ++k)
+                    text += (k > i ? (k + 1 == j ? " and " : ", ") : "") + byteLabel(c, direction, placed[k]);
+                text += output ? " share one output position." : " share one input position.";
+                Problem& p = add(output ? Problem::Kind::OutputCollision : Problem::Kind::InputOverlap, text);
+                p.hasDirection = true;
+                p.direction = direction;
+                p.position = placed[i].position;
+            }
+            i = j;
+        }
+        const std::uint32_t size = arraySize(c, direction);
+        for (const PlacedByte& p : placed) {
+            if (static_cast<std::uint32_t>(p.position) < size)
+                continue;
+            Problem& problem = add(Problem::Kind::BeyondArray,
+                capitalised(byteLabel(c, direction, p)) + " lies at position " + std::to_string(p.position)
+                    + ", beyond the " + std::to_string(size) + "-byte " + directionName(direction) + " array.");
+            problem.hasDirection = true;
+            problem.direction = direction;
+            problem.position = p.position;
+            problem.slaveRow = c.slaves[p.slave].row;
+        }
+    }
+
+    for (const ConfiguredSlave& slave : c.slaves) {
+        for (const IoDirection direction : kDirections) {
+            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            std::vector<std::size_t> unplaced;
+            for (std::size_t b = 0; b < positions.size(); ++b) {
+                if (positions[b] == kNotPlaced)
+                    unplaced.push_back(b);
+            }
+            if (unplaced.empty())
+                continue;
+            Problem& p = add(Problem::Kind::Unplaced,
+                capitalised(slaveLabel(slave)) + ": " + std::to_string(unplaced.size()) + " of "
+                    + std::to_string(positions.size()) + " " + directionName(direction)
+                    + (positions.size() == 1 ? " byte" : " bytes") + " not placed ("
+                    + (unplaced.size() == 1 ? "byte " : "bytes ") + byteRanges(unplaced) + ").");
+            p.hasDirection = true;
+            p.direction = direction;
+            p.slaveRow = slave.row;
+        }
+    }
+    return problems;
+}
+
+std::string slaveColour(std::size_t slaveIndex)
+{
+    // Hues a golden angle apart stay distinct for neighbours; light enough
+    // for black text and for printing.
+    const double hue = std::fmod(static_cast<double>(slaveIndex) * 137.508, 360.0);
+    const double lightness = slaveIndex % 2 == 0 ? 0.72 : 0.62;
+    return hslColour(hue, 0.7, lightness);
+}
+
+std::string reportHtml(const Configuration& c)
+{
+    const std::vector<Problem> problems = findProblems(c);
+    return HtmlReport(c, problems).build();
+}
+
+std::string reportJson(const Configuration& c)
+{
+    const ImageSettings& s = c.settings;
+    std::ostringstream out;
+    out << "{\n  \"schema\": \"qs20418-report\",\n  \"schemaVersion\": " << kReportSchemaVersion << ",\n"
+        << "  \"project\": {\"name\": " << json::quote(c.name) << ", \"folder\": " << json::quote(c.path) << "},\n"
+        << "  \"settings\": {\"ipAddress\": \"" << dottedOctets(s.IpAddress) << "\", \"subnetMask\": \""
+        << dottedOctets(s.SubnetMask) << "\", \"defaultGateway\": \"" << dottedOctets(s.DefaultGateway)
+        << "\", \"gatewayInUse\": " << (c.gatewayInUse() ? "true" : "false")
+        << ", \"port\": " << (c.port.empty() ? std::string("null") : json::quote(c.port))
+        << ", \"inputArraySize\": " << s.EthInputSize << ", \"outputArraySize\": " << s.EthOutputSize
+        << ", \"deviceNetId\": " << unsigned { s.DeviceId } << ", \"baudRate\": " << s.BaudRate
+        << ", \"baudRateText\": " << json::quote(baudRateText(s.BaudRate)) << "},\n  \"slaves\": [";
+    for (std::size_t i = 0; i < c.slaves.size(); ++i) {
+        const ConfiguredSlave& slave = c.slaves[i];
+        out << (i ? ",\n    " : "\n    ") << "{\"row\": " << slave.row << ", \"id\": " << unsigned { slave.nodeId }
+            << ", \"mnemonic\": " << json::quote(slave.mnemonic) << ", \"inputBytes\": " << slave.inputSize
+            << ", \"outputBytes\": " << slave.outputSize << ", \"inputStart\": " << slave.inputStart
+            << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << slaveColour(i) << "\"}";
+    }
+    out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, IoDirection::Input)
+        << ",\n  \"outputMap\": " << jsonPlaced(c, IoDirection::Output)
+        << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"image\": {\"size\": " << c.image.size()
+        << ", \"sha256\": \"" << sha256Hex(imageBytes(c)) << "\", \"checksum\": " << storedChecksum(c.image.data())
+        << "}\n}\n";
+    return out.str();
+}
+
+std::string ioMapCsv(const Configuration& c)
+{
+    std::string out = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
+    for (const IoDirection direction : kDirections) {
+        for (const PlacedByte& p : placedBytes(c, direction)) {
+            const ConfiguredSlave& s = c.slaves[p.slave];
+            out += std::string(directionName(direction)) + "," + std::to_string(p.position) + ","
+                + std::to_string(s.nodeId) + "," + csvField(s.mnemonic) + "," + std::to_string(p.byte) + ","
+                + csvField(s.byteMnemonic(direction, p.byte)) + "\r\n";
+        }
+    }
+    return out;
+}
+
+} // namespace qs

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "review/Configuration.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qs {
+
+// The report's json carries this version; report.schema.json beside this file
+// describes it. Raise it whenever a field changes meaning or goes away.
+inline constexpr int kReportSchemaVersion = 1;
+
+// One placed slave byte of a configuration.
+struct PlacedByte {
+    std::int32_t position = 0;
+    std::size_t slave = 0; // index into Configuration::slaves
+    std::size_t byte = 0;
+};
+
+// The placed bytes of one direction, by position, then slave row, then byte.
+std::vector<PlacedByte> placedBytes(const Configuration& configuration, IoDirection direction);
+
+// What a reviewer should look at before the image goes to the gateway.
+struct Problem {
+    enum class Kind {
+        OutputCollision, // two output bytes on one position: the Define Offset check refuses it
+        InputOverlap, // two input bytes on one position
+        BeyondArray, // a position at or beyond the array size
+        Unplaced, // bytes of a slave that are not passed
+        Settings, // no communication settings file
+        File, // what a reader or the image inspection reported
+    };
+    Kind kind = Kind::File;
+    std::string text;
+    bool hasDirection = false;
+    IoDirection direction = IoDirection::Input;
+    std::int32_t position = kNotPlaced; // for collisions, overlaps and positions beyond the array
+    std::size_t slaveRow = 0; // for positions beyond the array and unplaced bytes
+};
+
+// "output-collision", "input-overlap", "beyond-array", "unplaced", "settings", "file".
+const char* problemKindName(Problem::Kind kind);
+
+std::vector<Problem> findProblems(const Configuration& configuration);
+
+// The colour a slave's cells have in the report's picture, as "#rrggbb".
+std::string slaveColour(std::size_t slaveIndex);
+
+// The picture shows at most this many positions of an array.
+inline constexpr std::size_t kMaxPictureCells = 4096;
+
+// One self-contained XHTML page: no external file, no script, readable when printed.
+std::string reportHtml(const Configuration& configuration);
+// The same content for machines; see report.schema.json.
+std::string reportJson(const Configuration& configuration);
+// The I/O map, one line per placed byte, inputs first, each by position.
+std::string ioMapCsv(const Configuration& configuration);
+
+} // namespace qs
