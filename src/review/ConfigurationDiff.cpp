@@ -158,12 +158,13 @@ private:
         return text;
     }
 
+    // At least one of `a` and `b` is given.
     Change slaveChange(const char* kind, const ConfiguredSlave* a, const ConfiguredSlave* b) const
     {
         Change change;
         change.area = Change::Area::Slaves;
         change.kind = kind;
-        change.slaveId = (a ? a : b)->nodeId;
+        change.slaveId = a ? a->nodeId : b ? b->nodeId : 0;
         change.rowA = a ? a->row : 0;
         change.rowB = b ? b->row : 0;
         return change;
