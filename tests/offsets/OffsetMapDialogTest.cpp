@@ -195,7 +195,7 @@ TEST_F(OffsetMapDialogTest, WindowAsDescribed)
     EXPECT_EQ(child<QLabel>("Label3")->text(),
               QStringLiteral("Use \"None\" to not pass the byte from DeviceNet to EtherNet/IP array"));
     auto* pages = child<QTabWidget>("PageControl1");
-    ASSERT_EQ(pages->count(), 2);
+    ASSERT_EQ(pages->count(), 3); // the third, "Map", is checked with the map page
     EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
     EXPECT_EQ(pages->tabText(0), QStringLiteral("Byte IN"));
     EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet2"));

@@ -1,14 +1,23 @@
 #include "offsets/gui/OffsetMapDialog.h"
 
+#include "common/Paths.h"
 #include "common/gui/Messages.h"
 #include "common/gui/WidgetTools.h"
+#include "offsets/BulkPlacement.h"
+#include "offsets/PlacementCsv.h"
+#include "offsets/gui/OffsetMapView.h"
 #include "offsets/gui/OffsetModels.h"
 #include "offsets/gui/SlaveBytesDelegate.h"
 #include "offsets/gui/SlaveBytesView.h"
 #include "ui_OffsetMapDialog.h"
 
+#include <QAction>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QShowEvent>
+
+#include <set>
 
 namespace qs {
 namespace {
@@ -30,12 +39,33 @@ void useFixedRows(QTableView& view)
     view.verticalHeader()->setDefaultSectionSize(kRowHeight);
 }
 
+std::optional<int> askStartPosition(QWidget* parent, const QString& prompt, int offered, int highest)
+{
+    bool accepted = false;
+    const int start = QInputDialog::getInt(parent, QStringLiteral("Place from position"), prompt, offered, 0,
+                                           std::max(highest, 0), 1, &accepted);
+    return accepted ? std::optional<int>(start) : std::nullopt;
+}
+
+QString chooseExportFile(QWidget* parent, const QString& offered)
+{
+    QFileDialog dialog(parent, QStringLiteral("Export placement"), offered,
+                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::OffsetMapDialog>())
     , m_workspace(workspace)
+    , m_askStart(askStartPosition)
+    , m_chooseExportFile(chooseExportFile)
 {
     m_ui->setupUi(this);
     setModal(true);
@@ -69,6 +99,24 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
                 if (current.isValid())
                     selectSlave(current.row());
             });
+    m_ui->MapView->showProject(&m_project, &m_placement);
+    for (const ByteDirection direction : kByteDirections) {
+        addBulkActions(direction);
+        connect(&byteModel(direction), &QAbstractItemModel::dataChanged, this,
+                [this, direction](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    offsetsEdited(direction, topLeft, bottomRight);
+                });
+    }
+    auto* placeAll = new QAction(QStringLiteral("Place in free positions"), m_ui->ACG_DN_Slaves);
+    placeAll->setObjectName(QStringLiteral("PlaceAllInFreePositions"));
+    placeAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    placeAll->setShortcutContext(Qt::WidgetShortcut);
+    m_ui->ACG_DN_Slaves->addAction(placeAll);
+    m_ui->ACG_DN_Slaves->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(placeAll, &QAction::triggered, this, &OffsetMapDialog::placeAllInFreePositions);
+    connect(m_ui->MapView, &OffsetMapView::byteClicked, this, &OffsetMapDialog::showByte);
+    connect(m_ui->ExportCsv, &QPushButton::clicked, this, &OffsetMapDialog::exportPlacement);
+
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &OffsetMapDialog::save);
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -102,6 +150,8 @@ void OffsetMapDialog::reload()
     m_currentSlave = -1;
 
     m_project = loadOffsetProject({m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile});
+    m_placement.rebuild(m_project.map);
+    m_ui->MapView->refresh();
     m_inputChoices->setArraySize(m_project.sizes.input);
     m_outputChoices->setArraySize(m_project.sizes.output);
     m_slaves->showRows(&m_project.rows);
@@ -168,6 +218,159 @@ void OffsetMapDialog::save()
         ui::showUnhandledError(QString::fromStdString(result.message));
         return;
     }
+}
+
+QTableView& OffsetMapDialog::byteGrid(ByteDirection direction) const
+{
+    return direction == ByteDirection::Input ? *m_ui->ACG_ByteIN : *m_ui->ACG_ByteOUT;
+}
+
+SlaveBytesModel& OffsetMapDialog::byteModel(ByteDirection direction) const
+{
+    return direction == ByteDirection::Input ? *m_inputBytes : *m_outputBytes;
+}
+
+void OffsetMapDialog::addBulkActions(ByteDirection direction)
+{
+    QTableView& grid = byteGrid(direction);
+    using Act = void (OffsetMapDialog::*)(ByteDirection);
+    const auto add = [&](const char* name, const QString& text, const QKeySequence& keys, Act act) {
+        auto* action = new QAction(text, &grid);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(keys);
+        // Only while the grid itself has the focus: an open editor keeps its keys.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        grid.addAction(action);
+        connect(action, &QAction::triggered, this, [this, act, direction] { (this->*act)(direction); });
+    };
+    add("PlaceFromPosition", QStringLiteral("Place from position\u2026"), QKeySequence(Qt::CTRL | Qt::Key_P),
+        &OffsetMapDialog::placeFromPosition);
+    add("PlaceInFreePositions", QStringLiteral("Place in free positions"), QKeySequence(Qt::CTRL | Qt::Key_F),
+        &OffsetMapDialog::placeInFreePositions);
+    add("SetToNone", QStringLiteral("Set to None"), QKeySequence(Qt::Key_Delete), &OffsetMapDialog::setToNone);
+    grid.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+std::vector<std::size_t> OffsetMapDialog::selectedBytes(ByteDirection direction) const
+{
+    const QTableView& grid = byteGrid(direction);
+    std::set<std::size_t> rows;
+    for (const QModelIndex& index : grid.selectionModel()->selectedIndexes())
+        rows.insert(static_cast<std::size_t>(index.row()));
+    if (rows.empty() && grid.currentIndex().isValid())
+        rows.insert(static_cast<std::size_t>(grid.currentIndex().row()));
+    return {rows.begin(), rows.end()};
+}
+
+int OffsetMapDialog::offeredStart(ByteDirection direction, std::size_t count) const
+{
+    // The first run of free positions long enough for all the bytes.
+    const std::int32_t positions = placeablePositions(direction, m_project.sizes);
+    std::size_t run = 0;
+    for (std::int32_t position = 0; position < positions; ++position) {
+        run = m_placement.claimants(direction, position).empty() ? run + 1 : 0;
+        if (run == count)
+            return position - static_cast<std::int32_t>(count) + 1;
+    }
+    return 0;
+}
+
+void OffsetMapDialog::placeFromPosition(ByteDirection direction)
+{
+    storeSlaveBytes();
+    const std::vector<std::size_t> bytes = selectedBytes(direction);
+    if (m_currentSlave < 0 || bytes.empty())
+        return;
+    const QString prompt = QStringLiteral("First position in the EtherNet/IP %1 array for the %2 selected bytes:")
+                               .arg(direction == ByteDirection::Input ? QStringLiteral("input")
+                                                                      : QStringLiteral("output"))
+                               .arg(bytes.size());
+    const std::int32_t highest = placeablePositions(direction, m_project.sizes) - 1;
+    const std::optional<int> start = m_askStart(this, prompt, offeredStart(direction, bytes.size()), highest);
+    if (!start)
+        return;
+    const ErrorText error = qs::placeFromPosition(m_project.map, direction, static_cast<std::size_t>(m_currentSlave),
+                                                  bytes, *start, m_project.sizes);
+    if (error) {
+        ui::showCheckMessage(QString::fromStdString(*error));
+        return;
+    }
+    byteModel(direction).offsetsChanged();
+}
+
+void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
+{
+    storeSlaveBytes();
+    const std::vector<std::size_t> bytes = selectedBytes(direction);
+    if (m_currentSlave < 0 || bytes.empty())
+        return;
+    const BulkPlacementResult result = qs::placeInFreePositions(
+        m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
+    byteModel(direction).offsetsChanged();
+    if (result.message)
+        ui::showCheckMessage(QString::fromStdString(*result.message));
+}
+
+void OffsetMapDialog::setToNone(ByteDirection direction)
+{
+    storeSlaveBytes();
+    if (m_currentSlave < 0)
+        return;
+    qs::setToNone(m_project.map, direction, static_cast<std::size_t>(m_currentSlave), selectedBytes(direction));
+    byteModel(direction).offsetsChanged();
+}
+
+void OffsetMapDialog::placeAllInFreePositions()
+{
+    storeSlaveBytes();
+    const BulkPlacementResult result = qs::placeAllInFreePositions(m_project.map, m_project.sizes);
+    m_placement.rebuild(m_project.map);
+    for (const ByteDirection direction : kByteDirections)
+        byteModel(direction).offsetsChanged();
+    m_ui->MapView->refresh();
+    if (result.message)
+        ui::showCheckMessage(QString::fromStdString(*result.message));
+}
+
+void OffsetMapDialog::offsetsEdited(ByteDirection direction, const QModelIndex& topLeft,
+                                    const QModelIndex& bottomRight)
+{
+    if (m_currentSlave < 0 || topLeft.column() > SlaveBytesModel::OffsetColumn
+        || bottomRight.column() < SlaveBytesModel::OffsetColumn)
+        return;
+    bool moved = false;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        moved |= m_placement.update(m_project.map, direction,
+                                    {static_cast<std::size_t>(m_currentSlave), static_cast<std::size_t>(row)});
+    }
+    if (moved)
+        m_ui->MapView->refresh();
+}
+
+void OffsetMapDialog::showByte(ByteDirection direction, std::size_t slave, std::size_t byte)
+{
+    if (slave >= m_project.map.size())
+        return;
+    if (static_cast<int>(slave) != m_currentSlave)
+        m_ui->ACG_DN_Slaves->setCurrentIndex(m_slaves->index(static_cast<int>(slave), 0));
+    m_ui->PageControl1->setCurrentWidget(direction == ByteDirection::Input ? m_ui->TabSheet1 : m_ui->TabSheet2);
+    QTableView& grid = byteGrid(direction);
+    const QModelIndex index = byteModel(direction).index(static_cast<int>(byte), SlaveBytesModel::OffsetColumn);
+    grid.setCurrentIndex(index);
+    grid.scrollTo(index);
+    grid.setFocus();
+}
+
+void OffsetMapDialog::exportPlacement()
+{
+    storeSlaveBytes();
+    const std::string name = m_workspace.ProjectName.empty() ? "placement.csv"
+                                                             : m_workspace.ProjectName + " placement.csv";
+    const QString path = m_chooseExportFile(this, QString::fromStdString(joinPath(m_workspace.ProjectFolder, name)));
+    if (path.isEmpty())
+        return;
+    if (const ErrorText error = savePlacementCsv(path.toStdString(), m_project.map, m_project.rows))
+        ui::showUnhandledError(QString::fromStdString(*error));
 }
 
 } // namespace qs

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "offsets/OffsetProject.h"
+#include "offsets/PlacementIndex.h"
 #include "workspace/Workspace.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
+class QModelIndex;
 class QTableView;
 namespace Ui {
 class OffsetMapDialog;
@@ -28,10 +32,24 @@ class SlaveTableModel;
 //
 // The byte grids read and edit the slave records in place, so the shown
 // slave's edits are in its record as soon as its editors are closed.
+//
+// Beyond the byte grids: the "Map" page draws both arrays and follows every
+// edit; the byte grids place their selected rows in bulk and the slave grid
+// every byte of every slave (all of them edits like any other, which Cancel
+// discards); the map page exports the placement as CSV.
 class OffsetMapDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // Asks for the first position of a "Place from position" run: the
+    // prompt, the position offered, the highest allowed. Nothing when the
+    // user cancels.
+    using StartPositionAsker
+        = std::function<std::optional<int>(QWidget* parent, const QString& prompt, int offered, int highest)>;
+    // Asks where to export the placement, offering a path; empty when the
+    // user cancels.
+    using ExportFileChooser = std::function<QString(QWidget* parent, const QString& offered)>;
+
     explicit OffsetMapDialog(const Workspace& workspace, QWidget* parent = nullptr);
     ~OffsetMapDialog() override;
 
@@ -39,6 +57,10 @@ public:
     // first slave; run whenever the dialog is shown. A file that cannot be
     // read is reported, naming it, and the dialog shows what could be read.
     void reload();
+
+    // Replace the standard input and save-file dialogs (for tests).
+    void setStartPositionAsker(StartPositionAsker asker) { m_askStart = std::move(asker); }
+    void setExportFileChooser(ExportFileChooser chooser) { m_chooseExportFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,10 +72,26 @@ private:
     void storeSlaveBytes();
     void save();
 
+    QTableView& byteGrid(ByteDirection direction) const;
+    SlaveBytesModel& byteModel(ByteDirection direction) const;
+    void addBulkActions(ByteDirection direction);
+    std::vector<std::size_t> selectedBytes(ByteDirection direction) const;
+    int offeredStart(ByteDirection direction, std::size_t count) const;
+    void placeFromPosition(ByteDirection direction);
+    void placeInFreePositions(ByteDirection direction);
+    void setToNone(ByteDirection direction);
+    void placeAllInFreePositions();
+    void offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void showByte(ByteDirection direction, std::size_t slave, std::size_t byte);
+    void exportPlacement();
+
     std::unique_ptr<Ui::OffsetMapDialog> m_ui;
     const Workspace& m_workspace;
     OffsetProject m_project;
     int m_currentSlave = -1; // the slave the byte grids show; -1 while there is none
+    PlacementIndex m_placement; // what the map page draws, kept up to date with every edit
+    StartPositionAsker m_askStart;
+    ExportFileChooser m_chooseExportFile;
 
     // The choice lists, one per Offset column, and the one delegate shared
     // by both byte grids.

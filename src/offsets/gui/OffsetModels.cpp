@@ -101,6 +101,13 @@ void SlaveBytesModel::showSlave(SlaveOffsets* record)
     endResetModel();
 }
 
+void SlaveBytesModel::offsetsChanged()
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        Q_EMIT dataChanged(index(0, OffsetColumn), index(rows - 1, OffsetColumn), {Qt::DisplayRole, Qt::EditRole});
+}
+
 std::vector<std::string>* SlaveBytesModel::texts(int column) const
 {
     if (m_record == nullptr)

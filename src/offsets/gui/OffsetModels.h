@@ -66,6 +66,9 @@ public:
     // Shows the bytes of `record` in this direction; nullptr shows none. The
     // record must outlive its showing.
     void showSlave(SlaveOffsets* record);
+    // Tells the views that offsets of the shown record were changed in it
+    // directly, keeping their current cell and selection.
+    void offsetsChanged();
     const OffsetChoiceModel& choices() const { return m_choices; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

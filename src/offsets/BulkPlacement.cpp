@@ -1,0 +1,248 @@
+#include "offsets/BulkPlacement.h"
+
+#include "offsets/OffsetChoices.h"
+
+#include <algorithm>
+
+namespace qs {
+namespace {
+
+const char* arrayName(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? "input" : "output";
+}
+
+const char* gridName(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
+}
+
+std::string bytesCounted(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+// The listed bytes the record has, ascending, each once.
+std::vector<std::size_t> existingBytes(const OffsetMap& map, ByteDirection direction, std::size_t slave,
+                                       std::vector<std::size_t> bytes)
+{
+    const std::size_t count = slave < map.size() ? byteCount(map[slave], direction) : 0;
+    bytes.erase(std::remove_if(bytes.begin(), bytes.end(), [count](std::size_t byte) { return byte >= count; }),
+                bytes.end());
+    std::sort(bytes.begin(), bytes.end());
+    bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
+    return bytes;
+}
+
+// The free positions of one array, handed out lowest first.
+class FreePositions {
+public:
+    FreePositions(const OffsetMap& map, ByteDirection direction, std::int32_t positions)
+        : m_taken(static_cast<std::size_t>(positions), false)
+    {
+        for (const SlaveOffsets& record : map) {
+            const std::vector<std::string>& offsets = offsetTexts(record, direction);
+            const std::size_t count = byteCount(record, direction);
+            for (std::size_t byte = 0; byte < count; ++byte) {
+                const std::int32_t position = offsetPosition(offsets[byte]);
+                if (position >= 0 && static_cast<std::size_t>(position) < m_taken.size())
+                    m_taken[static_cast<std::size_t>(position)] = true;
+            }
+        }
+    }
+
+    // The lowest free position, now taken; nothing when none is left.
+    std::optional<std::int32_t> take()
+    {
+        while (m_next < m_taken.size() && m_taken[m_next])
+            ++m_next;
+        if (m_next == m_taken.size())
+            return std::nullopt;
+        m_taken[m_next] = true;
+        return static_cast<std::int32_t>(m_next);
+    }
+
+private:
+    std::vector<bool> m_taken;
+    std::size_t m_next = 0;
+};
+
+// Collects the bytes that found no position and names them in one message,
+// one line per slave and direction with runs of byte numbers.
+class Unplaced {
+public:
+    void add(ByteDirection direction, ByteRef ref)
+    {
+        Line* line = m_lines.empty() ? nullptr : &m_lines.back();
+        if (line == nullptr || line->direction != direction || line->slave != ref.slave) {
+            m_lines.push_back({direction, ref.slave, {}});
+            line = &m_lines.back();
+        }
+        if (!line->runs.empty() && line->runs.back().second + 1 == ref.byte)
+            line->runs.back().second = ref.byte;
+        else
+            line->runs.emplace_back(ref.byte, ref.byte);
+        ++m_count;
+        (direction == ByteDirection::Input ? m_input : m_output) = true;
+    }
+
+    std::size_t count() const { return m_count; }
+
+    std::optional<std::string> message(const OffsetMap& map) const
+    {
+        if (m_count == 0)
+            return std::nullopt;
+        constexpr std::size_t kShownLines = 10;
+        const char* arrays = m_input && m_output ? "input and output arrays have"
+            : m_input                            ? "input array has"
+                                                 : "output array has";
+        std::string text = bytesCounted(m_count) + (m_count == 1 ? " was" : " were")
+            + " not placed: the EtherNet/IP " + arrays + " no free position left.";
+        for (std::size_t i = 0; i < m_lines.size() && i < kShownLines; ++i) {
+            const Line& line = m_lines[i];
+            text += "\nID " + std::to_string(map[line.slave].ID) + " " + gridName(line.direction) + ": ";
+            for (std::size_t r = 0; r < line.runs.size(); ++r) {
+                const auto [first, last] = line.runs[r];
+                text += (r == 0 ? "" : ", ") + std::to_string(first);
+                if (last != first)
+                    text += " to " + std::to_string(last);
+            }
+        }
+        if (m_lines.size() > kShownLines)
+            text += "\n(and " + std::to_string(m_lines.size() - kShownLines) + " more)";
+        return text;
+    }
+
+private:
+    struct Line {
+        ByteDirection direction;
+        std::size_t slave;
+        std::vector<std::pair<std::size_t, std::size_t>> runs; // first and last byte number
+    };
+    std::vector<Line> m_lines;
+    std::size_t m_count = 0;
+    bool m_input = false;
+    bool m_output = false;
+};
+
+// Places the bytes of one slave that have no position; returns how many got one.
+std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slave,
+                       const std::vector<std::size_t>& bytes, FreePositions& free, Unplaced& unplaced)
+{
+    std::size_t placed = 0;
+    std::vector<std::string>& offsets = offsetTexts(map[slave], direction);
+    for (const std::size_t byte : bytes) {
+        if (offsetPosition(offsets[byte]) >= 0)
+            continue;
+        if (const auto position = free.take()) {
+            offsets[byte] = std::to_string(*position);
+            ++placed;
+        } else {
+            unplaced.add(direction, {slave, byte});
+        }
+    }
+    return placed;
+}
+
+} // namespace
+
+std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes)
+{
+    const std::int32_t size = direction == ByteDirection::Input ? sizes.input : sizes.output;
+    // Input bytes may go wherever the Offset list offers; an output byte at
+    // 500 or beyond would only be refused by the duplicate check.
+    const std::int32_t limit = direction == ByteDirection::Input
+        ? static_cast<std::int32_t>(OffsetChoices::kMaxPositions)
+        : kOutputPositionCount;
+    return std::clamp(size, 0, limit);
+}
+
+BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
+                                         const std::vector<std::size_t>& bytes, const ArraySizes& sizes)
+{
+    BulkPlacementResult result;
+    const std::vector<std::size_t> listed = existingBytes(map, direction, slave, bytes);
+    if (listed.empty())
+        return result;
+    FreePositions free(map, direction, placeablePositions(direction, sizes));
+    Unplaced unplaced;
+    result.placed = placeBytes(map, direction, slave, listed, free, unplaced);
+    result.unplaced = unplaced.count();
+    result.message = unplaced.message(map);
+    return result;
+}
+
+BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& sizes)
+{
+    BulkPlacementResult result;
+    Unplaced unplaced;
+    std::vector<std::size_t> bytes;
+    for (const ByteDirection direction : kByteDirections) {
+        FreePositions free(map, direction, placeablePositions(direction, sizes));
+        for (std::size_t slave = 0; slave < map.size(); ++slave) {
+            bytes.resize(byteCount(map[slave], direction));
+            for (std::size_t byte = 0; byte < bytes.size(); ++byte)
+                bytes[byte] = byte;
+            result.placed += placeBytes(map, direction, slave, bytes, free, unplaced);
+        }
+    }
+    result.unplaced = unplaced.count();
+    result.message = unplaced.message(map);
+    return result;
+}
+
+ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
+                            const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes)
+{
+    const std::vector<std::size_t> listed = existingBytes(map, direction, slave, bytes);
+    if (listed.empty())
+        return std::nullopt;
+    const std::int32_t positions = placeablePositions(direction, sizes);
+    const std::string array = std::string("the EtherNet/IP ") + arrayName(direction) + " array";
+    if (positions == 0)
+        return "No byte was placed: " + array + " has no positions.";
+    if (start < 0)
+        return "No byte was placed: the positions of " + array + " start at 0.";
+    const std::int64_t end = std::int64_t{start} + static_cast<std::int64_t>(listed.size());
+    if (end > positions) {
+        return "No byte was placed: " + bytesCounted(listed.size()) + " from position " + std::to_string(start)
+            + " would need positions up to " + std::to_string(end - 1) + ", but " + array + " has positions 0 to "
+            + std::to_string(positions - 1) + ".";
+    }
+
+    if (direction == ByteDirection::Output) {
+        // The first position of the run that a byte outside the run holds.
+        std::optional<PlacedByte> taken;
+        for (std::size_t s = 0; s < map.size(); ++s) {
+            const std::vector<std::string>& offsets = offsetTexts(map[s], direction);
+            const std::size_t count = byteCount(map[s], direction);
+            for (std::size_t byte = 0; byte < count; ++byte) {
+                const std::int32_t position = offsetPosition(offsets[byte]);
+                if (position < start || position >= end || (taken && position >= taken->position))
+                    continue;
+                if (s == slave && std::binary_search(listed.begin(), listed.end(), byte))
+                    continue;
+                taken = PlacedByte{position, {s, byte}};
+            }
+        }
+        if (taken) {
+            return "No byte was placed: position " + std::to_string(taken->position) + " of " + array
+                + " is already taken by ID " + std::to_string(map[taken->ref.slave].ID) + " Byte "
+                + std::to_string(taken->ref.byte) + ".";
+        }
+    }
+
+    std::vector<std::string>& offsets = offsetTexts(map[slave], direction);
+    std::int32_t position = start;
+    for (const std::size_t byte : listed)
+        offsets[byte] = std::to_string(position++);
+    return std::nullopt;
+}
+
+void setToNone(OffsetMap& map, ByteDirection direction, std::size_t slave, const std::vector<std::size_t>& bytes)
+{
+    for (const std::size_t byte : existingBytes(map, direction, slave, bytes))
+        offsetTexts(map[slave], direction)[byte] = kOffsetNone;
+}
+
+} // namespace qs

@@ -1,0 +1,455 @@
+#include "GuiTestSupport.h"
+
+#include "offsets/PlacementCsv.h"
+#include "offsets/gui/OffsetMapDialog.h"
+#include "offsets/gui/OffsetMapView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+
+namespace qs {
+namespace {
+
+namespace fs = std::filesystem;
+using State = OffsetMapView::CellState;
+
+constexpr auto In = ByteDirection::Input;
+constexpr auto Out = ByteDirection::Output;
+
+// The fixture project "placement": input array of 16 and output array of 8
+// positions; slaves ID 3, 12 and 1. Input position 5 is shared by ID 3 byte
+// 1 and ID 12 byte 0; output position 2 is claimed by ID 3 byte 1 and ID 12
+// byte 0; ID 12's output byte 2 sits on 450, beyond the array.
+class OffsetMapPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_temp.isValid());
+        m_workspace.ProjectFolder = m_temp.path().toStdString();
+        m_workspace.updateProjectFiles();
+        m_dialog = std::make_unique<OffsetMapDialog>(m_workspace);
+        m_dialog->setStartPositionAsker([this](QWidget*, const QString& prompt, int offered, int highest) {
+            m_asked.push_back({prompt, offered, highest});
+            return m_start;
+        });
+        m_dialog->setExportFileChooser([this](QWidget*, const QString& offered) {
+            m_offeredFile = offered;
+            return m_exportFile;
+        });
+    }
+
+    void useFixture() const
+    {
+        for (const char* name : {"pargen.xml", "DNET_Net.xml", "DefOffset.xml"})
+            fs::copy_file(fs::path(QS_FIXTURES_DIR) / "placement" / name, file(name));
+    }
+    std::string file(const char* name) const { return test::join(m_workspace.ProjectFolder, name); }
+
+    void open()
+    {
+        m_dialog->show();
+        QApplication::processEvents();
+    }
+
+    template <typename T>
+    T& child(const char* name) const
+    {
+        T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return *widget;
+    }
+    QTableView& grid(const char* name) const { return child<QTableView>(name); }
+    QTableView& slaves() const { return grid("ACG_DN_Slaves"); }
+    QTableView& bytesIn() const { return grid("ACG_ByteIN"); }
+    QTableView& bytesOut() const { return grid("ACG_ByteOUT"); }
+    OffsetMapView& map() const { return child<OffsetMapView>("MapView"); }
+    QTabWidget& pages() const { return child<QTabWidget>("PageControl1"); }
+
+    void showMap() const
+    {
+        pages().setCurrentWidget(&child<QWidget>("TabSheet3"));
+        QApplication::processEvents();
+    }
+    void clickSlave(int row) const
+    {
+        const QRect cell = slaves().visualRect(slaves().model()->index(row, 1));
+        QTest::mouseClick(slaves().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    void clickCell(ByteDirection direction, int position) const
+    {
+        const QRect cell = map().cellRect(direction, position);
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(&map(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    }
+    static QStringList offsets(const QTableView& view)
+    {
+        QStringList texts;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            texts << view.model()->index(row, 1).data().toString();
+        return texts;
+    }
+    static void chooseOffset(QTableView& view, int row, const QString& text)
+    {
+        const QModelIndex index = view.model()->index(row, 1);
+        view.setCurrentIndex(index);
+        view.edit(index);
+        auto* list = qobject_cast<QComboBox*>(view.indexWidget(index));
+        ASSERT_NE(list, nullptr);
+        QTest::keyClicks(list, text);
+    }
+    // Shows the page of a byte grid, selects its rows `first` to `last` and
+    // gives it the focus.
+    void selectRows(QTableView& view, int first, int last) const
+    {
+        pages().setCurrentWidget(view.parentWidget());
+        view.setFocus();
+        view.setCurrentIndex(view.model()->index(first, 1));
+        view.selectionModel()->select(
+            QItemSelection(view.model()->index(first, 0), view.model()->index(last, 2)),
+            QItemSelectionModel::ClearAndSelect);
+    }
+    // Presses keys on a grid the way the user does, the window active.
+    void press(QTableView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
+    {
+        m_dialog->activateWindow();
+        view.setFocus();
+        QTest::keyClick(&view, static_cast<Qt::Key>(key), modifiers);
+    }
+    // The colour just inside a cell's top left corner, as painted.
+    QColor frameColour(ByteDirection direction, int position) const
+    {
+        const QImage image = map().grab().toImage();
+        return image.pixelColor(map().cellRect(direction, position).topLeft() + QPoint(2, 2));
+    }
+
+    struct Question {
+        QString prompt;
+        int offered;
+        int highest;
+    };
+
+    QTemporaryDir m_temp;
+    Workspace m_workspace;
+    test::MessageCapture m_messages;
+    std::unique_ptr<OffsetMapDialog> m_dialog;
+    std::optional<int> m_start;
+    std::vector<Question> m_asked;
+    QString m_exportFile;
+    QString m_offeredFile;
+};
+
+TEST_F(OffsetMapPageTest, MapPageFollowsTheByteGrids)
+{
+    open();
+    ASSERT_EQ(pages().count(), 3);
+    EXPECT_EQ(pages().widget(2)->objectName(), QStringLiteral("TabSheet3"));
+    EXPECT_EQ(pages().tabText(2), QStringLiteral("Map"));
+    EXPECT_TRUE(pages().widget(2)->isAncestorOf(&map()));
+    EXPECT_EQ(child<QScrollArea>("MapScroll").widget(), &map());
+    EXPECT_EQ(child<QPushButton>("ExportCsv").text(), QStringLiteral("Export CSV\u2026"));
+    // The page last chosen comes back, the map page too.
+    showMap();
+    m_dialog->reject();
+    open();
+    EXPECT_EQ(pages().currentWidget()->objectName(), QStringLiteral("TabSheet3"));
+    // Without a project all 500 positions of each array are drawn, free.
+    EXPECT_EQ(map().cellState(In, 499), State::Free);
+    EXPECT_FALSE(map().cellRect(In, 500).isValid());
+}
+
+TEST_F(OffsetMapPageTest, ShowsOverlapsCollisionsAndPositionsBeyondTheArray)
+{
+    useFixture();
+    open();
+    showMap();
+    EXPECT_EQ(map().cellState(In, 0), State::Placed);
+    EXPECT_EQ(map().cellState(In, 5), State::Shared);
+    EXPECT_EQ(map().cellState(In, 6), State::Free);
+    EXPECT_EQ(map().cellState(In, 16), State::Outside);
+    EXPECT_EQ(map().cellState(Out, 2), State::Shared);
+    EXPECT_EQ(map().cellState(Out, 7), State::Placed);
+    EXPECT_EQ(map().cellState(Out, 8), State::Outside);
+    EXPECT_EQ(map().cellState(Out, 450), State::PlacedOutside);
+    // Drawn up to the array size, and on up to the last byte placed beyond it.
+    EXPECT_EQ(map().shownPositions(In), 16);
+    EXPECT_FALSE(map().cellRect(In, 16).isValid());
+    EXPECT_EQ(map().shownPositions(Out), 451);
+    EXPECT_TRUE(map().cellRect(Out, 450).isValid());
+
+    // As painted: an orange frame for the input overlap, a red one for the
+    // output collision, none around a cell of one byte.
+    EXPECT_EQ(frameColour(In, 5), QColor(230, 130, 0));
+    EXPECT_EQ(frameColour(Out, 2), QColor(220, 0, 0));
+    EXPECT_EQ(frameColour(In, 6), QColor(255, 255, 255));
+    EXPECT_NE(frameColour(Out, 7), QColor(220, 0, 0));
+    EXPECT_NE(frameColour(Out, 7), QColor(255, 255, 255));
+
+    EXPECT_EQ(map().cellToolTip(In, 5),
+              QStringLiteral("Byte IN, position 5\nShared by 2 input bytes (allowed)\n"
+                             "ID 3 \"Pump, left\", byte 1 \"Speed low\"\nID 12 \"Valve \"V2\"\", byte 0 \"Open\""));
+    EXPECT_EQ(map().cellToolTip(Out, 2),
+              QStringLiteral("Byte OUT, position 2\nClaimed by 2 output bytes: OK refuses this\n"
+                             "ID 3 \"Pump, left\", byte 1 \"Stop\"\nID 12 \"Valve \"V2\"\", byte 0 \"Cmd\""));
+    EXPECT_EQ(map().cellToolTip(Out, 450),
+              QStringLiteral("Byte OUT, position 450: beyond the output array of 8 positions\n"
+                             "ID 12 \"Valve \"V2\"\", byte 2 \"beyond\""));
+    EXPECT_EQ(map().cellToolTip(In, 6), QStringLiteral("Byte IN, position 6: free"));
+
+    // An edit in a byte grid shows at once: the collision goes, and so does
+    // its red frame.
+    clickSlave(1);
+    chooseOffset(bytesOut(), 0, QStringLiteral("None"));
+    EXPECT_EQ(map().cellState(Out, 2), State::Placed);
+    EXPECT_NE(frameColour(Out, 2), QColor(220, 0, 0));
+    chooseOffset(bytesOut(), 1, QStringLiteral("6"));
+    EXPECT_EQ(map().cellState(Out, 6), State::Placed);
+    EXPECT_EQ(map().cellToolTip(Out, 6), QStringLiteral("Byte OUT, position 6\nID 12 \"Valve \"V2\"\", byte 1 \"x\""));
+}
+
+TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)
+{
+    useFixture();
+    open();
+    struct Case {
+        ByteDirection direction;
+        int position;
+        int slave;
+        int byte;
+        const char* page;
+    };
+    const Case cases[] = {
+        {In, 10, 1, 1, "TabSheet1"},  // ID 12 byte 1, written "$A"
+        {Out, 7, 0, 0, "TabSheet2"},  // ID 3 byte 0
+        {In, 12, 2, 0, "TabSheet1"},  // ID 1 byte 0
+        {In, 5, 0, 1, "TabSheet1"},   // shared: the first of its bytes
+        {Out, 450, 1, 2, "TabSheet2"}, // beyond the array
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        showMap();
+        clickCell(c.direction, c.position);
+        EXPECT_EQ(pages().currentWidget()->objectName(), QString::fromLatin1(c.page));
+        EXPECT_EQ(slaves().currentIndex().row(), c.slave);
+        EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList{slaves().model()->index(c.slave, 0)});
+        QTableView& view = c.direction == In ? bytesIn() : bytesOut();
+        EXPECT_EQ(view.currentIndex().row(), c.byte);
+        EXPECT_TRUE(view.selectionModel()->isRowSelected(c.byte, QModelIndex()) ||
+                    view.selectionModel()->isSelected(view.currentIndex()));
+    }
+    // A free cell selects nothing.
+    showMap();
+    clickCell(Out, 3);
+    EXPECT_EQ(pages().currentWidget()->objectName(), QStringLiteral("TabSheet3"));
+    EXPECT_EQ(slaves().currentIndex().row(), 1);
+}
+
+// Output array of 4, input array of 8. ID 5 has three bytes each way, ID 6
+// two output bytes, the first on position 1.
+class BulkPlacementPageTest : public OffsetMapPageTest {
+protected:
+    void SetUp() override
+    {
+        OffsetMapPageTest::SetUp();
+        test::writeFile(file("pargen.xml"),
+                        "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>4</Eth_NumByte_OUT></Par_Gen>");
+        test::writeFile(file("DNET_Net.xml"), "<DNET_Net><row ID=\"5\" NB_IN=\"3\" NB_OUT=\"3\" Mnemonic=\"\"/>"
+                                              "<row ID=\"6\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
+        test::writeFile(file("DefOffset.xml"), kStored);
+    }
+    std::string saved() const { return test::readFile(file("DefOffset.xml")); }
+
+    const std::string kStored
+        = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
+          "<row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"None\" Mnemonic=\"\"/>"
+          "<row Offset=\"None\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+          "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
+          "</ByteOUT></Nodo_DNET></Define_Offset>";
+};
+
+TEST_F(BulkPlacementPageTest, GridsOfferTheActionsInTheirContextMenus)
+{
+    open();
+    const auto names = [](const QWidget& widget) {
+        QStringList texts;
+        for (const QAction* action : widget.actions())
+            texts << action->text() + QLatin1Char('|') + action->shortcut().toString();
+        return texts;
+    };
+    const QStringList byteActions = {QStringLiteral("Place from position\u2026|Ctrl+P"),
+                                     QStringLiteral("Place in free positions|Ctrl+F"),
+                                     QStringLiteral("Set to None|Del")};
+    for (QTableView* view : {&bytesIn(), &bytesOut()}) {
+        EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
+        EXPECT_EQ(names(*view), byteActions);
+    }
+    EXPECT_EQ(slaves().contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(names(slaves()), QStringList{QStringLiteral("Place in free positions|Ctrl+F")});
+}
+
+TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
+{
+    open();
+    // Bytes 0 to 2 of ID 5 into the free output positions 0, 2 and 3.
+    selectRows(bytesOut(), 0, 2);
+    press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_TRUE(m_messages.messages().empty());
+    // The map follows, and the selection stays for the next action.
+    EXPECT_EQ(map().cellState(Out, 3), State::Placed);
+    EXPECT_TRUE(bytesOut().selectionModel()->isSelected(bytesOut().model()->index(2, 1)));
+
+    // Set to None on two of them.
+    selectRows(bytesOut(), 1, 2);
+    press(bytesOut(), Qt::Key_Delete);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None")}));
+    EXPECT_EQ(map().cellState(Out, 3), State::Free);
+
+    // Every byte of every slave from the slave grid: three input bytes fit,
+    // of the three output bytes without a position one finds none, and the
+    // placed ones stay.
+    slaves().setFocus();
+    press(slaves(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesIn()), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3")}));
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_EQ(m_messages.messages()[0].text,
+              QStringLiteral("1 byte was not placed: the EtherNet/IP output array has no free position left.\n"
+                             "ID 6 Byte OUT: 1"));
+    clickSlave(1);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("1"), QStringLiteral("None")}));
+
+    // Cancel undoes it all, like any edit.
+    child<QPushButton>("bitbtn2").click();
+    EXPECT_EQ(saved(), kStored);
+    open();
+    EXPECT_EQ(offsets(bytesOut()), QStringList(3, QStringLiteral("None")));
+    EXPECT_EQ(map().cellState(Out, 0), State::Free);
+}
+
+TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesAndOkSaves)
+{
+    open();
+    selectRows(bytesOut(), 0, 1);
+    // Offered: the first two free positions in a row.
+    m_start = 2;
+    press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(m_asked.size(), 1u);
+    EXPECT_EQ(m_asked[0].prompt,
+              QStringLiteral("First position in the EtherNet/IP output array for the 2 selected bytes:"));
+    EXPECT_EQ(m_asked[0].offered, 2);
+    EXPECT_EQ(m_asked[0].highest, 3);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+
+    struct Case {
+        const char* name;
+        int start;
+        QString message;
+    };
+    const Case cases[] = {
+        {"onto a taken output position", 0,
+         QStringLiteral("No byte was placed: position 1 of the EtherNet/IP output array is already taken by ID 6 "
+                        "Byte 0.")},
+        {"past the array end", 3,
+         QStringLiteral("No byte was placed: 3 bytes from position 3 would need positions up to 5, but the "
+                        "EtherNet/IP output array has positions 0 to 3.")},
+    };
+    selectRows(bytesOut(), 0, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_messages.clear();
+        m_start = c.start;
+        press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+        EXPECT_EQ(m_messages.messages()[0].text, c.message);
+        EXPECT_EQ(offsets(bytesOut()),
+                  (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+    }
+
+    // Cancelling the question changes nothing either.
+    m_messages.clear();
+    m_start.reset();
+    press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+
+    // Input bytes may overlap: from 0 and again from 1.
+    selectRows(bytesIn(), 0, 2);
+    m_start = 0;
+    press(bytesIn(), Qt::Key_P, Qt::ControlModifier);
+    selectRows(bytesIn(), 0, 0);
+    m_start = 1;
+    press(bytesIn(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesIn()), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(map().cellState(In, 1), State::Shared);
+
+    child<QPushButton>("bitbtn1").click();
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(saved(),
+              "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"1\" Mnemonic=\"\"/>"
+              "<row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"2\" Mnemonic=\"\"/>"
+              "<row Offset=\"3\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+              "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
+              "</ByteOUT></Nodo_DNET></Define_Offset>");
+}
+
+TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
+{
+    useFixture();
+    m_workspace.ProjectName = "Plant1";
+    open();
+    // A mnemonic still being typed counts.
+    const QModelIndex cell = bytesIn().model()->index(0, 2);
+    bytesIn().setCurrentIndex(cell);
+    bytesIn().edit(cell);
+    auto* edit = qobject_cast<QLineEdit*>(bytesIn().indexWidget(cell));
+    ASSERT_NE(edit, nullptr);
+    edit->end(false);
+    QTest::keyClicks(edit, QStringLiteral(" fast"));
+    showMap();
+
+    const std::string target = test::join(m_workspace.ProjectFolder, "out.csv");
+    m_exportFile = QString::fromStdString(target);
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    EXPECT_EQ(m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, "Plant1 placement.csv")));
+    EXPECT_TRUE(m_messages.messages().empty());
+    const std::string csv = test::readFile(target);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
+              "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 10);
+
+    // Cancelled: nothing written. A file that cannot be written: the error,
+    // naming it, and the old file stays.
+    fs::remove(target);
+    m_exportFile.clear();
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    EXPECT_FALSE(fs::exists(target));
+    test::writeFile(target, "old");
+    ::chmod(target.c_str(), 0444);
+    m_exportFile = QString::fromStdString(target);
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_TRUE(m_messages.messages()[0].text.contains(m_exportFile));
+    EXPECT_EQ(test::readFile(target), "old");
+    EXPECT_TRUE(m_dialog->isVisible());
+}
+
+} // namespace
+} // namespace qs

@@ -1,0 +1,92 @@
+#include "offsets/OffsetProject.h"
+#include "offsets/PlacementCsv.h"
+
+#include "FolderTest.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const std::string kProject = QS_FIXTURES_DIR "/placement";
+
+// Splits on CR LF only, so a line feed inside a quoted field stays in its line.
+std::vector<std::string> csvLines(const std::string& csv)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = csv.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(csv.substr(start, end - start));
+    if (start < csv.size())
+        lines.push_back(csv.substr(start) + " <- no CR LF at the end");
+    return lines;
+}
+
+// The fixture holds an input overlap (position 5), an output collision
+// (position 2), a hexadecimal offset, one beyond the array size, a text that
+// is no position, and mnemonics that need quoting.
+TEST(PlacementCsvTest, SmallProjectLineForLine)
+{
+    const qs::OffsetProject project = qs::loadOffsetProject(
+        {kProject, kProject + "/pargen.xml", kProject + "/DefOffset.xml"});
+    ASSERT_TRUE(project.errors.empty());
+    const std::vector<std::string> expected = {
+        "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic",
+        "IN,0,3,\"Pump, left\",0,Run",
+        "IN,5,3,\"Pump, left\",1,Speed low",
+        "IN,5,12,\"Valve \"\"V2\"\"\",0,Open",
+        "IN,10,12,\"Valve \"\"V2\"\"\",1,Closed",
+        "IN,12,1,F\xc3\xbcllstand,0,\"line1\nline2\"",
+        "OUT,2,3,\"Pump, left\",1,Stop",
+        "OUT,2,12,\"Valve \"\"V2\"\"\",0,Cmd",
+        "OUT,7,3,\"Pump, left\",0,Start",
+        "OUT,450,12,\"Valve \"\"V2\"\"\",2,beyond",
+    };
+    const std::vector<std::string> lines = csvLines(qs::placementCsv(project.map, project.rows));
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+}
+
+TEST(PlacementCsvTest, FieldsQuotedAsRfc4180Has)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"plain text", "plain text"},
+        {" spaces kept ", " spaces kept "},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(qs::csvField(text), field) << text;
+}
+
+class PlacementCsvFileTest : public qs::test::FolderTest {};
+
+TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)
+{
+    qs::SlaveOffsets slave;
+    slave.ID = 7;
+    slave.NumByteOUT = 1;
+    slave.OffsetOUT = {"4"};
+    slave.MnemonicOUT = {"Out"};
+    const qs::OffsetMap map = {slave};
+    const std::vector<qs::SlaveRow> rows = {{"7", "0", "1", "Drive"}};
+    const std::string file = write("placement.csv", "old");
+    EXPECT_EQ(qs::savePlacementCsv(file, map, rows), std::nullopt);
+    EXPECT_EQ(read(file), "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nOUT,4,7,Drive,0,Out\r\n");
+
+    ::chmod(file.c_str(), 0444);
+    const qs::ErrorText error = qs::savePlacementCsv(file, {}, {});
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(file), std::string::npos) << *error;
+    EXPECT_EQ(read(file), "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nOUT,4,7,Drive,0,Out\r\n");
+}
+
+} // namespace
