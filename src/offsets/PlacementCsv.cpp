@@ -5,10 +5,10 @@
 
 namespace qs {
 
-std::string csvField(const std::string& text)
+std::string csvField(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
     std::string quotedText = "\"";
     for (const char c : text) {
         if (c == '"')
@@ -18,23 +18,36 @@ std::string csvField(const std::string& text)
     return quotedText + "\"";
 }
 
-std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows)
+std::string placementCsv(const std::vector<PlacementCsvLine>& lines)
 {
-    static const std::string noText;
     std::string csv = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
-    for (const ByteDirection direction : kByteDirections) {
-        const char* name = direction == ByteDirection::Input ? "IN" : "OUT";
-        for (const PlacedByte& placed : placedBytes(map, direction)) {
-            const SlaveOffsets& record = map[placed.ref.slave];
-            const std::string& slaveMnemonic
-                = placed.ref.slave < rows.size() ? rows[placed.ref.slave].Mnemonic : noText;
-            csv += name;
-            csv += ',' + std::to_string(placed.position) + ',' + std::to_string(record.ID) + ','
-                + csvField(slaveMnemonic) + ',' + std::to_string(placed.ref.byte) + ','
-                + csvField(mnemonicTexts(record, direction)[placed.ref.byte]) + "\r\n";
-        }
+    for (const PlacementCsvLine& line : lines) {
+        csv += line.output ? "OUT" : "IN";
+        csv += ',' + std::to_string(line.position) + ',' + std::to_string(line.slaveId) + ','
+            + csvField(line.slaveMnemonic) + ',' + std::to_string(line.byte) + ',' + csvField(line.byteMnemonic)
+            + "\r\n";
     }
     return csv;
+}
+
+std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows)
+{
+    std::vector<PlacementCsvLine> lines;
+    for (const ByteDirection direction : kByteDirections) {
+        for (const PlacedByte& placed : placedBytes(map, direction)) {
+            const SlaveOffsets& record = map[placed.ref.slave];
+            PlacementCsvLine line;
+            line.output = direction == ByteDirection::Output;
+            line.position = placed.position;
+            line.slaveId = record.ID;
+            if (placed.ref.slave < rows.size())
+                line.slaveMnemonic = rows[placed.ref.slave].Mnemonic;
+            line.byte = placed.ref.byte;
+            line.byteMnemonic = mnemonicTexts(record, direction)[placed.ref.byte];
+            lines.push_back(line);
+        }
+    }
+    return placementCsv(lines);
 }
 
 ErrorText savePlacementCsv(const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows)

@@ -4,7 +4,10 @@
 #include "dnet/SlaveList.h"
 #include "offsets/OffsetMap.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qs {
@@ -21,8 +24,22 @@ namespace qs {
 // `rows` gives each record's slave mnemonic, as the slave list has it.
 std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows);
 
+// One placed byte as a line of that file.
+struct PlacementCsvLine {
+    bool output = false;
+    std::int64_t position = 0;
+    unsigned slaveId = 0;
+    std::string_view slaveMnemonic;
+    std::size_t byte = 0;
+    std::string_view byteMnemonic;
+};
+
+// The one writer of the file, for every caller (the Define Offset export, the
+// command-line report): the header, then `lines` in the order given.
+std::string placementCsv(const std::vector<PlacementCsvLine>& lines);
+
 // One CSV field, quoted when it has to be.
-std::string csvField(const std::string& text);
+std::string csvField(std::string_view text);
 
 // Writes placementCsv to `path`, replacing any file there atomically.
 ErrorText savePlacementCsv(const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows);

@@ -1,5 +1,7 @@
 #include "review/ProjectReport.h"
 
+#include "offsets/PlacementCsv.h"
+
 #include "AppInfo.h"
 #include "review/JsonText.h"
 #include "review/Sha256.h"
@@ -31,7 +33,7 @@ std::string slaveLabel(const ConfiguredSlave& slave)
     return "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + ")";
 }
 
-std::string byteLabel(const Configuration& c, IoDirection direction, const PlacedByte& placed)
+std::string byteLabel(const Configuration& c, IoDirection direction, const ReportedPlacement& placed)
 {
     return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
 }
@@ -203,7 +205,7 @@ private:
         const std::uint32_t size = arraySize(m_c, direction);
         m_out << "<section class=\"map\" id=\"" << name << "-map\">\n<h2>" << capitalised(name) << " map (EtherNet/IP "
               << name << " array of " << size << " bytes)</h2>\n";
-        const std::vector<PlacedByte> placed = placedBytes(m_c, direction);
+        const std::vector<ReportedPlacement> placed = reportedPlacements(m_c, direction);
         if (placed.empty()) {
             m_out << "<p>No " << name << " byte is placed.</p>\n</section>\n";
             return;
@@ -211,7 +213,7 @@ private:
         m_out << "<table>\n<thead><tr><th>Position</th><th>Slave row</th><th>Slave ID</th><th>Slave mnemonic</th>"
                  "<th>Byte</th><th>Byte mnemonic</th><th>Note</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            const PlacedByte& p = placed[i];
+            const ReportedPlacement& p = placed[i];
             const ConfiguredSlave& s = m_c.slaves[p.slave];
             const bool shared = (i > 0 && placed[i - 1].position == p.position)
                 || (i + 1 < placed.size() && placed[i + 1].position == p.position);
@@ -249,8 +251,8 @@ private:
         const std::size_t shown = std::min(size, kMaxPictureCells);
         const std::size_t lines = (shown + columns - 1) / columns;
 
-        std::vector<std::vector<PlacedByte>> at(shown);
-        for (const PlacedByte& p : placedBytes(m_c, direction)) {
+        std::vector<std::vector<ReportedPlacement>> at(shown);
+        for (const ReportedPlacement& p : reportedPlacements(m_c, direction)) {
             if (static_cast<std::size_t>(p.position) < shown)
                 at[static_cast<std::size_t>(p.position)].push_back(p);
         }
@@ -267,7 +269,7 @@ private:
             if (position % columns == 0)
                 m_out << "<text x=\"" << left - 6 << "\" y=\"" << y + 16 << "\" text-anchor=\"end\">" << position
                       << "</text>\n";
-            const std::vector<PlacedByte>& here = at[position];
+            const std::vector<ReportedPlacement>& here = at[position];
             std::string title = capitalised(name) + " position " + std::to_string(position) + ": ";
             if (here.empty()) {
                 m_out << "<rect class=\"cell free\" data-position=\"" << position << "\" x=\"" << x << "\" y=\"" << y
@@ -327,10 +329,10 @@ private:
 
 std::string jsonPlaced(const Configuration& c, IoDirection direction)
 {
-    const std::vector<PlacedByte> placed = placedBytes(c, direction);
+    const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
     std::string out = "[";
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        const PlacedByte& p = placed[i];
+        const ReportedPlacement& p = placed[i];
         const ConfiguredSlave& s = c.slaves[p.slave];
         out += i ? ",\n    " : "\n    ";
         out += "{\"position\": " + std::to_string(p.position) + ", \"slaveRow\": " + std::to_string(s.row)
@@ -360,17 +362,6 @@ std::string jsonProblems(const std::vector<Problem>& problems)
 }
 
 // ---- csv --------------------------------------------------------------------
-
-// A field quoted when it holds a separator, a quote or a line break (RFC 4180).
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (const char c : text)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
 
 // HSL to "#rrggbb"; hue in degrees, saturation and lightness from 0 to 1.
 std::string hslColour(double hue, double saturation, double lightness)
@@ -403,9 +394,9 @@ std::string hslColour(double hue, double saturation, double lightness)
 
 } // namespace
 
-std::vector<PlacedByte> placedBytes(const Configuration& c, IoDirection direction)
+std::vector<ReportedPlacement> reportedPlacements(const Configuration& c, IoDirection direction)
 {
-    std::vector<PlacedByte> placed;
+    std::vector<ReportedPlacement> placed;
     for (std::size_t s = 0; s < c.slaves.size(); ++s) {
         const std::vector<std::int32_t>& positions = c.slaves[s].positions(direction);
         for (std::size_t b = 0; b < positions.size(); ++b) {
@@ -415,7 +406,7 @@ std::vector<PlacedByte> placedBytes(const Configuration& c, IoDirection directio
     }
     // Slave and byte order already hold within one position.
     std::stable_sort(
-        placed.begin(), placed.end(), [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
+        placed.begin(), placed.end(), [](const ReportedPlacement& a, const ReportedPlacement& b) { return a.position < b.position; });
     return placed;
 }
 
@@ -456,7 +447,7 @@ std::vector<Problem> findProblems(const Configuration& c)
             "EtherNet/IP arrays of 0 bytes.");
 
     for (const IoDirection direction : kDirections) {
-        const std::vector<PlacedByte> placed = placedBytes(c, direction);
+        const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
         const bool output = direction == IoDirection::Output;
         for (std::size_t i = 0; i < placed.size();) {
             std::size_t j = i + 1;
@@ -476,7 +467,7 @@ std::vector<Problem> findProblems(const Configuration& c)
             i = j;
         }
         const std::uint32_t size = arraySize(c, direction);
-        for (const PlacedByte& p : placed) {
+        for (const ReportedPlacement& p : placed) {
             if (static_cast<std::uint32_t>(p.position) < size)
                 continue;
             Problem& problem = add(Problem::Kind::BeyondArray,
@@ -557,16 +548,21 @@ std::string reportJson(const Configuration& c)
 
 std::string ioMapCsv(const Configuration& c)
 {
-    std::string out = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
+    std::vector<PlacementCsvLine> lines;
     for (const IoDirection direction : kDirections) {
-        for (const PlacedByte& p : placedBytes(c, direction)) {
+        for (const ReportedPlacement& p : reportedPlacements(c, direction)) {
             const ConfiguredSlave& s = c.slaves[p.slave];
-            out += std::string(directionName(direction)) + "," + std::to_string(p.position) + ","
-                + std::to_string(s.nodeId) + "," + csvField(s.mnemonic) + "," + std::to_string(p.byte) + ","
-                + csvField(s.byteMnemonic(direction, p.byte)) + "\r\n";
+            PlacementCsvLine line;
+            line.output = direction == IoDirection::Output;
+            line.position = p.position;
+            line.slaveId = s.nodeId;
+            line.slaveMnemonic = s.mnemonic;
+            line.byte = p.byte;
+            line.byteMnemonic = s.byteMnemonic(direction, p.byte);
+            lines.push_back(line);
         }
     }
-    return out;
+    return placementCsv(lines);
 }
 
 } // namespace qs

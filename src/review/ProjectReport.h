@@ -14,14 +14,14 @@ namespace qs {
 inline constexpr int kReportSchemaVersion = 1;
 
 // One placed slave byte of a configuration.
-struct PlacedByte {
+struct ReportedPlacement {
     std::int32_t position = 0;
     std::size_t slave = 0; // index into Configuration::slaves
     std::size_t byte = 0;
 };
 
 // The placed bytes of one direction, by position, then slave row, then byte.
-std::vector<PlacedByte> placedBytes(const Configuration& configuration, IoDirection direction);
+std::vector<ReportedPlacement> reportedPlacements(const Configuration& configuration, IoDirection direction);
 
 // What a reviewer should look at before the image goes to the gateway.
 struct Problem {

@@ -113,7 +113,7 @@ TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
 
     const ToolRun csv = runTool({"report", "--format", "csv", m_project.path()});
     EXPECT_EQ(csv.status, kToolSuccess) << csv.err;
-    EXPECT_EQ(csv.out.rfind("Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\ninput,0,7,", 0), 0u)
+    EXPECT_EQ(csv.out.rfind("Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,7,", 0), 0u)
         << csv.out;
 
     writeText(m_project / "map.csv", "an older export");

@@ -103,14 +103,14 @@ TEST(ProjectReport, CsvLineForLine)
 {
     const std::vector<std::string> expected = {
         "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic",
-        "input,0,7,\"Valve island, \"\"A\"\" & <co>\",2,\"count, low\"",
-        "input,0,3,,0,",
-        "input,4,7,\"Valve island, \"\"A\"\" & <co>\",0,status",
-        "input,9,3,,1,late",
-        "output,0,7,\"Valve island, \"\"A\"\" & <co>\",0,open",
-        "output,1,7,\"Valve island, \"\"A\"\" & <co>\",1,close",
-        "output,1,3,,0,",
-        "output,3,3,,1,",
+        "IN,0,7,\"Valve island, \"\"A\"\" & <co>\",2,\"count, low\"",
+        "IN,0,3,,0,",
+        "IN,4,7,\"Valve island, \"\"A\"\" & <co>\",0,status",
+        "IN,9,3,,1,late",
+        "OUT,0,7,\"Valve island, \"\"A\"\" & <co>\",0,open",
+        "OUT,1,7,\"Valve island, \"\"A\"\" & <co>\",1,close",
+        "OUT,1,3,,0,",
+        "OUT,3,3,,1,",
         "",
     };
     EXPECT_EQ(lines(ioMapCsv(fixtureProject()), "\r\n"), expected);
