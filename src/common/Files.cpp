@@ -68,35 +68,82 @@ std::string followLink(const std::string& path)
 
 } // namespace
 
-ErrorText readWholeFile(const std::string& path, std::string& content)
+namespace {
+
+// Opens a regular file for reading; fd -1 and the error otherwise.
+ErrorText openRegularFile(const std::string& path, int& fd, struct stat& info)
 {
     // Non-blocking, so that opening a pipe cannot hang; a regular file reads
     // the same either way.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return describe("Cannot open file", path, errno);
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        fd = -1;
         return "Cannot open file \"" + path + "\". It is not a regular file.";
     }
-    content.clear();
-    char buffer[65536];
+    return std::nullopt;
+}
+
+// Reads into [data, data + capacity); `got` is the number of bytes read.
+// More bytes than the capacity (a file growing while read) is an error.
+ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capacity, std::size_t& got)
+{
+    got = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
+        char probe = 0;
+        char* into = got < capacity ? data + got : &probe;
+        const std::size_t room = got < capacity ? capacity - got : 1;
+        const ssize_t n = ::read(fd, into, room);
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            return describe("Cannot read file", path, error);
+            return describe("Cannot read file", path, errno);
         }
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        if (n == 0)
+            return std::nullopt;
+        if (got >= capacity)
+            return "Cannot read file \"" + path + "\". It changed while it was read.";
+        got += static_cast<std::size_t>(n);
     }
+}
+
+} // namespace
+
+ErrorText readWholeFile(const std::string& path, std::string& content)
+{
+    content.clear();
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    ErrorText error = readInto(fd, path, content.data(), content.size(), got);
     ::close(fd);
-    return std::nullopt;
+    content.resize(error ? 0 : got);
+    return error;
+}
+
+ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
+    std::size_t& size)
+{
+    data = nullptr;
+    size = 0;
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
+    const auto capacity = static_cast<std::size_t>(info.st_size);
+    data = allocate(capacity == 0 ? 1 : capacity);
+    if (data == nullptr) {
+        ::close(fd);
+        return "Cannot read file \"" + path + "\". Not enough memory.";
+    }
+    ErrorText error = readInto(fd, path, data, capacity, size);
+    ::close(fd);
+    return error;
 }
 
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content)

@@ -13,6 +13,12 @@ namespace qs {
 // names the path.
 ErrorText readWholeFile(const std::string& path, std::string& content);
 
+// The same into one block from `allocate(size)`, sized by the file system, so
+// that a large file is held once; `size` is the number of bytes read. The
+// block is the caller's also on error (nullptr when none was allocated).
+ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
+    std::size_t& size);
+
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over
