@@ -119,7 +119,9 @@ bool loadExistingFile(const std::string& path, pugi::xml_document& doc, ErrorTex
 {
     doc.reset();
     error.reset();
-    if (!fileExists(path))
+    bool present = false;
+    error = probeOptionalFile(path, present);
+    if (!present)
         return false;
     error = loadFile(path, doc);
     return !error;

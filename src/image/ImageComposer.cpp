@@ -127,12 +127,17 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     m_outputEntryCount = 0;
 
     const std::string slavesPath = dnetFilePath(projectFolder);
-    if (fileExists(slavesPath)) {
+    bool present = false;
+    if (ErrorText error = probeOptionalFile(slavesPath, present))
+        return error;
+    if (present) {
         if (ErrorText error = readSlaveList(slavesPath))
             return error;
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
-    if (fileExists(offsetsPath)) {
+    if (ErrorText error = probeOptionalFile(offsetsPath, present))
+        return error;
+    if (present) {
         if (ErrorText error = readOffsetMap(offsetsPath))
             return error;
     }
@@ -271,8 +276,9 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
     m_settings.Fixed132 = 1;
 
     const std::string path = parGenFilePath(projectFolder);
-    if (!fileExists(path))
-        return std::nullopt;
+    bool present = false;
+    if (ErrorText error = probeOptionalFile(path, present); error || !present)
+        return error;
     if (ErrorText error = loadDocument(path))
         return error;
     const pugi::xml_node root = xml::rootElement(m_document);

@@ -58,8 +58,9 @@ std::optional<std::string_view> entryKey(std::string_view line)
 ErrorText ProfileFile::load(const std::string& path)
 {
     m_lines.clear();
-    if (!fileExists(path))
-        return std::nullopt;
+    bool present = false;
+    if (auto error = probeOptionalFile(path, present); error || !present)
+        return error;
     std::string content;
     if (auto error = readWholeFile(path, content))
         return error;
