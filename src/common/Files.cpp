@@ -1,9 +1,12 @@
 #include "common/Files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,10 @@
 
 namespace qs {
 namespace {
+
+// The temporary file of a replacement: "<name>.tmp-" and mkstemp's six letters.
+constexpr const char* kTemporarySuffix = ".tmp-";
+constexpr std::size_t kTemporaryLetters = 6;
 
 std::string describe(const char* what, const std::string& path, int error)
 {
@@ -165,8 +172,8 @@ ErrorText replaceFileAtomically(const std::string& requestedPath, const std::fun
     }
 
     std::vector<char> tempName(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    tempName.insert(tempName.end(), suffix, suffix + sizeof suffix);
+    const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryLetters, 'X');
+    tempName.insert(tempName.end(), suffix.c_str(), suffix.c_str() + suffix.size() + 1);
 
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
@@ -199,7 +206,31 @@ ErrorText replaceFileAtomically(const std::string& requestedPath, const std::fun
         return describe("Cannot write file", path, error);
     }
     syncParentFolder(path);
+    removeStaleTemporaries(path);
     return std::nullopt;
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporarySuffix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string_view letters = name.substr(prefix.size());
+        if (!std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(candidate.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace qs

@@ -35,4 +35,10 @@ using ContentSink = std::function<void(std::string_view piece)>;
 // it through the sink straight into the temporary file.
 ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce);
 
+// Removes the temporary files that replaceFileAtomically left beside `path`
+// when it was killed before the rename ("<name>.tmp-" and six letters or
+// digits, regular files only); every other file stays. Called after each
+// replacement and when a project is opened.
+void removeStaleTemporaries(const std::string& path);
+
 } // namespace qs

@@ -1,6 +1,7 @@
 #include "workspace/Workspace.h"
 
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "workspace/ProfileFile.h"
 
 #include <algorithm>
@@ -161,6 +162,8 @@ void Workspace::openProject(const FolderChooser& chooseFolder)
     ProjectFolder = folder;
     ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();
     updateProjectFiles();
+    if (passesProjectGate())
+        removeStaleProjectTemporaries(ProjectFolder);
 }
 
 } // namespace qs

@@ -130,3 +130,30 @@ TEST(ReadWholeFile, ReadsBytesAndNamesAMissingFile)
 }
 
 } // namespace
+
+namespace {
+
+// What a kill between creating and renaming the temporary file leaves behind
+// goes at the next save of that file; nothing else does.
+TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesOfOurOwnNaming)
+{
+    TempDir dir;
+    const char* const stale[] = { "DefOffset.xml.tmp-aB3xY9", "DefOffset.xml.tmp-000000" };
+    const char* const kept[] = { "DefOffset.xml.tmp-aB3xY", "DefOffset.xml.tmp-aB3xY9z", "DefOffset.xml.tmp-aB_xY9",
+        "Other.xml.tmp-aB3xY9", "xDefOffset.xml.tmp-aB3xY9", "DefOffset.xml.tmp-aB3xY9.bak", "notes.txt" };
+    for (const char* name : stale)
+        writeFile(dir / name, "partial");
+    for (const char* name : kept)
+        writeFile(dir / name, "keep");
+    fs::create_directory(dir / "DefOffset.xml.tmp-FOLDER");
+
+    ASSERT_FALSE(qs::replaceFileAtomically(dir / "DefOffset.xml", "<Define_Offset/>"));
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept)
+        EXPECT_EQ(readFile(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "DefOffset.xml.tmp-FOLDER"));
+    EXPECT_EQ(readFile(dir / "DefOffset.xml"), "<Define_Offset/>");
+}
+
+} // namespace

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -203,6 +205,24 @@ TEST_F(WorkspaceTest, OpenProjectDerivesTheName)
     ws.openProject(chooser(true, projects()));
     EXPECT_EQ(ws.ProjectName, "");
     EXPECT_EQ(ws.ProjectFolder, projects());
+}
+
+TEST_F(WorkspaceTest, OpeningAProjectRemovesTemporariesLeftByKilledSaves)
+{
+    makeProject("Plant1");
+    const std::string folder = projects() + "/Plant1";
+    fs::create_directories(folder + "/bin");
+    const std::string stale[] = { folder + "/pargen.xml.tmp-Ab12Cd", folder + "/DNET_Net.xml.tmp-XXXXXX",
+        folder + "/DefOffset.xml.tmp-zzzzzz", folder + "/bin/bank.bin.tmp-a1b2c3" };
+    for (const std::string& path : stale)
+        std::ofstream(path) << "partial";
+    std::ofstream(folder + "/notes.tmp-Ab12Cd") << "keep";
+
+    qs::Workspace ws = start();
+    ws.openProject(chooser(true, folder));
+    for (const std::string& path : stale)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(folder + "/notes.tmp-Ab12Cd"));
 }
 
 TEST_F(WorkspaceTest, CancelledOpenRecomputesTheNameOfACreatedProject)
