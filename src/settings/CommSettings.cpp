@@ -2,6 +2,7 @@
 
 #include "settings/ParGenNames.h"
 
+#include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 
@@ -159,8 +160,23 @@ CommSettingsLoad loadCommSettings(const std::string& path)
     return result;
 }
 
+ErrorText checkCommSettingsText(const CommSettings& settings)
+{
+    for (const auto& element : kAddressElements) {
+        if (auto error = checkStorableText(settings.*element.field, element.name))
+            return error;
+    }
+    for (const auto& element : kNetworkElements) {
+        if (auto error = checkStorableText(settings.*element.field, element.name))
+            return error;
+    }
+    return std::nullopt;
+}
+
 ErrorText saveCommSettings(const std::string& path, const CommSettings& settings)
 {
+    if (auto error = checkCommSettingsText(settings))
+        return error;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(pargen::kRoot);
     for (const auto& element : kAddressElements)
