@@ -53,6 +53,18 @@ std::optional<std::string_view> entryKey(std::string_view line)
     return key;
 }
 
+// The value as written to its line: quoted when the reader would otherwise
+// trim it or strip its quotes.
+std::string storedValue(const std::string& value)
+{
+    const std::string_view trimmedValue = trimmed(value);
+    const bool quotesStripped = trimmedValue.size() >= 2 && (trimmedValue.front() == '"' || trimmedValue.front() == '\'')
+        && trimmedValue.back() == trimmedValue.front();
+    if (trimmedValue.size() != value.size() || quotesStripped)
+        return "\"" + value + "\"";
+    return value;
+}
+
 } // namespace
 
 ErrorText ProfileFile::load(const std::string& path)
@@ -128,13 +140,14 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
 {
     if (value.find_first_of("\r\n") != std::string::npos)
         return false;
+    const std::string stored = storedValue(value);
     const std::string ending = newLineEnding();
     const auto header = findSection(section);
     if (!header) {
         if (!m_lines.empty() && m_lines.back().ending.empty())
             m_lines.back().ending = ending;
         m_lines.push_back({"[" + section + "]", ending});
-        m_lines.push_back({key + "=" + value, ending});
+        m_lines.push_back({key + "=" + stored, ending});
         return true;
     }
     const std::size_t end = sectionEnd(*header);
@@ -145,14 +158,14 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
         if (!lineKey)
             continue;
         if (sameName(*lineKey, key)) {
-            line = line.substr(0, line.find('=') + 1) + value;
+            line = line.substr(0, line.find('=') + 1) + stored;
             return true;
         }
         insertAt = i + 1;
     }
     if (insertAt > 0 && m_lines[insertAt - 1].ending.empty())
         m_lines[insertAt - 1].ending = ending;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + value, ending});
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + stored, ending});
     return true;
 }
 

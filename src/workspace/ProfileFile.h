@@ -24,7 +24,9 @@ public:
 
     // Sets the key, creating the section (at the end) and the key (after the
     // section's last entry) when missing. A value holding a line break cannot
-    // be stored on one line: it is refused and false returned.
+    // be stored on one line: it is refused and false returned. A value that
+    // value() would change (blanks at either end, enclosing quotes) is
+    // written in double quotes, so that it always reads back unchanged.
     bool setValue(const std::string& section, const std::string& key, const std::string& value);
 
     // The whole text as it would be written.

@@ -54,8 +54,15 @@ bool isPlainFolderName(const std::string& name)
     const bool hasControlCharacter = std::any_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
+    // The name must read back unchanged from the preferences file on any
+    // system: its reader trims blanks and one pair of enclosing quotes, and
+    // "\\" separates folders where the file was first written.
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool blankAtEnds = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
+    const bool enclosedInQuotes
+        = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front();
     return !name.empty() && name != "." && name != ".." && name.find(kPathSeparator) == std::string::npos
-        && !hasControlCharacter;
+        && name.find('\\') == std::string::npos && !hasControlCharacter && !blankAtEnds && !enclosedInQuotes;
 }
 
 void Workspace::initialize(const std::string& appFolder)

@@ -57,3 +57,29 @@ TEST(ProfileFile, EditsInPlaceLeavingEveryOtherByte)
 }
 
 } // namespace
+
+namespace {
+
+// Whatever a value holds (but a line break), it reads back unchanged after a
+// save: the writer quotes what the reader would trim or unquote.
+TEST(ProfileFile, EveryValueReadsBackUnchanged)
+{
+    const std::string values[] = { "", "/Plant1", " Plant", "Plant ", "\t", "\"Plant\"", "'Plant'", "\"\"", "\"",
+        "a\"", "\"a", " \"a\" ", "'a\"", "x=y", "; not a comment", "[not a section]", "C:\\Projects\\Plant" };
+    TempDir dir;
+    for (const std::string& value : values) {
+        SCOPED_TRACE("[" + value + "]");
+        writeFile(dir / "a.ini", "[lastproj]\nprojectname=old\n");
+        qs::ProfileFile file;
+        ASSERT_FALSE(file.load(dir / "a.ini"));
+        ASSERT_TRUE(file.setValue("lastproj", "projectname", value));
+        ASSERT_TRUE(file.setValue("Settings", "IP_ADDRESS", value));
+        ASSERT_FALSE(file.save(dir / "a.ini"));
+        qs::ProfileFile again;
+        ASSERT_FALSE(again.load(dir / "a.ini"));
+        EXPECT_EQ(again.value("lastproj", "projectname"), value);
+        EXPECT_EQ(again.value("Settings", "IP_ADDRESS"), value);
+    }
+}
+
+} // namespace

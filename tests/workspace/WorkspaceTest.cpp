@@ -167,6 +167,13 @@ TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
         {"*", std::string("a\0b", 3), {nameNotValid}},
         {"*", "Plant1\nPlant5", {nameNotValid}}, // a pasted line break
         {"*", "Tab\tname", {nameNotValid}},
+        // Names the preferences file would not give back unchanged.
+        {"*", " Plant1", {nameNotValid}},
+        {"*", "Plant1 ", {nameNotValid}},
+        {"*", "   ", {nameNotValid}},
+        {"*", "\"Plant1\"", {nameNotValid}},
+        {"*", "'Plant1'", {nameNotValid}},
+        {"*", "Area\\Plant1", {nameNotValid}},
         {"*/missing", "Plant4", {}}, // the file system refuses: no message, stays open
     };
     makeProject("Plant1");
