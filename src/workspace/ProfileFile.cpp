@@ -70,27 +70,30 @@ std::string storedValue(const std::string& value)
 ErrorText ProfileFile::load(const std::string& path)
 {
     m_lines.clear();
+    m_byteOrderMark = false;
     bool present = false;
     if (auto error = probeOptionalFile(path, present); error || !present)
         return error;
     std::string content;
     if (auto error = readWholeFile(path, content))
         return error;
+    // A byte-order mark (Notepad writes one) is no part of the first line,
+    // else it would hide the first section; it is written back as found.
     std::size_t start = 0;
+    m_byteOrderMark = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (m_byteOrderMark)
+        start = 3;
+    // Lines end in LF, CR LF or a lone CR, so that no line ending is ever
+    // taken for part of a section name or value.
     while (start < content.size()) {
-        const auto newline = content.find('\n', start);
-        if (newline == std::string::npos) {
+        const auto end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
             m_lines.push_back({content.substr(start), ""});
             break;
         }
-        std::size_t end = newline;
-        std::string ending = "\n";
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-            ending = "\r\n";
-        }
-        m_lines.push_back({content.substr(start, end - start), ending});
-        start = newline + 1;
+        const std::size_t endingLength = content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        m_lines.push_back({content.substr(start, end - start), content.substr(end, endingLength)});
+        start = end + endingLength;
     }
     return std::nullopt;
 }
@@ -133,7 +136,8 @@ std::optional<std::string> ProfileFile::value(const std::string& section, const 
 
 std::string ProfileFile::newLineEnding() const
 {
-    return !m_lines.empty() && m_lines.front().ending == "\r\n" ? "\r\n" : "\n";
+    // New lines end like the file's first line.
+    return !m_lines.empty() && !m_lines.front().ending.empty() ? m_lines.front().ending : "\n";
 }
 
 bool ProfileFile::setValue(const std::string& section, const std::string& key, const std::string& value)
@@ -171,7 +175,7 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
 
 std::string ProfileFile::text() const
 {
-    std::string all;
+    std::string all = m_byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const Line& line : m_lines) {
         all += line.content;
         all += line.ending;

@@ -38,7 +38,7 @@ public:
 private:
     struct Line {
         std::string content; // without the line ending
-        std::string ending;  // "\n", "\r\n" or "" for a last line without one
+        std::string ending;  // "\n", "\r\n", "\r" or "" for a last line without one
     };
 
     std::optional<std::size_t> findSection(const std::string& section) const;
@@ -46,6 +46,7 @@ private:
     std::string newLineEnding() const;
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
 };
 
 } // namespace qs
