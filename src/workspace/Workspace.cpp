@@ -23,24 +23,25 @@ void createFolderQuietly(const std::string& path)
     ::mkdir(path.c_str(), 0777);
 }
 
-// A restored name counts only when its folder, links resolved, lies inside
-// the projects folder: a hand-edited preferences file must not lead the
-// dialogs to write elsewhere.
+// A restored name counts only when its folder lies below the projects
+// folder by name: a hand-edited preferences file must not lead the dialogs
+// to write elsewhere ("/../elsewhere"). This is the rule of the Open project
+// chooser too, which offers every folder below PROJECTS and follows links
+// there, so a project reached through a link inside PROJECTS is restored as
+// it was opened.
 bool liesInside(const std::string& folder, const std::string& root)
 {
-    std::error_code error;
-    const fs::path resolvedFolder = fs::weakly_canonical(folder, error);
-    if (error)
+    if (folder.compare(0, root.size(), root) != 0 || folder.size() <= root.size() || folder[root.size()] != kPathSeparator)
         return false;
-    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
-    if (error)
-        return false;
-    auto f = resolvedFolder.begin();
-    for (auto r = resolvedRoot.begin(); r != resolvedRoot.end(); ++r, ++f) {
-        if (r->empty())
-            continue; // the trailing empty element of a path ending in a separator
-        if (f == resolvedFolder.end() || *f != *r)
+    std::size_t start = root.size() + 1;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find(kPathSeparator, start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string_view part = std::string_view(folder).substr(start, end - start);
+        if (part == "." || part == "..")
             return false;
+        start = end + 1;
     }
     return true;
 }

@@ -122,13 +122,21 @@ TEST_F(WorkspaceTest, AStoredProjectThatIsGoneOrOutsideIsNotOpenedButWrittenBack
     }
 }
 
-TEST_F(WorkspaceTest, ALinkLeadingOutOfTheProjectsFolderIsNotOpened)
+// The chooser offers every folder below PROJECTS, links included; the
+// restore follows the same rule, so what was opened is what comes back.
+TEST_F(WorkspaceTest, AProjectReachedThroughALinkInsidePROJECTSIsRestoredAsOpened)
 {
     fs::create_directories(m_dir / "elsewhere");
     start(); // creates PROJECTS
     fs::create_directory_symlink(m_dir / "elsewhere", projects() + "/Linked");
-    writePreferences("Linked");
-    EXPECT_EQ(start().ProjectFolder, projects());
+    qs::Workspace ws = start();
+    ws.openProject(chooser(true, projects() + "/Linked"));
+    ASSERT_EQ(ws.ProjectFolder, projects() + "/Linked");
+    ASSERT_FALSE(ws.savePreferences());
+
+    const qs::Workspace restored = start();
+    EXPECT_EQ(restored.ProjectName, "/Linked");
+    EXPECT_EQ(restored.ProjectFolder, projects() + "/Linked");
 }
 
 TEST_F(WorkspaceTest, CreatingPlant2MakesItCurrent)
