@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -68,6 +69,20 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
+// -o FILE: a regular file (or a new one) is replaced atomically, following
+// links as the user named them; a pipe or a character device (/dev/stdout)
+// is written into, never replaced; anything else is refused.
+ErrorText writeOutput(const std::string& path, std::string_view bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return replaceFileAtomically(path, bytes);
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
+        return writeIntoExisting(path, bytes);
+    return "Cannot create file " + quoted(path) + ". It exists and is neither a regular file, a pipe nor a character"
+                                                  " device.";
+}
+
 int compose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::optional<std::string> projectFolder;
@@ -112,7 +127,7 @@ int compose(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!error && output) {
         const ConfigImage& image = composer->image();
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        error = replaceFileAtomically(*output, bytes);
+        error = writeOutput(*output, bytes);
     } else if (!error) {
         error = composer->saveImage(folder);
     }

@@ -1,5 +1,7 @@
 #include "common/Files.h"
 
+#include "common/Error.h"
+
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
@@ -160,14 +162,31 @@ ErrorText replaceFileAtomically(const std::string& path, std::string_view conten
 
 ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce)
 {
-    const std::string path = followLink(requestedPath);
+    return replaceFileAtomically(requestedPath, produce, Links::Follow);
+}
+
+ErrorText replaceFileAtomically(const std::string& requestedPath, std::string_view content, Links links)
+{
+    return replaceFileAtomically(requestedPath, [content](const ContentSink& write) { write(content); }, links);
+}
+
+ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce,
+    Links links)
+{
+    // Messages name the path as the caller gave it.
+    const std::string& shown = requestedPath;
+    const std::string path = links == Links::Follow ? followLink(requestedPath) : requestedPath;
     mode_t mode = modeForNewFile();
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
+    if ((links == Links::Follow ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing)) == 0 && !S_ISLNK(existing.st_mode)) {
         if (S_ISDIR(existing.st_mode))
-            return describe("Cannot create file", path, EISDIR);
+            return describe("Cannot create file", shown, EISDIR);
+        // A device or a pipe is never replaced by a file (as root, /dev/null
+        // would be the system's).
+        if (!S_ISREG(existing.st_mode))
+            return "Cannot create file " + quoted(shown) + ". It exists and is not a regular file.";
         if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return describe("Cannot create file", path, EACCES);
+            return describe("Cannot create file", shown, EACCES);
         mode = existing.st_mode & 07777;
     }
 
@@ -177,12 +196,12 @@ ErrorText replaceFileAtomically(const std::string& requestedPath, const std::fun
 
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
-        return describe("Cannot create file", path, errno);
+        return describe("Cannot create file", shown, errno);
 
     const auto fail = [&](int error) -> ErrorText {
         ::close(fd);
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     };
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
@@ -198,15 +217,30 @@ ErrorText replaceFileAtomically(const std::string& requestedPath, const std::fun
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     }
     if (::rename(tempName.data(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     }
     syncParentFolder(path);
     removeStaleTemporaries(path);
+    return std::nullopt;
+}
+
+ErrorText writeIntoExisting(const std::string& path, std::string_view content)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return describe("Cannot write file", path, errno);
+    if (!writeAll(fd, content)) {
+        const int error = errno;
+        ::close(fd);
+        return describe("Cannot write file", path, error);
+    }
+    if (::close(fd) != 0)
+        return describe("Cannot write file", path, errno);
     return std::nullopt;
 }
 

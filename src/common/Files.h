@@ -23,10 +23,16 @@ ErrorText readWholeFile(const std::string& path, const std::function<char*(std::
 // old file or the new one, never a part: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over
 // the old one. On any failure the old file is left as it was and the error
-// names the path. A file marked read-only (no write permission bit) is refused,
-// as the user protected it. A symbolic link is followed: the file it points
-// to is replaced and the link stays.
+// names the path as given. A file marked read-only (no write permission bit)
+// is refused, as the user protected it, and so is anything that exists and is
+// not a regular file (a device, a pipe). A symbolic link is followed: the
+// file it points to is replaced and the link stays.
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content);
+
+// Whether a symbolic link at the path is followed (the file it points to is
+// replaced) or replaced itself by the new file.
+enum class Links { Follow, Replace };
+ErrorText replaceFileAtomically(const std::string& path, std::string_view content, Links links);
 
 // Receives the new content piece by piece.
 using ContentSink = std::function<void(std::string_view piece)>;
@@ -34,6 +40,12 @@ using ContentSink = std::function<void(std::string_view piece)>;
 // The same, for content too large to hold twice in memory: `produce` writes
 // it through the sink straight into the temporary file.
 ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce);
+ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce,
+    Links links);
+
+// Writes `content` into what already stands at `path` (a pipe, a terminal,
+// a character device such as /dev/stdout) without replacing it.
+ErrorText writeIntoExisting(const std::string& path, std::string_view content);
 
 // Removes the temporary files that replaceFileAtomically left beside `path`
 // when it was killed before the rename ("<name>.tmp-" and six letters or

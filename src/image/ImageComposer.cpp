@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -49,6 +51,23 @@ std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t
 {
     const pugi::xml_node element = xml::firstChildElement(root, name);
     return element ? wholeNumberOr(element.text().get(), fallback) : fallback;
+}
+
+// True unless `path` is a symbolic link whose target, resolved, lies outside
+// the resolved project folder or does not exist.
+bool linkLeadsInside(const std::string& path, const std::string& projectFolder)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    const auto resolve = [](const std::string& p) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(p.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    const std::string target = resolve(path);
+    const std::string folder = resolve(projectFolder);
+    return !target.empty() && !folder.empty() && target.size() > folder.size()
+        && target.compare(0, folder.size(), folder) == 0 && target[folder.size()] == kPathSeparator;
 }
 
 std::uint8_t low8(std::int32_t value)
@@ -103,7 +122,11 @@ ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(m_image.data()), m_image.size());
-    return replaceFileAtomically(imageFilePath(projectFolder), bytes);
+    const std::string path = imageFilePath(projectFolder);
+    // Projects travel between people: a link at bank.bin that leads out of
+    // the project (or nowhere) is replaced by the image rather than followed.
+    const Links links = linkLeadsInside(path, projectFolder) ? Links::Follow : Links::Replace;
+    return replaceFileAtomically(path, bytes, links);
 }
 
 void ImageComposer::resetSettings()

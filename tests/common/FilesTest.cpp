@@ -157,3 +157,22 @@ TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesOfOurOwnNaming)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReplaceFileAtomically, NeverReplacesWhatIsNotARegularFile)
+{
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir / "link");
+    for (const std::string& path : { fifo, dir / "link" }) {
+        const qs::ErrorText error = qs::replaceFileAtomically(path, "x");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, "Cannot create file \"" + path + "\". It exists and is not a regular file.");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+} // namespace
