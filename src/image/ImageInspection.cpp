@@ -56,6 +56,17 @@ private:
     std::size_t m_count = 0;
 };
 
+// The settings of a project without pargen.xml: address, mask, gateway,
+// array sizes and device ID all 0.
+bool noCommSettings(const ImageSettings& s)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (s.IpAddress[i] != 0 || s.SubnetMask[i] != 0 || s.DefaultGateway[i] != 0)
+            return false;
+    }
+    return s.EthInputSize == 0 && s.EthOutputSize == 0 && s.DeviceId == 0;
+}
+
 class Inspector {
 public:
     Inspector(const std::uint8_t* image, ImageInspection& result) : m_image(image), m_result(result) {}
@@ -152,8 +163,14 @@ private:
         case 500000:
             break;
         case 0:
-            m_result.warnings.push_back(
-                "No DeviceNet baud rate (0): the project had no communication settings file.");
+            // The composer writes baud 0 only when the project has no
+            // communication settings file, and then every setting is 0.
+            if (noCommSettings(s))
+                m_result.warnings.push_back(
+                    "No DeviceNet baud rate (0): the project had no communication settings file.");
+            else
+                error("The DeviceNet baud rate is 0 although the communication settings are not all 0; the composer"
+                      " writes baud 0 only for a project without communication settings.");
             break;
         default:
             error("The DeviceNet baud rate " + std::to_string(s.BaudRate)
