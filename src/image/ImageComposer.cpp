@@ -10,6 +10,7 @@
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetNames.h"
 #include "offsets/DefOffsetRows.h"
+#include "settings/ParGenElements.h"
 #include "settings/ParGenNames.h"
 
 #include <algorithm>
@@ -46,11 +47,12 @@ ErrorText requiredNumber(const std::string& text, const char* name, const std::s
 }
 
 // An element's text as a whole number, or the fallback when the element is
-// missing or its text is not a number.
+// missing, holds mixed content or its text is not a number: read exactly as
+// the Set Communication dialog reads it.
 std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
 {
-    const pugi::xml_node element = xml::firstChildElement(root, name);
-    return element ? wholeNumberOr(element.text().get(), fallback) : fallback;
+    const auto text = pargen::elementText(root, name);
+    return text ? wholeNumberOr(*text, fallback) : fallback;
 }
 
 // True unless `path` is a symbolic link whose target, resolved, lies outside
@@ -322,8 +324,8 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
     s.DefaultGateway[2] = low8(numberOr(root, pargen::kGateway[2], 0));
     s.DefaultGateway[3] = low8(numberOr(root, pargen::kGateway[3], 1));
 
-    const pugi::xml_node enableGateway = xml::firstChildElement(root, pargen::kGatewayEnabled);
-    if (!enableGateway || std::strcmp(enableGateway.text().get(), "1") != 0) {
+    // Only the exact text "1" turns the gateway on, as in the dialog.
+    if (pargen::elementText(root, pargen::kGatewayEnabled) != std::optional<std::string>("1")) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;
     }
