@@ -164,12 +164,17 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!file)
         return usageError(err, "no image file given", "inspect");
 
+    // The size first: a file of gigabytes is refused without reading it.
+    std::size_t size = 0;
     std::string content;
-    if (auto error = readWholeFile(*file, content)) {
+    ErrorText error = regularFileSize(*file, size);
+    if (!error && size == kImageSize)
+        error = readWholeFile(*file, content);
+    if (error) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
-    const ImageInspection inspection = inspectImage(content);
+    const ImageInspection inspection = size == kImageSize ? inspectImage(content) : inspectImageSize(size);
     if (json) {
         out << inspectionJson(inspection);
     } else {

@@ -120,6 +120,18 @@ ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capa
 
 } // namespace
 
+ErrorText regularFileSize(const std::string& path, std::size_t& size)
+{
+    size = 0;
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
+    ::close(fd);
+    size = static_cast<std::size_t>(info.st_size);
+    return std::nullopt;
+}
+
 ErrorText readWholeFile(const std::string& path, std::string& content)
 {
     content.clear();

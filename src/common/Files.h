@@ -13,6 +13,10 @@ namespace qs {
 // names the path.
 ErrorText readWholeFile(const std::string& path, std::string& content);
 
+// The size of a regular file, so that a caller can refuse a file of the
+// wrong size before reading it; the same errors as readWholeFile.
+ErrorText regularFileSize(const std::string& path, std::size_t& size);
+
 // The same into one block from `allocate(size)`, sized by the file system, so
 // that a large file is held once; `size` is the number of bytes read. The
 // block is the caller's also on error (nullptr when none was allocated).

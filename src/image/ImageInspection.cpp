@@ -351,15 +351,21 @@ void writeEntries(std::ostream& out, const char* title, const std::vector<MapEnt
 
 } // namespace
 
-ImageInspection inspectImage(std::string_view bytes)
+ImageInspection inspectImageSize(std::size_t size)
 {
     ImageInspection result;
-    result.size = bytes.size();
-    if (bytes.size() != kImageSize) {
-        result.errors.push_back("The image holds " + std::to_string(bytes.size())
+    result.size = size;
+    if (size != kImageSize)
+        result.errors.push_back("The image holds " + std::to_string(size)
                                 + " bytes; a configuration image holds exactly 8192.");
+    return result;
+}
+
+ImageInspection inspectImage(std::string_view bytes)
+{
+    ImageInspection result = inspectImageSize(bytes.size());
+    if (!result.errors.empty())
         return result;
-    }
     result.decoded = true;
     Inspector(reinterpret_cast<const std::uint8_t*>(bytes.data()), result).run();
     return result;

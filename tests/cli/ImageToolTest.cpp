@@ -173,6 +173,23 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
     EXPECT_EQ(refused.err.find(outside.path()), std::string::npos) << refused.err;
 }
 
+// The size is checked before anything is read: a sparse file of 64 GiB
+// would otherwise be read whole (or exhaust memory) before being refused.
+TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
+{
+    const std::string huge = m_project / "huge.bin";
+    writeText(huge, "");
+    std::error_code error;
+    fs::resize_file(huge, std::uintmax_t{64} << 30, error);
+    if (error)
+        GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << error.message();
+    const ToolRun run = runTool({"inspect", huge});
+    EXPECT_EQ(run.status, kToolFailure);
+    EXPECT_NE(run.err.find("The image holds 68719476736 bytes; a configuration image holds exactly 8192."),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(ImageToolUsage, HelpAndUsageErrors)
 {
     struct Case {
