@@ -11,6 +11,8 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev)
 TEST_PACKAGES=(libgtest-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
 CHECK_PACKAGES=(clang-format git)
+# scripts/fuzz: clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # install_missing_packages PACKAGE...
 install_missing_packages() {
