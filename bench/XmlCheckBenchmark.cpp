@@ -2,10 +2,10 @@
 // it, against that parse, on the largest offset map the Define Offset dialog
 // allows (64 slaves of 65535 input and 65535 output bytes, about 270 MB).
 // Goal: the check costs under 20 % of the parse.
-#include "common/XmlCheck.h"
-#include "offsets/OffsetMap.h"
 #include "common/Xml.h"
+#include "common/XmlCheck.h"
 #include "offsets/DefOffsetNames.h"
+#include "offsets/OffsetMap.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -37,7 +37,8 @@ const std::string& largestOffsetMap()
         for (const qs::SlaveOffsets& record : map) {
             pugi::xml_node node = root.append_child(qs::defoffset::kSlave);
             for (int direction = 0; direction < 2; ++direction) {
-                pugi::xml_node bytes = node.append_child(direction == 0 ? qs::defoffset::kInputBytes : qs::defoffset::kOutputBytes);
+                pugi::xml_node bytes
+                    = node.append_child(direction == 0 ? qs::defoffset::kInputBytes : qs::defoffset::kOutputBytes);
                 const auto& offsets = direction == 0 ? record.OffsetIN : record.OffsetOUT;
                 const auto& mnemonics = direction == 0 ? record.MnemonicIN : record.MnemonicOUT;
                 for (std::size_t i = 0; i < offsets.size(); ++i) {

@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (composer->composeImage(folder))
         return 0;
     const qs::ConfigImage& image = composer->image();
-    const qs::ImageInspection inspection =
-        qs::inspectImage(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    const qs::ImageInspection inspection
+        = qs::inspectImage(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     if (!inspection.sound())
         std::fprintf(stderr, "%s\n", inspection.errors.front().c_str());
     qs::fuzz::require(inspection.sound(), "a composed image is sound");

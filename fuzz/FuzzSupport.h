@@ -25,7 +25,8 @@ inline const std::string& scratchFolder()
 
 inline void writeBytes(const std::string& path, std::string_view bytes)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The input cut at NUL bytes (no XML file holds one), so that one input

@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const qs::ImageInspection inspection =
-        qs::inspectImage(std::string_view(reinterpret_cast<const char*>(data), size));
+    const qs::ImageInspection inspection
+        = qs::inspectImage(std::string_view(reinterpret_cast<const char*>(data), size));
     const std::string text = qs::inspectionText(inspection);
     const std::string json = qs::inspectionJson(inspection);
     const bool soundInText = text.find("The image is sound.") != std::string::npos;

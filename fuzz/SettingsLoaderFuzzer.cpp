@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qs::fuzz::require(!qs::saveCommSettings(path, first.settings), "what loads can be saved");
     const qs::CommSettingsLoad second = qs::loadCommSettings(path);
     qs::fuzz::require(!second.error, "a saved file loads");
-    qs::fuzz::require(second.settings == withoutBlankOnlyTexts(first.settings), "load-save-load gives the same settings");
+    qs::fuzz::require(
+        second.settings == withoutBlankOnlyTexts(first.settings), "load-save-load gives the same settings");
     return 0;
 }

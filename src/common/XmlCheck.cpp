@@ -12,15 +12,15 @@ namespace {
 // (non-ASCII, control characters, markup).
 enum : unsigned char {
     kNameStart = 1, // ASCII name start character
-    kName = 2,      // ASCII name character
+    kName = 2, // ASCII name character
     kAttrPlain = 4, // needs no look in an attribute value (not < & quotes, control, non-ASCII)
     kTextPlain = 8, // needs no look in text content (not < & ], control, non-ASCII)
-    kBlank = 16,    // XML white space
+    kBlank = 16, // XML white space
 };
 
 constexpr std::array<unsigned char, 256> makeClasses()
 {
-    std::array<unsigned char, 256> table{};
+    std::array<unsigned char, 256> table {};
     for (std::size_t c = 0x20; c < 0x80; ++c) {
         table[c] |= static_cast<unsigned char>(kAttrPlain | kTextPlain);
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
@@ -33,7 +33,7 @@ constexpr std::array<unsigned char, 256> makeClasses()
     table['"'] &= static_cast<unsigned char>(~kAttrPlain);
     table['\''] &= static_cast<unsigned char>(~kAttrPlain);
     table[']'] &= static_cast<unsigned char>(~kTextPlain);
-    for (const std::size_t c : { std::size_t{ '\t' }, std::size_t{ '\n' }, std::size_t{ '\r' } })
+    for (const std::size_t c : { std::size_t { '\t' }, std::size_t { '\n' }, std::size_t { '\r' } })
         table[c] |= static_cast<unsigned char>(kTextPlain | kBlank);
     table[' '] |= kBlank;
     table['\t'] |= kAttrPlain;
@@ -129,7 +129,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(std::string reason, std::size_t at) { throw Stop{ XmlFault{ std::move(reason), at } }; }
+    [[noreturn]] void fail(std::string reason, std::size_t at) { throw Stop { XmlFault { std::move(reason), at } }; }
     [[noreturn]] void fail(std::string reason) { fail(std::move(reason), m_pos); }
 
     unsigned char byte(std::size_t at) const { return static_cast<unsigned char>(m_text[at]); }
@@ -413,9 +413,8 @@ private:
         // Elements of project files carry a handful of attributes: a linear
         // look is fastest there; a set keeps a crafted file from costing
         // quadratic time.
-        const auto duplicate = [&] {
-            fail("The attribute \"" + std::string(attributeName) + "\" appears twice in one element", at);
-        };
+        const auto duplicate
+            = [&] { fail("The attribute \"" + std::string(attributeName) + "\" appears twice in one element", at); };
         if (m_attributes.size() < 16) {
             for (const std::string_view seen : m_attributes) {
                 if (seen == attributeName)

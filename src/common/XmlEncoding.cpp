@@ -42,7 +42,8 @@ void appendUtf8(std::string& out, char32_t c)
 // (UTF-8), with its offset; nothing when there is none.
 std::optional<std::pair<std::string_view, std::size_t>> declaredEncoding(std::string_view text)
 {
-    if (!startsWith(text, "<?xml") || text.size() < 6 || std::string_view(" \t\r\n").find(text[5]) == std::string_view::npos)
+    if (!startsWith(text, "<?xml") || text.size() < 6
+        || std::string_view(" \t\r\n").find(text[5]) == std::string_view::npos)
         return std::nullopt;
     const std::size_t close = text.find("?>");
     const std::string_view declaration = text.substr(0, close);
@@ -77,16 +78,16 @@ std::optional<XmlFault> convertUtf16(std::string_view bytes, bool littleEndian, 
         if (c >= 0xD800 && c <= 0xDBFF) {
             const char32_t low = at + 3 < bytes.size() ? unit16(bytes, at + 2, littleEndian) : 0;
             if (low < 0xDC00 || low > 0xDFFF)
-                return XmlFault{ "Invalid UTF-16: a high surrogate without its low surrogate", out.size() };
+                return XmlFault { "Invalid UTF-16: a high surrogate without its low surrogate", out.size() };
             c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
             at += 2;
         } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return XmlFault{ "Invalid UTF-16: a low surrogate without its high surrogate", out.size() };
+            return XmlFault { "Invalid UTF-16: a low surrogate without its high surrogate", out.size() };
         }
         appendUtf8(out, c);
     }
     if (at != bytes.size())
-        return XmlFault{ "Invalid UTF-16: the file ends in the middle of a character", out.size() };
+        return XmlFault { "Invalid UTF-16: the file ends in the middle of a character", out.size() };
     return std::nullopt;
 }
 
@@ -104,7 +105,7 @@ EncodingCheck detectEncoding(std::string_view bytes)
     using namespace std::string_view_literals;
     if (startsWith(bytes, "\x00\x00\xFE\xFF"sv) || startsWith(bytes, "\xFF\xFE\x00\x00"sv)
         || startsWith(bytes, "\x00\x00\x00<"sv) || startsWith(bytes, "<\x00\x00\x00"sv)) {
-        check.fault = XmlFault{ "The file is in UTF-32, which is not supported; save it as UTF-8", 0 };
+        check.fault = XmlFault { "The file is in UTF-32, which is not supported; save it as UTF-8", 0 };
         return check;
     }
     if (startsWith(bytes, "\xEF\xBB\xBF")) {
@@ -124,7 +125,7 @@ EncodingCheck detectEncoding(std::string_view bytes)
     std::string head;
     std::string_view text = bytes.substr(found.bomLength);
     if (isUtf16(found.encoding)) {
-        std::string_view start = text.substr(0, std::min<std::size_t>(text.size(), 512) & ~std::size_t{ 1 });
+        std::string_view start = text.substr(0, std::min<std::size_t>(text.size(), 512) & ~std::size_t { 1 });
         convertUtf16(start, found.encoding == SourceEncoding::Utf16LE, head);
         text = head;
     }
@@ -134,7 +135,7 @@ EncodingCheck detectEncoding(std::string_view bytes)
     const std::string name = upper(declared->first);
     const std::size_t at = declared->second;
     const auto refuse = [&](const std::string& why) {
-        check.fault = XmlFault{ why, at };
+        check.fault = XmlFault { why, at };
         return check;
     };
     if (isUtf16(found.encoding)) {
@@ -161,8 +162,8 @@ EncodingCheck detectEncoding(std::string_view bytes)
         + "\", which is not supported; save it as UTF-8");
 }
 
-std::optional<XmlFault> utf8Text(std::string_view bytes, const EncodingFound& found, std::string& converted,
-    std::string_view& text)
+std::optional<XmlFault> utf8Text(
+    std::string_view bytes, const EncodingFound& found, std::string& converted, std::string_view& text)
 {
     const std::string_view body = bytes.substr(found.bomLength);
     std::optional<XmlFault> fault;

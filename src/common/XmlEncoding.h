@@ -33,8 +33,8 @@ EncodingCheck detectEncoding(std::string_view bytes);
 // a view into `bytes`; the others are converted into `converted`. A UTF-16
 // text with a broken surrogate pair is a fault at the end of the text
 // converted before it.
-std::optional<XmlFault> utf8Text(std::string_view bytes, const EncodingFound& found, std::string& converted,
-    std::string_view& text);
+std::optional<XmlFault> utf8Text(
+    std::string_view bytes, const EncodingFound& found, std::string& converted, std::string_view& text);
 
 // The line (from 1) holding `offset` and that line's text, shown as text:
 // bytes that are not valid UTF-8 and control characters other than tab become

@@ -24,14 +24,10 @@ TEST(StorableText, NamesTheFieldAndTheCharacter)
         std::string text;
         const char* expected; // part of the message, or nullptr when the text is storable
     } cases[] = {
-        { "Valve 1\t\xC3\xA4\xE2\x82\xAC\r\n", nullptr },
-        { "\x7F", nullptr },
+        { "Valve 1\t\xC3\xA4\xE2\x82\xAC\r\n", nullptr }, { "\x7F", nullptr },
         { "a\x01", "holds the control character U+0001" },
-        { std::string("a\0b", 3), "holds the control character U+0000" },
-        { "\x1B[0m", "U+001B" },
-        { "\xEF\xBF\xBF", "U+FFFF" },
-        { "\xFF", "not UTF-8" },
-        { "\xED\xA0\x80", "not UTF-8" }, // an encoded surrogate
+        { std::string("a\0b", 3), "holds the control character U+0000" }, { "\x1B[0m", "U+001B" },
+        { "\xEF\xBF\xBF", "U+FFFF" }, { "\xFF", "not UTF-8" }, { "\xED\xA0\x80", "not UTF-8" }, // an encoded surrogate
     };
     for (const auto& c : cases) {
         const qs::ErrorText error = qs::checkStorableText(c.text, "Mnemonic of row 3");

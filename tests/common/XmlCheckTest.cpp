@@ -1,5 +1,5 @@
-#include "common/Xml.h"
 #include "common/XmlCheck.h"
+#include "common/Xml.h"
 
 #include "TempDir.h"
 
@@ -31,9 +31,10 @@ TEST(XmlWellFormedness, NotWellFormedFilesAreRefusedWithReasonAndLine)
         { "duplicate attribute", "<r>\n<row ID=\"1\" ID=\"2\"/></r>", "\"ID\" appears twice", 2,
             "<row ID=\"1\" ID=\"2\"/></r>" },
         { "< in an attribute value", "<r a=\"x<y\"/>", "\"<\" inside an attribute value", 1, "<r a=\"x<y\"/>" },
-        { "raw control character", "<r>\n<a>x\x01y</a></r>", "control character U+0001", 2, "<a>x\xEF\xBF\xBDy</a></r>" },
-        { "second XML declaration", "<?xml version=\"1.0\"?><r/>\n<?xml version=\"1.0\"?>", "not at the very start",
-            2, "<?xml version=\"1.0\"?>" },
+        { "raw control character", "<r>\n<a>x\x01y</a></r>", "control character U+0001", 2,
+            "<a>x\xEF\xBF\xBDy</a></r>" },
+        { "second XML declaration", "<?xml version=\"1.0\"?><r/>\n<?xml version=\"1.0\"?>", "not at the very start", 2,
+            "<?xml version=\"1.0\"?>" },
         { "DOCTYPE with an internal entity", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", "DOCTYPE", 1,
             "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>" },
         { "mismatched end tag", "<r><a></b></r>", "does not match", 1, "<r><a></b></r>" },
@@ -74,7 +75,8 @@ TEST(XmlWellFormedness, SoundDocumentsPass)
         "<r>a]b]]c</r><!-- after --> <?after?>",
         "<\xC3\xA4r \xC3\xA4=\"\xE2\x82\xAC\xF0\x9F\x98\x80\">\t\r\n</\xC3\xA4r >",
         "<r><a><b><c/></b></a></r>",
-        "<r a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" a12=\"\" a13=\"\" "
+        "<r a1=\"\" a2=\"\" a3=\"\" a4=\"\" a5=\"\" a6=\"\" a7=\"\" a8=\"\" a9=\"\" a10=\"\" a11=\"\" a12=\"\" "
+        "a13=\"\" "
         "a14=\"\" a15=\"\" a16=\"\" a17=\"\" a18=\"\"/>",
     };
     for (const char* text : sound)
@@ -151,8 +153,7 @@ TEST(XmlEncodings, LinesAreCountedInEveryEncodingAndShownAsText)
         { "UTF-16LE", utf16("<r>\r\n<a>\r\n</r>", true, true), 3, "</r>" },
         { "UTF-16BE", utf16("<r>\n<a x=\"1 & 2\"/>\n</r>", false, true), 2, "<a x=\"1 & 2\"/>" },
         { "ISO-8859-1", "<?xml version=\"1.0\" encoding=\"latin1\"?>\n<r>\n<\xE4></r>", 3, "<\xC3\xA4></r>" },
-        { "UTF-16 broken surrogate", utf16("<r>\n<a/>", true, true) + std::string("\x00\xD8<\x00", 4), 2,
-            "<a/>" },
+        { "UTF-16 broken surrogate", utf16("<r>\n<a/>", true, true) + std::string("\x00\xD8<\x00", 4), 2, "<a/>" },
     };
     TempDir dir;
     for (const auto& c : cases) {

@@ -46,8 +46,8 @@ TEST(InterruptedWrite, AKilledSaveLeavesTheOldOrTheNewDocument)
         documents[i] = readFile(path);
     }
     // Kills fall within about two saves (slower under the sanitizers).
-    const auto saveTime = std::chrono::duration_cast<std::chrono::microseconds>(
-        (std::chrono::steady_clock::now() - started) / 2);
+    const auto saveTime
+        = std::chrono::duration_cast<std::chrono::microseconds>((std::chrono::steady_clock::now() - started) / 2);
     const auto window = static_cast<std::uint64_t>(saveTime.count()) * 2 + 1;
     ASSERT_NE(documents[0], documents[1]);
 

@@ -124,10 +124,8 @@ void fillUp(const std::string& folder)
     const int fd = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     const std::string block(4096, 'f');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, "f", 1) > 0) {
-    }
+    while (::write(fd, block.data(), block.size()) > 0) { }
+    while (::write(fd, "f", 1) > 0) { }
     ::close(fd);
 }
 

@@ -19,7 +19,7 @@ TEST(ParGenReading, ComposerAndDialogReadEveryElementTheSameWay)
 {
     const char* const contents[] = {
         "9",
-        "9<!--c-->1",        // mixed content: the default in both
+        "9<!--c-->1", // mixed content: the default in both
         "<![CDATA[7]]>",
         "9<x/>",
         "<?pi?>3",
@@ -31,8 +31,9 @@ TEST(ParGenReading, ComposerAndDialogReadEveryElementTheSameWay)
     for (const char* content : contents) {
         SCOPED_TRACE(content);
         TempFolder project;
-        writeText(project / "pargen.xml", std::string("<Par_Gen><Eth_IP4>") + content + "</Eth_IP4><Eth_EN_GAT>"
-                + content + "</Eth_EN_GAT><DNET_DEV_ID>" + content + "</DNET_DEV_ID></Par_Gen>");
+        writeText(project / "pargen.xml",
+            std::string("<Par_Gen><Eth_IP4>") + content + "</Eth_IP4><Eth_EN_GAT>" + content
+                + "</Eth_EN_GAT><DNET_DEV_ID>" + content + "</DNET_DEV_ID></Par_Gen>");
         const CommSettingsLoad load = loadCommSettings(project / "pargen.xml");
         ASSERT_FALSE(load.error) << *load.error;
         auto composer = std::make_unique<ImageComposer>();
