@@ -107,7 +107,7 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
     // Not reached for a text the check passed; the buffer is spent by now, so
     // the line is taken from a fresh read.
     std::string again;
-    if (readWholeFile(path, again) || !converted.empty())
+    if (encoding.found.encoding != SourceEncoding::Utf8 || readWholeFile(path, again))
         return parseErrorText(result.description(), 0, std::string());
     const std::size_t offset = static_cast<std::size_t>(result.offset < 0 ? 0 : result.offset);
     const std::size_t bom = encoding.found.bomLength;
