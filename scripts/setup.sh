@@ -14,6 +14,8 @@ SOURCE_CHECK_PACKAGES=(clang-format git)
 # What the install and package checks run: the desktop entry and metainfo
 # validators, the man page reader, and dpkg-shlibdeps (which needs file).
 INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev file)
+# scripts/fuzz: clang with libFuzzer and the sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
 # Prints the packages among its arguments that are not installed.
 missing_packages() {

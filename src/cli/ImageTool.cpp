@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -108,6 +109,20 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
+// -o FILE: a regular file (or a new one) is replaced atomically, following
+// links as the user named them; a pipe or a character device (/dev/stdout)
+// is written into, never replaced; anything else is refused.
+ErrorText writeOutput(const std::string& path, std::string_view bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return replaceFileAtomically(path, bytes);
+    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
+        return writeIntoExisting(path, bytes);
+    return "Cannot create file " + quoted(path) + ". It exists and is neither a regular file, a pipe nor a character"
+                                                  " device.";
+}
+
 int compose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::optional<std::string> projectFolder;
@@ -152,7 +167,7 @@ int compose(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!error && output) {
         const ConfigImage& image = composer->image();
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        error = replaceFileAtomically(*output, bytes);
+        error = writeOutput(*output, bytes);
     } else if (!error) {
         error = composer->saveImage(folder);
     }
@@ -189,12 +204,17 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (!file)
         return usageError(err, "no image file given", "inspect");
 
+    // The size first: a file of gigabytes is refused without reading it.
+    std::size_t size = 0;
     std::string content;
-    if (auto error = readWholeFile(*file, content)) {
+    ErrorText error = regularFileSize(*file, size);
+    if (!error && size == kImageSize)
+        error = readWholeFile(*file, content);
+    if (error) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
-    const ImageInspection inspection = inspectImage(content);
+    const ImageInspection inspection = size == kImageSize ? inspectImage(content) : inspectImageSize(size);
     if (json) {
         out << inspectionJson(inspection);
     } else {

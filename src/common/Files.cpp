@@ -1,9 +1,14 @@
 #include "common/Files.h"
 
+#include "common/Error.h"
+
+#include <cctype>
 #include <cerrno>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +16,10 @@
 
 namespace qs {
 namespace {
+
+// The temporary file of a replacement: "<name>.tmp-" and mkstemp's six letters.
+constexpr const char* kTemporarySuffix = ".tmp-";
+constexpr std::size_t kTemporaryLetters = 6;
 
 std::string describe(const char* what, const std::string& path, int error)
 {
@@ -68,35 +77,94 @@ std::string followLink(const std::string& path)
 
 } // namespace
 
-ErrorText readWholeFile(const std::string& path, std::string& content)
+namespace {
+
+// Opens a regular file for reading; fd -1 and the error otherwise.
+ErrorText openRegularFile(const std::string& path, int& fd, struct stat& info)
 {
     // Non-blocking, so that opening a pipe cannot hang; a regular file reads
     // the same either way.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return describe("Cannot open file", path, errno);
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        fd = -1;
         return "Cannot open file \"" + path + "\". It is not a regular file.";
     }
-    content.clear();
-    char buffer[65536];
+    return std::nullopt;
+}
+
+// Reads into [data, data + capacity); `got` is the number of bytes read.
+// More bytes than the capacity (a file growing while read) is an error.
+ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capacity, std::size_t& got)
+{
+    got = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
+        char probe = 0;
+        char* into = got < capacity ? data + got : &probe;
+        const std::size_t room = got < capacity ? capacity - got : 1;
+        const ssize_t n = ::read(fd, into, room);
+        if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int error = errno;
-            ::close(fd);
-            return describe("Cannot read file", path, error);
+            return describe("Cannot read file", path, errno);
         }
-        if (got == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        if (n == 0)
+            return std::nullopt;
+        if (got >= capacity)
+            return "Cannot read file \"" + path + "\". It changed while it was read.";
+        got += static_cast<std::size_t>(n);
     }
+}
+
+} // namespace
+
+ErrorText regularFileSize(const std::string& path, std::size_t& size)
+{
+    size = 0;
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
     ::close(fd);
+    size = static_cast<std::size_t>(info.st_size);
     return std::nullopt;
+}
+
+ErrorText readWholeFile(const std::string& path, std::string& content)
+{
+    content.clear();
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
+    content.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    ErrorText error = readInto(fd, path, content.data(), content.size(), got);
+    ::close(fd);
+    content.resize(error ? 0 : got);
+    return error;
+}
+
+ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
+    std::size_t& size)
+{
+    data = nullptr;
+    size = 0;
+    int fd = -1;
+    struct stat info {};
+    if (auto error = openRegularFile(path, fd, info))
+        return error;
+    const auto capacity = static_cast<std::size_t>(info.st_size);
+    data = allocate(capacity == 0 ? 1 : capacity);
+    if (data == nullptr) {
+        ::close(fd);
+        return "Cannot read file \"" + path + "\". Not enough memory.";
+    }
+    ErrorText error = readInto(fd, path, data, capacity, size);
+    ::close(fd);
+    return error;
 }
 
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content)
@@ -106,29 +174,46 @@ ErrorText replaceFileAtomically(const std::string& path, std::string_view conten
 
 ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce)
 {
-    const std::string path = followLink(requestedPath);
+    return replaceFileAtomically(requestedPath, produce, Links::Follow);
+}
+
+ErrorText replaceFileAtomically(const std::string& requestedPath, std::string_view content, Links links)
+{
+    return replaceFileAtomically(requestedPath, [content](const ContentSink& write) { write(content); }, links);
+}
+
+ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce,
+    Links links)
+{
+    // Messages name the path as the caller gave it.
+    const std::string& shown = requestedPath;
+    const std::string path = links == Links::Follow ? followLink(requestedPath) : requestedPath;
     mode_t mode = modeForNewFile();
     struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
+    if ((links == Links::Follow ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing)) == 0 && !S_ISLNK(existing.st_mode)) {
         if (S_ISDIR(existing.st_mode))
-            return describe("Cannot create file", path, EISDIR);
+            return describe("Cannot create file", shown, EISDIR);
+        // A device or a pipe is never replaced by a file (as root, /dev/null
+        // would be the system's).
+        if (!S_ISREG(existing.st_mode))
+            return "Cannot create file " + quoted(shown) + ". It exists and is not a regular file.";
         if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            return describe("Cannot create file", path, EACCES);
+            return describe("Cannot create file", shown, EACCES);
         mode = existing.st_mode & 07777;
     }
 
     std::vector<char> tempName(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    tempName.insert(tempName.end(), suffix, suffix + sizeof suffix);
+    const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryLetters, 'X');
+    tempName.insert(tempName.end(), suffix.c_str(), suffix.c_str() + suffix.size() + 1);
 
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
-        return describe("Cannot create file", path, errno);
+        return describe("Cannot create file", shown, errno);
 
     const auto fail = [&](int error) -> ErrorText {
         ::close(fd);
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     };
     if (::fchmod(fd, mode) != 0)
         return fail(errno);
@@ -144,15 +229,54 @@ ErrorText replaceFileAtomically(const std::string& requestedPath, const std::fun
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     }
     if (::rename(tempName.data(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(tempName.data());
-        return describe("Cannot write file", path, error);
+        return describe("Cannot write file", shown, error);
     }
     syncParentFolder(path);
+    removeStaleTemporaries(path);
     return std::nullopt;
+}
+
+ErrorText writeIntoExisting(const std::string& path, std::string_view content)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return describe("Cannot write file", path, errno);
+    if (!writeAll(fd, content)) {
+        const int error = errno;
+        ::close(fd);
+        return describe("Cannot write file", path, error);
+    }
+    if (::close(fd) != 0)
+        return describe("Cannot write file", path, errno);
+    return std::nullopt;
+}
+
+void removeStaleTemporaries(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + kTemporarySuffix;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string_view letters = name.substr(prefix.size());
+        if (!std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+            continue;
+        const std::string candidate = folder + "/" + std::string(name);
+        struct stat info {};
+        if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            ::unlink(candidate.c_str());
+    }
+    ::closedir(dir);
 }
 
 } // namespace qs

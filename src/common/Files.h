@@ -13,14 +13,30 @@ namespace qs {
 // names the path.
 ErrorText readWholeFile(const std::string& path, std::string& content);
 
+// The size of a regular file, so that a caller can refuse a file of the
+// wrong size before reading it; the same errors as readWholeFile.
+ErrorText regularFileSize(const std::string& path, std::size_t& size);
+
+// The same into one block from `allocate(size)`, sized by the file system, so
+// that a large file is held once; `size` is the number of bytes read. The
+// block is the caller's also on error (nullptr when none was allocated).
+ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
+    std::size_t& size);
+
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over
 // the old one. On any failure the old file is left as it was and the error
-// names the path. A file marked read-only (no write permission bit) is refused,
-// as the user protected it. A symbolic link is followed: the file it points
-// to is replaced and the link stays.
+// names the path as given. A file marked read-only (no write permission bit)
+// is refused, as the user protected it, and so is anything that exists and is
+// not a regular file (a device, a pipe). A symbolic link is followed: the
+// file it points to is replaced and the link stays.
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content);
+
+// Whether a symbolic link at the path is followed (the file it points to is
+// replaced) or replaced itself by the new file.
+enum class Links { Follow, Replace };
+ErrorText replaceFileAtomically(const std::string& path, std::string_view content, Links links);
 
 // Receives the new content piece by piece.
 using ContentSink = std::function<void(std::string_view piece)>;
@@ -28,5 +44,17 @@ using ContentSink = std::function<void(std::string_view piece)>;
 // The same, for content too large to hold twice in memory: `produce` writes
 // it through the sink straight into the temporary file.
 ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce);
+ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce,
+    Links links);
+
+// Writes `content` into what already stands at `path` (a pipe, a terminal,
+// a character device such as /dev/stdout) without replacing it.
+ErrorText writeIntoExisting(const std::string& path, std::string_view content);
+
+// Removes the temporary files that replaceFileAtomically left beside `path`
+// when it was killed before the rename ("<name>.tmp-" and six letters or
+// digits, regular files only); every other file stays. Called after each
+// replacement and when a project is opened.
+void removeStaleTemporaries(const std::string& path);
 
 } // namespace qs

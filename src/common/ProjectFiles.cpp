@@ -1,5 +1,6 @@
 #include "common/ProjectFiles.h"
 
+#include "common/Files.h"
 #include "common/Paths.h"
 
 namespace qs {
@@ -27,6 +28,13 @@ std::string imageFolderPath(const std::string& projectFolder)
 std::string imageFilePath(const std::string& projectFolder)
 {
     return joinPath(imageFolderPath(projectFolder), kImageFileName);
+}
+
+void removeStaleProjectTemporaries(const std::string& projectFolder)
+{
+    for (const std::string& path : { parGenFilePath(projectFolder), dnetFilePath(projectFolder),
+             defOffsetFilePath(projectFolder), imageFilePath(projectFolder) })
+        removeStaleTemporaries(path);
 }
 
 } // namespace qs

@@ -19,4 +19,8 @@ std::string defOffsetFilePath(const std::string& projectFolder);
 std::string imageFolderPath(const std::string& projectFolder);
 std::string imageFilePath(const std::string& projectFolder);
 
+// Removes what killed saves left of the project's four files (see
+// removeStaleTemporaries); nothing else in the folder is touched.
+void removeStaleProjectTemporaries(const std::string& projectFolder);
+
 } // namespace qs

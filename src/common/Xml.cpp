@@ -2,6 +2,11 @@
 
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/XmlCheck.h"
+#include "common/XmlEncoding.h"
+
+#include <algorithm>
+#include <utility>
 
 #include <cstring>
 #include <sstream>
@@ -25,47 +30,98 @@ std::string firstCharacters(const std::string& text, std::size_t count)
     return text.substr(0, end);
 }
 
+// A block from pugixml's allocator, freed unless handed over.
+class OwnedBlock {
+public:
+    explicit OwnedBlock(char* data = nullptr)
+        : m_data(data)
+    {
+    }
+    OwnedBlock(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(const OwnedBlock&) = delete;
+    OwnedBlock& operator=(OwnedBlock&& other) noexcept
+    {
+        std::swap(m_data, other.m_data);
+        return *this;
+    }
+    ~OwnedBlock()
+    {
+        if (m_data)
+            pugi::get_memory_deallocation_function()(m_data);
+    }
+    char* get() const { return m_data; }
+    char* release() { return std::exchange(m_data, nullptr); }
+
+private:
+    char* m_data;
+};
+
+std::string faultText(const XmlFault& fault, std::string_view text)
+{
+    const LineAt line = lineAt(text, fault.offset);
+    return parseErrorText(fault.reason, line.number, line.text);
+}
+
 } // namespace
 
 ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
 {
     doc.reset();
-    std::string content;
-    if (auto error = readWholeFile(path, content))
-        return error;
+    // Read straight into a block that pugixml then parses in place and owns:
+    // the largest offset map is hundreds of megabytes, held once.
+    char* data = nullptr;
+    std::size_t size = 0;
+    const auto allocate = [](std::size_t bytes) { return static_cast<char*>(pugi::get_memory_allocation_function()(bytes)); };
+    ErrorText readError = readWholeFile(path, allocate, data, size);
+    OwnedBlock block(data);
+    if (readError)
+        return readError;
 
-    // Offsets are reported relative to the text after a UTF-8 byte-order mark.
-    const std::size_t bomLength = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const std::string_view bytes(data, size);
+    const EncodingCheck encoding = detectEncoding(bytes);
+    std::string converted;
+    std::string_view text;
+    std::optional<XmlFault> fault = utf8Text(bytes, encoding.found, converted, text);
+    if (!fault)
+        fault = encoding.fault;
+    if (!fault)
+        fault = checkWellFormed(text);
+    if (fault)
+        return faultText(*fault, text);
+
+    if (encoding.found.encoding != SourceEncoding::Utf8) {
+        // Converted text: hand pugixml a block of its own holding it.
+        block = OwnedBlock(allocate(converted.empty() ? 1 : converted.size()));
+        if (!block.get())
+            return "Cannot read file \"" + path + "\". Not enough memory.";
+        std::memcpy(block.get(), converted.data(), converted.size());
+        size = converted.size();
+        std::string().swap(converted);
+    }
+    // pugixml skips a UTF-8 byte-order mark itself.
     const pugi::xml_parse_result result =
-        doc.load_buffer(content.data(), content.size(), kParseOptions, pugi::encoding_auto);
+        doc.load_buffer_inplace_own(block.release(), size, kParseOptions, pugi::encoding_utf8);
     if (result)
         return std::nullopt;
     doc.reset();
-
-    std::size_t offset = static_cast<std::size_t>(result.offset < 0 ? 0 : result.offset) + bomLength;
-    if (offset > content.size())
-        offset = content.size();
-    std::size_t line = 1;
-    std::size_t lineStart = bomLength;
-    for (std::size_t i = bomLength; i < offset; ++i) {
-        if (content[i] == '\n') {
-            ++line;
-            lineStart = i + 1;
-        }
-    }
-    std::size_t lineEnd = content.find('\n', lineStart);
-    if (lineEnd == std::string::npos)
-        lineEnd = content.size();
-    if (lineEnd > lineStart && content[lineEnd - 1] == '\r')
-        --lineEnd;
-    return parseErrorText(result.description(), line, content.substr(lineStart, lineEnd - lineStart));
+    // Not reached for a text the check passed; the buffer is spent by now, so
+    // the line is taken from a fresh read.
+    std::string again;
+    if (encoding.found.encoding != SourceEncoding::Utf8 || readWholeFile(path, again))
+        return parseErrorText(result.description(), 0, std::string());
+    const std::size_t offset = static_cast<std::size_t>(result.offset < 0 ? 0 : result.offset);
+    const std::size_t bom = encoding.found.bomLength;
+    return faultText(XmlFault{ result.description(), offset > bom ? offset - bom : 0 },
+        std::string_view(again).substr(std::min(bom, again.size())));
 }
 
 bool loadExistingFile(const std::string& path, pugi::xml_document& doc, ErrorText& error)
 {
     doc.reset();
     error.reset();
-    if (!fileExists(path))
+    bool present = false;
+    error = probeOptionalFile(path, present);
+    if (!present)
         return false;
     error = loadFile(path, doc);
     return !error;

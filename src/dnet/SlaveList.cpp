@@ -1,5 +1,6 @@
 #include "dnet/SlaveList.h"
 
+#include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 #include "dnet/DNetNames.h"
@@ -7,6 +8,17 @@
 
 namespace qs {
 namespace {
+
+ErrorText checkRowText(const SlaveRow& row, std::size_t rowNumber)
+{
+    const std::string where = " of row " + std::to_string(rowNumber);
+    for (const auto& [text, name] : { std::pair{ &row.ID, dnetfile::kId }, std::pair{ &row.NB_IN, dnetfile::kInputCount },
+             std::pair{ &row.NB_OUT, dnetfile::kOutputCount }, std::pair{ &row.Mnemonic, dnetfile::kMnemonic } }) {
+        if (auto error = checkStorableText(*text, name + where))
+            return error;
+    }
+    return std::nullopt;
+}
 
 std::string rowMessage(std::size_t rowNumber, const char* rest)
 {
@@ -48,12 +60,25 @@ ErrorText validateSlaveList(const SlaveList& list)
             return rowMessage(index + 1, "!! Number Byte IN must be 0 or 65535. ");
         if (!wholeNumberInRange(row.NB_OUT, 0, 65535))
             return rowMessage(index + 1, "!! Number Byte OUT must be 0 or 65535. ");
+        if (auto error = checkRowText(row, index + 1))
+            return error;
+    }
+    return std::nullopt;
+}
+
+ErrorText checkSlaveListText(const SlaveList& list)
+{
+    for (std::size_t index = 0; index < list.size() && !list[index].ID.empty(); ++index) {
+        if (auto error = checkRowText(list[index], index + 1))
+            return error;
     }
     return std::nullopt;
 }
 
 ErrorText saveSlaveList(const std::string& path, const SlaveList& list)
 {
+    if (auto error = checkSlaveListText(list))
+        return error;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(dnetfile::kRoot);
     for (const SlaveRow& row : list) {

@@ -42,10 +42,17 @@ inline constexpr const char* kMsgNotAnElement = "Attributes are not supported on
 // at most 64. A missing file gives 64 empty rows without an error.
 SlaveListLoad loadSlaveList(const std::string& path);
 
-// The message of the first row that fails its check, or nothing.
+// The message of the first row that fails its check, or nothing. After a
+// row's numbers its texts are checked for characters a project file cannot
+// store (checkSlaveListText).
 ErrorText validateSlaveList(const SlaveList& list);
 
-// Replaces the file with one `row` per row in use.
+// The first cell of the rows in use holding a character a project file cannot
+// store, named by column and row: the message, or nothing.
+ErrorText checkSlaveListText(const SlaveList& list);
+
+// Replaces the file with one `row` per row in use. Refused, writing nothing,
+// when checkSlaveListText fails.
 ErrorText saveSlaveList(const std::string& path, const SlaveList& list);
 
 } // namespace qs

@@ -10,11 +10,14 @@
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetNames.h"
 #include "offsets/DefOffsetRows.h"
+#include "settings/ParGenElements.h"
 #include "settings/ParGenNames.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -44,11 +47,29 @@ ErrorText requiredNumber(const std::string& text, const char* name, const std::s
 }
 
 // An element's text as a whole number, or the fallback when the element is
-// missing or its text is not a number.
+// missing, holds mixed content or its text is not a number: read exactly as
+// the Set Communication dialog reads it.
 std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
 {
-    const pugi::xml_node element = xml::firstChildElement(root, name);
-    return element ? wholeNumberOr(element.text().get(), fallback) : fallback;
+    const auto text = pargen::elementText(root, name);
+    return text ? wholeNumberOr(*text, fallback) : fallback;
+}
+
+// True unless `path` is a symbolic link whose target, resolved, lies outside
+// the resolved project folder or does not exist.
+bool linkLeadsInside(const std::string& path, const std::string& projectFolder)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    const auto resolve = [](const std::string& p) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(p.c_str(), nullptr), &std::free);
+        return resolved ? std::string(resolved.get()) : std::string();
+    };
+    const std::string target = resolve(path);
+    const std::string folder = resolve(projectFolder);
+    return !target.empty() && !folder.empty() && target.size() > folder.size()
+        && target.compare(0, folder.size(), folder) == 0 && target[folder.size()] == kPathSeparator;
 }
 
 std::uint8_t low8(std::int32_t value)
@@ -103,7 +124,11 @@ ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(m_image.data()), m_image.size());
-    return replaceFileAtomically(imageFilePath(projectFolder), bytes);
+    const std::string path = imageFilePath(projectFolder);
+    // Projects travel between people: a link at bank.bin that leads out of
+    // the project (or nowhere) is replaced by the image rather than followed.
+    const Links links = linkLeadsInside(path, projectFolder) ? Links::Follow : Links::Replace;
+    return replaceFileAtomically(path, bytes, links);
 }
 
 void ImageComposer::resetSettings()
@@ -127,12 +152,17 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     m_outputEntryCount = 0;
 
     const std::string slavesPath = dnetFilePath(projectFolder);
-    if (fileExists(slavesPath)) {
+    bool present = false;
+    if (ErrorText error = probeOptionalFile(slavesPath, present))
+        return error;
+    if (present) {
         if (ErrorText error = readSlaveList(slavesPath))
             return error;
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
-    if (fileExists(offsetsPath)) {
+    if (ErrorText error = probeOptionalFile(offsetsPath, present))
+        return error;
+    if (present) {
         if (ErrorText error = readOffsetMap(offsetsPath))
             return error;
     }
@@ -271,8 +301,9 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
     m_settings.Fixed132 = 1;
 
     const std::string path = parGenFilePath(projectFolder);
-    if (!fileExists(path))
-        return std::nullopt;
+    bool present = false;
+    if (ErrorText error = probeOptionalFile(path, present); error || !present)
+        return error;
     if (ErrorText error = loadDocument(path))
         return error;
     const pugi::xml_node root = xml::rootElement(m_document);
@@ -293,8 +324,8 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
     s.DefaultGateway[2] = low8(numberOr(root, pargen::kGateway[2], 0));
     s.DefaultGateway[3] = low8(numberOr(root, pargen::kGateway[3], 1));
 
-    const pugi::xml_node enableGateway = xml::firstChildElement(root, pargen::kGatewayEnabled);
-    if (!enableGateway || std::strcmp(enableGateway.text().get(), "1") != 0) {
+    // Only the exact text "1" turns the gateway on, as in the dialog.
+    if (pargen::elementText(root, pargen::kGatewayEnabled) != std::optional<std::string>("1")) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;
     }

@@ -56,6 +56,17 @@ private:
     std::size_t m_count = 0;
 };
 
+// The settings of a project without pargen.xml: address, mask, gateway,
+// array sizes and device ID all 0.
+bool noCommSettings(const ImageSettings& s)
+{
+    for (int i = 0; i < 4; ++i) {
+        if (s.IpAddress[i] != 0 || s.SubnetMask[i] != 0 || s.DefaultGateway[i] != 0)
+            return false;
+    }
+    return s.EthInputSize == 0 && s.EthOutputSize == 0 && s.DeviceId == 0;
+}
+
 class Inspector {
 public:
     Inspector(const std::uint8_t* image, ImageInspection& result) : m_image(image), m_result(result) {}
@@ -152,8 +163,14 @@ private:
         case 500000:
             break;
         case 0:
-            m_result.warnings.push_back(
-                "No DeviceNet baud rate (0): the project had no communication settings file.");
+            // The composer writes baud 0 only when the project has no
+            // communication settings file, and then every setting is 0.
+            if (noCommSettings(s))
+                m_result.warnings.push_back(
+                    "No DeviceNet baud rate (0): the project had no communication settings file.");
+            else
+                error("The DeviceNet baud rate is 0 although the communication settings are not all 0; the composer"
+                      " writes baud 0 only for a project without communication settings.");
             break;
         default:
             error("The DeviceNet baud rate " + std::to_string(s.BaudRate)
@@ -334,15 +351,21 @@ void writeEntries(std::ostream& out, const char* title, const std::vector<MapEnt
 
 } // namespace
 
-ImageInspection inspectImage(std::string_view bytes)
+ImageInspection inspectImageSize(std::size_t size)
 {
     ImageInspection result;
-    result.size = bytes.size();
-    if (bytes.size() != kImageSize) {
-        result.errors.push_back("The image holds " + std::to_string(bytes.size())
+    result.size = size;
+    if (size != kImageSize)
+        result.errors.push_back("The image holds " + std::to_string(size)
                                 + " bytes; a configuration image holds exactly 8192.");
+    return result;
+}
+
+ImageInspection inspectImage(std::string_view bytes)
+{
+    ImageInspection result = inspectImageSize(bytes.size());
+    if (!result.errors.empty())
         return result;
-    }
     result.decoded = true;
     Inspector(reinterpret_cast<const std::uint8_t*>(bytes.data()), result).run();
     return result;

@@ -37,6 +37,11 @@ struct ImageInspection {
 // against the slave table, and the fill after the last records and entries.
 ImageInspection inspectImage(std::string_view bytes);
 
+// What inspectImage says of a file of `size` bytes without reading it: an
+// error when the size is wrong (then there is nothing more to inspect), no
+// error otherwise.
+ImageInspection inspectImageSize(std::size_t size);
+
 // The inspection as text for a person, and as a JSON document.
 std::string inspectionText(const ImageInspection& inspection);
 std::string inspectionJson(const ImageInspection& inspection);

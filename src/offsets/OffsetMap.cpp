@@ -2,6 +2,7 @@
 
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
+#include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 #include "dnet/DNetNames.h"
@@ -192,8 +193,32 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map)
     return problems.result();
 }
 
+ErrorText checkOffsetMapText(const OffsetMap& map)
+{
+    for (std::size_t slave = 0; slave < map.size(); ++slave) {
+        const SlaveOffsets& record = map[slave];
+        for (const auto& direction : kDirections) {
+            const char* side = direction.offsets == &SlaveOffsets::OffsetIN ? "input" : "output";
+            for (const auto list : { direction.offsets, direction.mnemonics }) {
+                const auto& texts = record.*list;
+                const char* column = list == direction.offsets ? kOffset : kMnemonic;
+                for (std::size_t byte = 0; byte < texts.size(); ++byte) {
+                    // The field's name is built only for a text that fails.
+                    if (checkStorableText(texts[byte], std::string()))
+                        return checkStorableText(texts[byte],
+                            std::string(column) + " of " + side + " byte " + std::to_string(byte) + " of slave "
+                                + std::to_string(slave + 1) + " (ID " + std::to_string(record.ID) + ")");
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
+    if (auto error = checkOffsetMapText(map))
+        return error;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(kRoot);
     for (const SlaveOffsets& record : map) {

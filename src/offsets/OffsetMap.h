@@ -56,7 +56,12 @@ SlavesLoad loadSlaves(const std::string& projectFolder);
 // is returned.
 ErrorText loadOffsets(const std::string& path, OffsetMap& map);
 
-// Replaces DefOffset.xml at `path` with the map.
+// The first offset or mnemonic holding a character a project file cannot
+// store, named by byte and slave: the message, or nothing.
+ErrorText checkOffsetMapText(const OffsetMap& map);
+
+// Replaces DefOffset.xml at `path` with the map. Refused, writing nothing,
+// when checkOffsetMapText fails.
 ErrorText saveOffsets(const std::string& path, const OffsetMap& map);
 
 // The positions the duplicate check keeps track of: 0 to 499, the largest

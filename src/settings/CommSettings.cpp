@@ -1,7 +1,9 @@
 #include "settings/CommSettings.h"
 
+#include "settings/ParGenElements.h"
 #include "settings/ParGenNames.h"
 
+#include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
 
@@ -41,22 +43,7 @@ constexpr TextElement kNetworkElements[] = {
     { pargen::kDeviceId, &CommSettings::DNET_DEV_ID },
 };
 
-// The text of the first child element named `name` when its content is one
-// text (or CDATA) piece or nothing at all; nothing when the element is
-// missing or holds anything else, so the field keeps its default.
-std::optional<std::string> elementText(const pugi::xml_node& root, const char* name)
-{
-    const pugi::xml_node element = xml::firstChildElement(root, name);
-    if (!element)
-        return std::nullopt;
-    const pugi::xml_node content = element.first_child();
-    if (!content)
-        return std::string();
-    const bool isText = content.type() == pugi::node_pcdata || content.type() == pugi::node_cdata;
-    if (!isText || content.next_sibling())
-        return std::nullopt;
-    return std::string(content.value());
-}
+using pargen::elementText;
 
 std::int32_t baudIndexFromText(const std::string& text)
 {
@@ -159,8 +146,23 @@ CommSettingsLoad loadCommSettings(const std::string& path)
     return result;
 }
 
+ErrorText checkCommSettingsText(const CommSettings& settings)
+{
+    for (const auto& element : kAddressElements) {
+        if (auto error = checkStorableText(settings.*element.field, element.name))
+            return error;
+    }
+    for (const auto& element : kNetworkElements) {
+        if (auto error = checkStorableText(settings.*element.field, element.name))
+            return error;
+    }
+    return std::nullopt;
+}
+
 ErrorText saveCommSettings(const std::string& path, const CommSettings& settings)
 {
+    if (auto error = checkCommSettingsText(settings))
+        return error;
     pugi::xml_document doc;
     pugi::xml_node root = doc.append_child(pargen::kRoot);
     for (const auto& element : kAddressElements)

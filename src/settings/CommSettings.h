@@ -47,10 +47,15 @@ struct CommSettingsLoad {
 CommSettingsLoad loadCommSettings(const std::string& path);
 
 // Replaces the file with the 18 elements of `settings`, nothing else.
+// Refused, writing nothing, when checkCommSettingsText fails.
 ErrorText saveCommSettings(const std::string& path, const CommSettings& settings);
 
 // The 17 value checks in order; the message of the first that fails, or
 // nothing when all pass. The flag and the baud index take no part.
 ErrorText validateCommSettings(const CommSettings& settings);
+
+// The first text field holding a character a project file cannot store (see
+// checkStorableText), named by its element: the message, or nothing.
+ErrorText checkCommSettingsText(const CommSettings& settings);
 
 } // namespace qs

@@ -53,31 +53,47 @@ std::optional<std::string_view> entryKey(std::string_view line)
     return key;
 }
 
+// The value as written to its line: quoted when the reader would otherwise
+// trim it or strip its quotes.
+std::string storedValue(const std::string& value)
+{
+    const std::string_view trimmedValue = trimmed(value);
+    const bool quotesStripped = trimmedValue.size() >= 2 && (trimmedValue.front() == '"' || trimmedValue.front() == '\'')
+        && trimmedValue.back() == trimmedValue.front();
+    if (trimmedValue.size() != value.size() || quotesStripped)
+        return "\"" + value + "\"";
+    return value;
+}
+
 } // namespace
 
 ErrorText ProfileFile::load(const std::string& path)
 {
     m_lines.clear();
-    if (!fileExists(path))
-        return std::nullopt;
+    m_byteOrderMark = false;
+    bool present = false;
+    if (auto error = probeOptionalFile(path, present); error || !present)
+        return error;
     std::string content;
     if (auto error = readWholeFile(path, content))
         return error;
+    // A byte-order mark (Notepad writes one) is no part of the first line,
+    // else it would hide the first section; it is written back as found.
     std::size_t start = 0;
+    m_byteOrderMark = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (m_byteOrderMark)
+        start = 3;
+    // Lines end in LF, CR LF or a lone CR, so that no line ending is ever
+    // taken for part of a section name or value.
     while (start < content.size()) {
-        const auto newline = content.find('\n', start);
-        if (newline == std::string::npos) {
+        const auto end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
             m_lines.push_back({content.substr(start), ""});
             break;
         }
-        std::size_t end = newline;
-        std::string ending = "\n";
-        if (end > start && content[end - 1] == '\r') {
-            --end;
-            ending = "\r\n";
-        }
-        m_lines.push_back({content.substr(start, end - start), ending});
-        start = newline + 1;
+        const std::size_t endingLength = content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        m_lines.push_back({content.substr(start, end - start), content.substr(end, endingLength)});
+        start = end + endingLength;
     }
     return std::nullopt;
 }
@@ -120,20 +136,22 @@ std::optional<std::string> ProfileFile::value(const std::string& section, const 
 
 std::string ProfileFile::newLineEnding() const
 {
-    return !m_lines.empty() && m_lines.front().ending == "\r\n" ? "\r\n" : "\n";
+    // New lines end like the file's first line.
+    return !m_lines.empty() && !m_lines.front().ending.empty() ? m_lines.front().ending : "\n";
 }
 
 bool ProfileFile::setValue(const std::string& section, const std::string& key, const std::string& value)
 {
     if (value.find_first_of("\r\n") != std::string::npos)
         return false;
+    const std::string stored = storedValue(value);
     const std::string ending = newLineEnding();
     const auto header = findSection(section);
     if (!header) {
         if (!m_lines.empty() && m_lines.back().ending.empty())
             m_lines.back().ending = ending;
         m_lines.push_back({"[" + section + "]", ending});
-        m_lines.push_back({key + "=" + value, ending});
+        m_lines.push_back({key + "=" + stored, ending});
         return true;
     }
     const std::size_t end = sectionEnd(*header);
@@ -144,20 +162,20 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
         if (!lineKey)
             continue;
         if (sameName(*lineKey, key)) {
-            line = line.substr(0, line.find('=') + 1) + value;
+            line = line.substr(0, line.find('=') + 1) + stored;
             return true;
         }
         insertAt = i + 1;
     }
     if (insertAt > 0 && m_lines[insertAt - 1].ending.empty())
         m_lines[insertAt - 1].ending = ending;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + value, ending});
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + stored, ending});
     return true;
 }
 
 std::string ProfileFile::text() const
 {
-    std::string all;
+    std::string all = m_byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const Line& line : m_lines) {
         all += line.content;
         all += line.ending;

@@ -24,7 +24,9 @@ public:
 
     // Sets the key, creating the section (at the end) and the key (after the
     // section's last entry) when missing. A value holding a line break cannot
-    // be stored on one line: it is refused and false returned.
+    // be stored on one line: it is refused and false returned. A value that
+    // value() would change (blanks at either end, enclosing quotes) is
+    // written in double quotes, so that it always reads back unchanged.
     bool setValue(const std::string& section, const std::string& key, const std::string& value);
 
     // The whole text as it would be written.
@@ -36,7 +38,7 @@ public:
 private:
     struct Line {
         std::string content; // without the line ending
-        std::string ending;  // "\n", "\r\n" or "" for a last line without one
+        std::string ending;  // "\n", "\r\n", "\r" or "" for a last line without one
     };
 
     std::optional<std::size_t> findSection(const std::string& section) const;
@@ -44,6 +46,7 @@ private:
     std::string newLineEnding() const;
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
 };
 
 } // namespace qs

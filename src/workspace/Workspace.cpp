@@ -1,6 +1,7 @@
 #include "workspace/Workspace.h"
 
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "workspace/ProfileFile.h"
 
 #include <algorithm>
@@ -22,24 +23,25 @@ void createFolderQuietly(const std::string& path)
     ::mkdir(path.c_str(), 0777);
 }
 
-// A restored name counts only when its folder, links resolved, lies inside
-// the projects folder: a hand-edited preferences file must not lead the
-// dialogs to write elsewhere.
+// A restored name counts only when its folder lies below the projects
+// folder by name: a hand-edited preferences file must not lead the dialogs
+// to write elsewhere ("/../elsewhere"). This is the rule of the Open project
+// chooser too, which offers every folder below PROJECTS and follows links
+// there, so a project reached through a link inside PROJECTS is restored as
+// it was opened.
 bool liesInside(const std::string& folder, const std::string& root)
 {
-    std::error_code error;
-    const fs::path resolvedFolder = fs::weakly_canonical(folder, error);
-    if (error)
+    if (folder.compare(0, root.size(), root) != 0 || folder.size() <= root.size() || folder[root.size()] != kPathSeparator)
         return false;
-    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
-    if (error)
-        return false;
-    auto f = resolvedFolder.begin();
-    for (auto r = resolvedRoot.begin(); r != resolvedRoot.end(); ++r, ++f) {
-        if (r->empty())
-            continue; // the trailing empty element of a path ending in a separator
-        if (f == resolvedFolder.end() || *f != *r)
+    std::size_t start = root.size() + 1;
+    while (start <= folder.size()) {
+        std::size_t end = folder.find(kPathSeparator, start);
+        if (end == std::string::npos)
+            end = folder.size();
+        const std::string_view part = std::string_view(folder).substr(start, end - start);
+        if (part == "." || part == "..")
             return false;
+        start = end + 1;
     }
     return true;
 }
@@ -53,8 +55,15 @@ bool isPlainFolderName(const std::string& name)
     const bool hasControlCharacter = std::any_of(name.begin(), name.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     });
+    // The name must read back unchanged from the preferences file on any
+    // system: its reader trims blanks and one pair of enclosing quotes, and
+    // "\\" separates folders where the file was first written.
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool blankAtEnds = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
+    const bool enclosedInQuotes
+        = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front();
     return !name.empty() && name != "." && name != ".." && name.find(kPathSeparator) == std::string::npos
-        && !hasControlCharacter;
+        && name.find('\\') == std::string::npos && !hasControlCharacter && !blankAtEnds && !enclosedInQuotes;
 }
 
 void Workspace::initialize(const std::string& appFolder)
@@ -169,6 +178,8 @@ void Workspace::openProject(const FolderChooser& chooseFolder)
     ProjectFolder = folder;
     ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();
     updateProjectFiles();
+    if (passesProjectGate())
+        removeStaleProjectTemporaries(ProjectFolder);
 }
 
 } // namespace qs

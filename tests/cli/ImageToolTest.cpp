@@ -2,9 +2,13 @@
 #include "JsonCheck.h"
 
 #include "cli/ImageTool.h"
+#include "common/Error.h"
 #include "image/ImageComposer.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <thread>
 
 #include <memory>
 
@@ -187,6 +191,89 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
     const ToolRun equalJson = runTool({"diff", "--json", m_project.path(), m_project.path()});
     EXPECT_EQ(equalJson.status, kDiffEqual);
     EXPECT_EQ(SchemaCheck(schema).check(parseJson(equalJson.out)), std::vector<std::string>());
+}
+
+// -o onto what is not a regular file: a pipe or a character device is
+// written into and stays what it was; anything else is refused. Never is the
+// node replaced by a file (as root, /dev/null would be the system's).
+TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
+{
+    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    const std::string expected = readBytes(m_project / "bin/bank.bin");
+
+    const std::string fifo = m_project / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = readBytes(fifo); });
+    const ToolRun toPipe = runTool({"compose", m_project.path(), "-o", fifo});
+    reader.join();
+    EXPECT_EQ(toPipe.status, kToolSuccess) << toPipe.err;
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    const ToolRun toNull = runTool({"compose", m_project.path(), "-o", "/dev/null"});
+    EXPECT_EQ(toNull.status, kToolSuccess) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // Piped on: the image is the tool's standard output.
+    const std::string piped = m_project / "piped.bin";
+    const std::string command = std::string(QS_IMAGE_TOOL) + " compose '" + m_project.path()
+        + "' -o /dev/stdout | cat > '" + piped + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readBytes(piped), expected);
+
+    fs::create_directory(m_project / "folder.bin");
+    const ToolRun toFolder = runTool({"compose", m_project.path(), "-o", m_project / "folder.bin"});
+    EXPECT_EQ(toFolder.status, kToolFailure);
+    EXPECT_TRUE(fs::is_directory(m_project / "folder.bin"));
+}
+
+// Projects travel between people: a link at the default bin/bank.bin that
+// leads out of the project is replaced, not followed; one inside is followed.
+TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
+{
+    TempFolder outside;
+    writeText(outside / "victim", "not an image");
+    fs::create_directories(m_project / "bin");
+    fs::create_symlink(outside / "victim", m_project / "bin/bank.bin");
+    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    EXPECT_EQ(readBytes(outside / "victim"), "not an image");
+    EXPECT_FALSE(fs::is_symlink(m_project / "bin/bank.bin"));
+    EXPECT_EQ(readBytes(m_project / "bin/bank.bin").size(), kImageSize);
+
+    fs::remove(m_project / "bin/bank.bin");
+    writeText(m_project / "bin/kept.bin", "old");
+    fs::create_symlink("kept.bin", m_project / "bin/bank.bin");
+    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    EXPECT_TRUE(fs::is_symlink(m_project / "bin/bank.bin"));
+    EXPECT_EQ(readBytes(m_project / "bin/kept.bin").size(), kImageSize);
+
+    // -o follows what the user names, and its messages name the path as given.
+    fs::create_symlink(outside / "victim", m_project / "out.bin");
+    ASSERT_EQ(runTool({"compose", m_project.path(), "-o", m_project / "out.bin"}).status, kToolSuccess);
+    EXPECT_EQ(readBytes(outside / "victim").size(), kImageSize);
+    fs::permissions(outside / "victim", fs::perms::owner_read);
+    const ToolRun refused = runTool({"compose", m_project.path(), "-o", m_project / "out.bin"});
+    EXPECT_EQ(refused.status, kToolFailure);
+    EXPECT_NE(refused.err.find(qs::quoted(m_project / "out.bin")), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find(outside.path()), std::string::npos) << refused.err;
+}
+
+// The size is checked before anything is read: a sparse file of 64 GiB
+// would otherwise be read whole (or exhaust memory) before being refused.
+TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
+{
+    const std::string huge = m_project / "huge.bin";
+    writeText(huge, "");
+    std::error_code error;
+    fs::resize_file(huge, std::uintmax_t{64} << 30, error);
+    if (error)
+        GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << error.message();
+    const ToolRun run = runTool({"inspect", huge});
+    EXPECT_EQ(run.status, kToolFailure);
+    EXPECT_NE(run.err.find("The image holds 68719476736 bytes; a configuration image holds exactly 8192."),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(ImageToolUsage, HelpAndUsageErrors)

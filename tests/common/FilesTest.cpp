@@ -130,3 +130,49 @@ TEST(ReadWholeFile, ReadsBytesAndNamesAMissingFile)
 }
 
 } // namespace
+
+namespace {
+
+// What a kill between creating and renaming the temporary file leaves behind
+// goes at the next save of that file; nothing else does.
+TEST(RemoveStaleTemporaries, RemovesOnlyTemporariesOfOurOwnNaming)
+{
+    TempDir dir;
+    const char* const stale[] = { "DefOffset.xml.tmp-aB3xY9", "DefOffset.xml.tmp-000000" };
+    const char* const kept[] = { "DefOffset.xml.tmp-aB3xY", "DefOffset.xml.tmp-aB3xY9z", "DefOffset.xml.tmp-aB_xY9",
+        "Other.xml.tmp-aB3xY9", "xDefOffset.xml.tmp-aB3xY9", "DefOffset.xml.tmp-aB3xY9.bak", "notes.txt" };
+    for (const char* name : stale)
+        writeFile(dir / name, "partial");
+    for (const char* name : kept)
+        writeFile(dir / name, "keep");
+    fs::create_directory(dir / "DefOffset.xml.tmp-FOLDER");
+
+    ASSERT_FALSE(qs::replaceFileAtomically(dir / "DefOffset.xml", "<Define_Offset/>"));
+    for (const char* name : stale)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const char* name : kept)
+        EXPECT_EQ(readFile(dir / name), "keep") << name;
+    EXPECT_TRUE(fs::is_directory(dir / "DefOffset.xml.tmp-FOLDER"));
+    EXPECT_EQ(readFile(dir / "DefOffset.xml"), "<Define_Offset/>");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReplaceFileAtomically, NeverReplacesWhatIsNotARegularFile)
+{
+    TempDir dir;
+    const std::string fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, dir / "link");
+    for (const std::string& path : { fifo, dir / "link" }) {
+        const qs::ErrorText error = qs::replaceFileAtomically(path, "x");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, "Cannot create file \"" + path + "\". It exists and is not a regular file.");
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+} // namespace

@@ -105,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         Corruption{"ReservedByteOfRecord", [](ConfigImage& i) { i[17] = 1; }, false, "Byte 17 in slave record 1"},
         Corruption{"BaudRateUnknown", [](ConfigImage& i) { setU32(i, 6144, 100000); }, true,
                    "baud rate 100000 bit/s"},
+        // Baud 0 beside settings that are not all 0: no composition writes that.
+        Corruption{"BaudRateZeroWithSettings", [](ConfigImage& i) { setU32(i, 6144, 0); }, true,
+                   "baud rate is 0 although the communication settings are not all 0"},
         Corruption{"SlaveCountTooLow", [](ConfigImage& i) { i[6268] = 2; }, true,
                    "Slave record 2 lies after the last of the 2 slaves"},
         Corruption{"SlaveCountTooHigh", [](ConfigImage& i) { i[6268] = 4; }, true,

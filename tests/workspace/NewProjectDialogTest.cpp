@@ -165,10 +165,16 @@ TEST_F(NewProjectDialogTest, OkCreatesTheProjectAndMakesItCurrent)
 TEST_F(NewProjectDialogTest, TakesTheNameExactlyAsTyped)
 {
     show();
+    // Blanks at the ends would not survive the preferences file: refused.
     pressOk(QStringLiteral(" Plant 4 "));
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Name project not valid")});
+    EXPECT_FALSE(folderExists(join(projects(), " Plant 4 ")));
+
+    pressOk(QStringLiteral("Plant  4"));
     EXPECT_FALSE(m_dialog.isVisible());
-    EXPECT_EQ(m_workspace.ProjectName, " Plant 4 ");
-    EXPECT_TRUE(folderExists(join(projects(), " Plant 4 ")));
+    EXPECT_EQ(m_workspace.ProjectName, "Plant  4");
+    EXPECT_TRUE(folderExists(join(projects(), "Plant  4")));
 }
 
 TEST_F(NewProjectDialogTest, GrantsACloseRequestExactlyWhenMayCloseIsSet)

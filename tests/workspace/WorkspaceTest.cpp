@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,13 +122,21 @@ TEST_F(WorkspaceTest, AStoredProjectThatIsGoneOrOutsideIsNotOpenedButWrittenBack
     }
 }
 
-TEST_F(WorkspaceTest, ALinkLeadingOutOfTheProjectsFolderIsNotOpened)
+// The chooser offers every folder below PROJECTS, links included; the
+// restore follows the same rule, so what was opened is what comes back.
+TEST_F(WorkspaceTest, AProjectReachedThroughALinkInsidePROJECTSIsRestoredAsOpened)
 {
     fs::create_directories(m_dir / "elsewhere");
     start(); // creates PROJECTS
     fs::create_directory_symlink(m_dir / "elsewhere", projects() + "/Linked");
-    writePreferences("Linked");
-    EXPECT_EQ(start().ProjectFolder, projects());
+    qs::Workspace ws = start();
+    ws.openProject(chooser(true, projects() + "/Linked"));
+    ASSERT_EQ(ws.ProjectFolder, projects() + "/Linked");
+    ASSERT_FALSE(ws.savePreferences());
+
+    const qs::Workspace restored = start();
+    EXPECT_EQ(restored.ProjectName, "/Linked");
+    EXPECT_EQ(restored.ProjectFolder, projects() + "/Linked");
 }
 
 TEST_F(WorkspaceTest, CreatingPlant2MakesItCurrent)
@@ -165,6 +175,13 @@ TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
         {"*", std::string("a\0b", 3), {nameNotValid}},
         {"*", "Plant1\nPlant5", {nameNotValid}}, // a pasted line break
         {"*", "Tab\tname", {nameNotValid}},
+        // Names the preferences file would not give back unchanged.
+        {"*", " Plant1", {nameNotValid}},
+        {"*", "Plant1 ", {nameNotValid}},
+        {"*", "   ", {nameNotValid}},
+        {"*", "\"Plant1\"", {nameNotValid}},
+        {"*", "'Plant1'", {nameNotValid}},
+        {"*", "Area\\Plant1", {nameNotValid}},
         {"*/missing", "Plant4", {}}, // the file system refuses: no message, stays open
     };
     makeProject("Plant1");
@@ -203,6 +220,24 @@ TEST_F(WorkspaceTest, OpenProjectDerivesTheName)
     ws.openProject(chooser(true, projects()));
     EXPECT_EQ(ws.ProjectName, "");
     EXPECT_EQ(ws.ProjectFolder, projects());
+}
+
+TEST_F(WorkspaceTest, OpeningAProjectRemovesTemporariesLeftByKilledSaves)
+{
+    makeProject("Plant1");
+    const std::string folder = projects() + "/Plant1";
+    fs::create_directories(folder + "/bin");
+    const std::string stale[] = { folder + "/pargen.xml.tmp-Ab12Cd", folder + "/DNET_Net.xml.tmp-XXXXXX",
+        folder + "/DefOffset.xml.tmp-zzzzzz", folder + "/bin/bank.bin.tmp-a1b2c3" };
+    for (const std::string& path : stale)
+        std::ofstream(path) << "partial";
+    std::ofstream(folder + "/notes.tmp-Ab12Cd") << "keep";
+
+    qs::Workspace ws = start();
+    ws.openProject(chooser(true, folder));
+    for (const std::string& path : stale)
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(folder + "/notes.tmp-Ab12Cd"));
 }
 
 TEST_F(WorkspaceTest, CancelledOpenRecomputesTheNameOfACreatedProject)
