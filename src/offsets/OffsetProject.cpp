@@ -37,6 +37,9 @@ OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& 
 {
     if (auto message = checkOutputDuplicates(project.map))
         return {OffsetSave::Outcome::Refused, std::move(*message)};
+    // A character the file cannot carry is the user's to correct, like a duplicate.
+    if (auto message = checkOffsetMapText(project.map))
+        return {OffsetSave::Outcome::Refused, std::move(*message)};
     if (project.slaveListError) {
         return {OffsetSave::Outcome::Refused,
                 "The offsets are not saved: the slave list could not be read completely, and saving would drop "

@@ -157,7 +157,15 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
     EXPECT_EQ(result.message, *qs::checkOutputDuplicates(project.map));
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
 
+    // A control character typed into a mnemonic is the user's to correct.
     project.map[0].OffsetOUT = {"4", "None"};
+    project.map[0].MnemonicOUT = {"", std::string("bell\x07")};
+    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
+    EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
+    EXPECT_EQ(result.message, *qs::checkOffsetMapText(project.map));
+    EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
+    project.map[0].MnemonicOUT = {"", ""};
+
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
     EXPECT_EQ(read(path("DefOffset.xml")), "<Define_Offset><Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"4\" "
