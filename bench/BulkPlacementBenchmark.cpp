@@ -41,7 +41,7 @@ void BM_PlaceAllInFreePositions(benchmark::State& state)
         state.PauseTiming();
         qs::OffsetMap map = start;
         state.ResumeTiming();
-        placed = qs::placeAllInFreePositions(map, {500, 500}).placed;
+        placed = qs::placeAllInFreePositions(map, { 500, 500 }).placed;
         benchmark::DoNotOptimize(map);
     }
     state.counters["placed"] = static_cast<double>(placed);

@@ -27,7 +27,7 @@ constexpr int kPlacedPerSlave = 8; // 64 x 8 = 512 placed bytes in each directio
 
 std::string g_project;
 std::string g_changed; // the same project with one byte moved and one slave renamed
-std::string g_image;   // the image composed from g_project
+std::string g_image; // the image composed from g_project
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -38,11 +38,11 @@ void writeFile(const std::string& path, const std::string& text)
 void writeLargeProject(const std::string& folder)
 {
     writeFile(folder + "/pargen.xml",
-              "<Par_Gen><Eth_IP1>192</Eth_IP1><Eth_IP2>168</Eth_IP2><Eth_IP3>0</Eth_IP3><Eth_IP4>5</Eth_IP4>"
-              "<Eth_SM1>255</Eth_SM1><Eth_SM2>255</Eth_SM2><Eth_SM3>255</Eth_SM3><Eth_SM4>0</Eth_SM4>"
-              "<Eth_GAT1>192</Eth_GAT1><Eth_GAT2>168</Eth_GAT2><Eth_GAT3>0</Eth_GAT3><Eth_GAT4>1</Eth_GAT4>"
-              "<Eth_EN_GAT>1</Eth_EN_GAT><Eth_PORT>44818</Eth_PORT><Eth_NumByte_IN>500</Eth_NumByte_IN>"
-              "<Eth_NumByte_OUT>500</Eth_NumByte_OUT><DNET_DEV_ID>0</DNET_DEV_ID><DNET_BAUD>2</DNET_BAUD></Par_Gen>");
+        "<Par_Gen><Eth_IP1>192</Eth_IP1><Eth_IP2>168</Eth_IP2><Eth_IP3>0</Eth_IP3><Eth_IP4>5</Eth_IP4>"
+        "<Eth_SM1>255</Eth_SM1><Eth_SM2>255</Eth_SM2><Eth_SM3>255</Eth_SM3><Eth_SM4>0</Eth_SM4>"
+        "<Eth_GAT1>192</Eth_GAT1><Eth_GAT2>168</Eth_GAT2><Eth_GAT3>0</Eth_GAT3><Eth_GAT4>1</Eth_GAT4>"
+        "<Eth_EN_GAT>1</Eth_EN_GAT><Eth_PORT>44818</Eth_PORT><Eth_NumByte_IN>500</Eth_NumByte_IN>"
+        "<Eth_NumByte_OUT>500</Eth_NumByte_OUT><DNET_DEV_ID>0</DNET_DEV_ID><DNET_BAUD>2</DNET_BAUD></Par_Gen>");
 
     std::string slaves = "<DNET_Net>";
     for (int s = 0; s < kSlaves; ++s)
@@ -83,7 +83,8 @@ BENCHMARK(BM_ComposeImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_ParseThreeFilesWithPugixml(benchmark::State& state)
 {
     pugi::xml_document document;
-    const std::string files[] = {g_project + "/DNET_Net.xml", g_project + "/DefOffset.xml", g_project + "/pargen.xml"};
+    const std::string files[]
+        = { g_project + "/DNET_Net.xml", g_project + "/DefOffset.xml", g_project + "/pargen.xml" };
     for (const std::string& file : files) {
         if (!document.load_file(file.c_str())) {
             state.SkipWithError("cannot parse");
@@ -177,7 +178,8 @@ int main(int argc, char** argv)
         auto composer = std::make_unique<qs::ImageComposer>();
         if (composer->composeImage(g_project))
             return 1;
-        writeFile(g_image, std::string(reinterpret_cast<const char*>(composer->image().data()), composer->image().size()));
+        writeFile(
+            g_image, std::string(reinterpret_cast<const char*>(composer->image().data()), composer->image().size()));
     }
 
     benchmark::Initialize(&argc, argv);

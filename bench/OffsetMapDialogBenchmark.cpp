@@ -32,8 +32,8 @@ constexpr int kBytesEachWay = 1000;
 constexpr int kLargestSlave = 65535;
 constexpr int kPlacedOutputsPerSlave = 7; // 64 x 7 = 448 distinct output positions
 
-std::string g_manySlaves;   // 64 slaves x 1,000 bytes each way
-std::string g_largeSlaves;  // 2 slaves x 65,535 bytes each way
+std::string g_manySlaves; // 64 slaves x 1,000 bytes each way
+std::string g_largeSlaves; // 2 slaves x 65,535 bytes each way
 std::string g_emptyProject; // no files at all
 int g_messages = 0;
 
@@ -48,7 +48,7 @@ void writeProject(const std::string& folder, int slaves, int bytes)
 {
     fs::create_directories(folder);
     writeFile(folder + "/pargen.xml",
-              "<Par_Gen><Eth_NumByte_IN>500</Eth_NumByte_IN><Eth_NumByte_OUT>500</Eth_NumByte_OUT></Par_Gen>");
+        "<Par_Gen><Eth_NumByte_IN>500</Eth_NumByte_IN><Eth_NumByte_OUT>500</Eth_NumByte_OUT></Par_Gen>");
     std::string list = "<DNET_Net>";
     for (int s = 0; s < slaves; ++s)
         list += "<row ID=\"" + std::to_string(s) + "\" NB_IN=\"" + std::to_string(bytes) + "\" NB_OUT=\""
@@ -63,12 +63,10 @@ void writeProject(const std::string& folder, int slaves, int bytes)
                 + "i" + std::to_string(b) + "\"/>";
         map += "</ByteIN><ByteOUT>";
         for (int b = 0; b < bytes; ++b) {
-            const std::string offset
-                = b < kPlacedOutputsPerSlave && s * kPlacedOutputsPerSlave + b < 500
+            const std::string offset = b < kPlacedOutputsPerSlave && s * kPlacedOutputsPerSlave + b < 500
                 ? std::to_string(s * kPlacedOutputsPerSlave + b)
                 : "None";
-            map += "<row Offset=\"" + offset + "\" Mnemonic=\"s" + std::to_string(s) + "o" + std::to_string(b)
-                + "\"/>";
+            map += "<row Offset=\"" + offset + "\" Mnemonic=\"s" + std::to_string(s) + "o" + std::to_string(b) + "\"/>";
         }
         map += "</ByteOUT></Nodo_DNET>";
     }

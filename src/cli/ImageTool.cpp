@@ -4,8 +4,8 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
-#include "image/ImageInspection.h"
 #include "image/ImageComposer.h"
+#include "image/ImageInspection.h"
 #include "review/Configuration.h"
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
@@ -21,76 +21,75 @@ namespace {
 
 constexpr const char* kProgram = "qs20418-image";
 
-constexpr const char* kMainHelp =
-    "Usage: qs20418-image COMMAND ...\n"
-    "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
-    "\n"
-    "Commands:\n"
-    "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
-    "  inspect FILE [--json]           decode an image and verify it\n"
-    "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
-    "                                  describe the project: settings, slaves, I/O maps,\n"
-    "                                  problems and the image's SHA-256\n"
-    "  diff A B [--json]               compare two projects or images (any mix)\n"
-    "\n"
-    "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
-    "\"qs20418-image --version\" prints the version.\n";
+constexpr const char* kMainHelp
+    = "Usage: qs20418-image COMMAND ...\n"
+      "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
+      "\n"
+      "Commands:\n"
+      "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
+      "  inspect FILE [--json]           decode an image and verify it\n"
+      "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+      "                                  describe the project: settings, slaves, I/O maps,\n"
+      "                                  problems and the image's SHA-256\n"
+      "  diff A B [--json]               compare two projects or images (any mix)\n"
+      "\n"
+      "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
+      "\"qs20418-image --version\" prints the version.\n";
 
-constexpr const char* kComposeHelp =
-    "Usage: qs20418-image compose PROJECT_DIR [-o FILE]\n"
-    "Composes the configuration image from the project's pargen.xml, DNET_Net.xml and\n"
-    "DefOffset.xml and writes it, replacing the file atomically.\n"
-    "\n"
-    "  -o, --output FILE   write the image to FILE instead of PROJECT_DIR/bin/bank.bin\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "Exit status: 0 when the image is written; 1 when the project cannot be composed\n"
-    "or the file cannot be written (the message goes to standard error and no file is\n"
-    "written or changed); 2 for a usage error.\n";
+constexpr const char* kComposeHelp
+    = "Usage: qs20418-image compose PROJECT_DIR [-o FILE]\n"
+      "Composes the configuration image from the project's pargen.xml, DNET_Net.xml and\n"
+      "DefOffset.xml and writes it, replacing the file atomically.\n"
+      "\n"
+      "  -o, --output FILE   write the image to FILE instead of PROJECT_DIR/bin/bank.bin\n"
+      "  -h, --help          show this help\n"
+      "\n"
+      "Exit status: 0 when the image is written; 1 when the project cannot be composed\n"
+      "or the file cannot be written (the message goes to standard error and no file is\n"
+      "written or changed); 2 for a usage error.\n";
 
-constexpr const char* kInspectHelp =
-    "Usage: qs20418-image inspect FILE [--json]\n"
-    "Decodes a configuration image (settings, slave table, input and output maps) and\n"
-    "verifies its size, checksum, fixed and reserved fields, the counts against the\n"
-    "tables and the fill after the last entries. Two bytes on one EtherNet/IP\n"
-    "position and positions beyond the array size are reported as warnings.\n"
-    "\n"
-    "  --json       print the result as JSON\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read),\n"
-    "2 for a usage error.\n";
+constexpr const char* kInspectHelp
+    = "Usage: qs20418-image inspect FILE [--json]\n"
+      "Decodes a configuration image (settings, slave table, input and output maps) and\n"
+      "verifies its size, checksum, fixed and reserved fields, the counts against the\n"
+      "tables and the fill after the last entries. Two bytes on one EtherNet/IP\n"
+      "position and positions beyond the array size are reported as warnings.\n"
+      "\n"
+      "  --json       print the result as JSON\n"
+      "  -h, --help   show this help\n"
+      "\n"
+      "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read),\n"
+      "2 for a usage error.\n";
 
-constexpr const char* kReportHelp =
-    "Usage: qs20418-image report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
-    "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
-    "\"Update Device\" reads them, so the report says what the image holds.\n"
-    "\n"
-    "  --format html   (default) one self-contained page: the gateway settings, the slave\n"
-    "                  table, both I/O maps by position, a picture of both EtherNet/IP\n"
-    "                  arrays, the problems found, and the SHA-256 and checksum of the\n"
-    "                  image that compose writes\n"
-    "  --format csv    the I/O map, one line per placed byte: direction, position, slave\n"
-    "                  ID, slave mnemonic, byte, byte mnemonic\n"
-    "  --format json   everything in the html report, with a schema version\n"
-    "  -o, --output FILE   write to FILE (replaced atomically) instead of standard output\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
-    "or the file cannot be written (nothing is written then); 2 for a usage error.\n";
+constexpr const char* kReportHelp
+    = "Usage: qs20418-image report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+      "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
+      "\"Update Device\" reads them, so the report says what the image holds.\n"
+      "\n"
+      "  --format html   (default) one self-contained page: the gateway settings, the slave\n"
+      "                  table, both I/O maps by position, a picture of both EtherNet/IP\n"
+      "                  arrays, the problems found, and the SHA-256 and checksum of the\n"
+      "                  image that compose writes\n"
+      "  --format csv    the I/O map, one line per placed byte: direction, position, slave\n"
+      "                  ID, slave mnemonic, byte, byte mnemonic\n"
+      "  --format json   everything in the html report, with a schema version\n"
+      "  -o, --output FILE   write to FILE (replaced atomically) instead of standard output\n"
+      "  -h, --help          show this help\n"
+      "\n"
+      "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
+      "or the file cannot be written (nothing is written then); 2 for a usage error.\n";
 
-constexpr const char* kDiffHelp =
-    "Usage: qs20418-image diff A B [--json]\n"
-    "Compares two configurations, each a project folder or an image file, in the\n"
-    "field's terms: settings changed, slaves added, removed or changed, and where each\n"
-    "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics are compared\n"
-    "only between two projects; an image holds none.\n"
-    "\n"
-    "  --json       print the differences as JSON\n"
-    "  -h, --help   show this help\n"
-    "\n"
-    "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
-    "differ, 2 when one cannot be read or for a usage error.\n";
+constexpr const char* kDiffHelp = "Usage: qs20418-image diff A B [--json]\n"
+                                  "Compares two configurations, each a project folder or an image file, in the\n"
+                                  "field's terms: settings changed, slaves added, removed or changed, and where each\n"
+                                  "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics are compared\n"
+                                  "only between two projects; an image holds none.\n"
+                                  "\n"
+                                  "  --json       print the differences as JSON\n"
+                                  "  -h, --help   show this help\n"
+                                  "\n"
+                                  "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
+                                  "differ, 2 when one cannot be read or for a usage error.\n";
 
 int usageError(std::ostream& err, const std::string& message, const char* command)
 {
@@ -99,7 +98,10 @@ int usageError(std::ostream& err, const std::string& message, const char* comman
     return kToolUsage;
 }
 
-bool isHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
+bool isHelp(std::string_view arg)
+{
+    return arg == "-h" || arg == "--help";
+}
 
 // A project folder as given, without trailing separators (paths never end in one).
 std::string withoutTrailingSeparators(std::string path)
@@ -114,13 +116,14 @@ std::string withoutTrailingSeparators(std::string path)
 // is written into, never replaced; anything else is refused.
 ErrorText writeOutput(const std::string& path, std::string_view bytes)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
         return replaceFileAtomically(path, bytes);
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
         return writeIntoExisting(path, bytes);
-    return "Cannot create file " + quoted(path) + ". It exists and is neither a regular file, a pipe nor a character"
-                                                  " device.";
+    return "Cannot create file " + quoted(path)
+        + ". It exists and is neither a regular file, a pipe nor a character"
+          " device.";
 }
 
 int compose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -244,8 +247,8 @@ int report(const std::vector<std::string>& args, std::ostream& out, std::ostream
             optionsEnded = true;
         } else if (!optionsEnded && (arg == "-o" || arg == "--output" || arg == "--format")) {
             if (i + 1 >= args.size())
-                return usageError(err, "option " + arg + (arg == "--format" ? " needs a format" : " needs a file name"),
-                                  "report");
+                return usageError(
+                    err, "option " + arg + (arg == "--format" ? " needs a format" : " needs a file name"), "report");
             if (arg == "--format")
                 format = args[++i];
             else
@@ -314,7 +317,7 @@ int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         return usageError(err, "two projects or images are needed, A and B", "diff");
 
     const auto [a, b] = loadConfigurationPair(sides[0], sides[1]);
-    for (const ConfigurationLoad* side : {&a, &b}) {
+    for (const ConfigurationLoad* side : { &a, &b }) {
         if (side->error) {
             err << kProgram << ": " << *side->error << '\n';
             return kDiffTrouble;

@@ -2,13 +2,13 @@
 
 #include "common/Error.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +64,7 @@ void syncParentFolder(const std::string& path)
 // path itself for anything else (a dangling link is replaced as it stands).
 std::string followLink(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path;
     char* resolved = ::realpath(path.c_str(), nullptr);
@@ -124,7 +124,7 @@ ErrorText regularFileSize(const std::string& path, std::size_t& size)
 {
     size = 0;
     int fd = -1;
-    struct stat info {};
+    struct stat info { };
     if (auto error = openRegularFile(path, fd, info))
         return error;
     ::close(fd);
@@ -136,7 +136,7 @@ ErrorText readWholeFile(const std::string& path, std::string& content)
 {
     content.clear();
     int fd = -1;
-    struct stat info {};
+    struct stat info { };
     if (auto error = openRegularFile(path, fd, info))
         return error;
     content.resize(static_cast<std::size_t>(info.st_size));
@@ -147,13 +147,13 @@ ErrorText readWholeFile(const std::string& path, std::string& content)
     return error;
 }
 
-ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
-    std::size_t& size)
+ErrorText readWholeFile(
+    const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size)
 {
     data = nullptr;
     size = 0;
     int fd = -1;
-    struct stat info {};
+    struct stat info { };
     if (auto error = openRegularFile(path, fd, info))
         return error;
     const auto capacity = static_cast<std::size_t>(info.st_size);
@@ -172,25 +172,28 @@ ErrorText replaceFileAtomically(const std::string& path, std::string_view conten
     return replaceFileAtomically(path, [content](const ContentSink& write) { write(content); });
 }
 
-ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce)
+ErrorText replaceFileAtomically(
+    const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce)
 {
     return replaceFileAtomically(requestedPath, produce, Links::Follow);
 }
 
 ErrorText replaceFileAtomically(const std::string& requestedPath, std::string_view content, Links links)
 {
-    return replaceFileAtomically(requestedPath, [content](const ContentSink& write) { write(content); }, links);
+    return replaceFileAtomically(
+        requestedPath, [content](const ContentSink& write) { write(content); }, links);
 }
 
-ErrorText replaceFileAtomically(const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce,
-    Links links)
+ErrorText replaceFileAtomically(
+    const std::string& requestedPath, const std::function<void(const ContentSink&)>& produce, Links links)
 {
     // Messages name the path as the caller gave it.
     const std::string& shown = requestedPath;
     const std::string path = links == Links::Follow ? followLink(requestedPath) : requestedPath;
     mode_t mode = modeForNewFile();
-    struct stat existing {};
-    if ((links == Links::Follow ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing)) == 0 && !S_ISLNK(existing.st_mode)) {
+    struct stat existing { };
+    if ((links == Links::Follow ? ::stat(path.c_str(), &existing) : ::lstat(path.c_str(), &existing)) == 0
+        && !S_ISLNK(existing.st_mode)) {
         if (S_ISDIR(existing.st_mode))
             return describe("Cannot create file", shown, EISDIR);
         // A device or a pipe is never replaced by a file (as root, /dev/null
@@ -269,10 +272,11 @@ void removeStaleTemporaries(const std::string& path)
         if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string_view letters = name.substr(prefix.size());
-        if (!std::all_of(letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        if (!std::all_of(
+                letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
             continue;
         const std::string candidate = folder + "/" + std::string(name);
-        struct stat info {};
+        struct stat info { };
         if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode))
             ::unlink(candidate.c_str());
     }

@@ -20,8 +20,8 @@ ErrorText regularFileSize(const std::string& path, std::size_t& size);
 // The same into one block from `allocate(size)`, sized by the file system, so
 // that a large file is held once; `size` is the number of bytes read. The
 // block is the caller's also on error (nullptr when none was allocated).
-ErrorText readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data,
-    std::size_t& size);
+ErrorText readWholeFile(
+    const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size);
 
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part: the bytes go to a temporary file in
@@ -44,8 +44,8 @@ using ContentSink = std::function<void(std::string_view piece)>;
 // The same, for content too large to hold twice in memory: `produce` writes
 // it through the sink straight into the temporary file.
 ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce);
-ErrorText replaceFileAtomically(const std::string& path, const std::function<void(const ContentSink&)>& produce,
-    Links links);
+ErrorText replaceFileAtomically(
+    const std::string& path, const std::function<void(const ContentSink&)>& produce, Links links);
 
 // Writes `content` into what already stands at `path` (a pipe, a terminal,
 // a character device such as /dev/stdout) without replacing it.

@@ -18,23 +18,23 @@ std::string joinPath(const std::string& folder, const std::string& name)
 
 bool folderExists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool fileExists(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 ErrorText probeOptionalFile(const std::string& path, bool& present)
 {
     present = false;
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        struct stat link {};
+        struct stat link { };
         if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
             return "Cannot open file " + quoted(path) + ". It is a symbolic link to nothing.";
         if (error == ENOENT)

@@ -44,7 +44,7 @@ std::optional<std::int32_t> parseWholeNumber(std::string_view text)
 
     // Accumulate in 64 bits; a 32-bit overflow is caught on every digit, so the
     // accumulator never exceeds 2^31 * 16.
-    const std::int64_t limit = negative ? std::int64_t{2147483648} : std::int64_t{2147483647};
+    const std::int64_t limit = negative ? std::int64_t { 2147483648 } : std::int64_t { 2147483647 };
     std::int64_t value = 0;
     for (; pos < text.size(); ++pos) {
         const int digit = digitValue(text[pos], base);

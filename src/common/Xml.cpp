@@ -71,7 +71,8 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
     // the largest offset map is hundreds of megabytes, held once.
     char* data = nullptr;
     std::size_t size = 0;
-    const auto allocate = [](std::size_t bytes) { return static_cast<char*>(pugi::get_memory_allocation_function()(bytes)); };
+    const auto allocate
+        = [](std::size_t bytes) { return static_cast<char*>(pugi::get_memory_allocation_function()(bytes)); };
     ErrorText readError = readWholeFile(path, allocate, data, size);
     OwnedBlock block(data);
     if (readError)
@@ -99,8 +100,8 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
         std::string().swap(converted);
     }
     // pugixml skips a UTF-8 byte-order mark itself.
-    const pugi::xml_parse_result result =
-        doc.load_buffer_inplace_own(block.release(), size, kParseOptions, pugi::encoding_utf8);
+    const pugi::xml_parse_result result
+        = doc.load_buffer_inplace_own(block.release(), size, kParseOptions, pugi::encoding_utf8);
     if (result)
         return std::nullopt;
     doc.reset();
@@ -111,7 +112,7 @@ ErrorText loadFile(const std::string& path, pugi::xml_document& doc)
         return parseErrorText(result.description(), 0, std::string());
     const std::size_t offset = static_cast<std::size_t>(result.offset < 0 ? 0 : result.offset);
     const std::size_t bom = encoding.found.bomLength;
-    return faultText(XmlFault{ result.description(), offset > bom ? offset - bom : 0 },
+    return faultText(XmlFault { result.description(), offset > bom ? offset - bom : 0 },
         std::string_view(again).substr(std::min(bom, again.size())));
 }
 

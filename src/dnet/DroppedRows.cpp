@@ -21,7 +21,7 @@ std::optional<DroppedRows> rowsDroppedOnSave(const SlaveList& list)
             continue;
         const std::size_t row = index + 1;
         if (!dropped)
-            dropped = DroppedRows{row, row};
+            dropped = DroppedRows { row, row };
         dropped->last = row;
     }
     return dropped;

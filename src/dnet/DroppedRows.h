@@ -13,7 +13,7 @@ namespace qs {
 // it. Row numbers count from 1.
 struct DroppedRows {
     std::size_t first = 0; // the first row after the first empty ID that holds any text
-    std::size_t last = 0;  // the last such row
+    std::size_t last = 0; // the last such row
 };
 
 // Nothing when every row after the first empty ID is empty (or no ID is empty).

@@ -12,8 +12,9 @@ namespace {
 ErrorText checkRowText(const SlaveRow& row, std::size_t rowNumber)
 {
     const std::string where = " of row " + std::to_string(rowNumber);
-    for (const auto& [text, name] : { std::pair{ &row.ID, dnetfile::kId }, std::pair{ &row.NB_IN, dnetfile::kInputCount },
-             std::pair{ &row.NB_OUT, dnetfile::kOutputCount }, std::pair{ &row.Mnemonic, dnetfile::kMnemonic } }) {
+    for (const auto& [text, name] :
+        { std::pair { &row.ID, dnetfile::kId }, std::pair { &row.NB_IN, dnetfile::kInputCount },
+            std::pair { &row.NB_OUT, dnetfile::kOutputCount }, std::pair { &row.Mnemonic, dnetfile::kMnemonic } }) {
         if (auto error = checkStorableText(*text, name + where))
             return error;
     }

@@ -14,10 +14,10 @@ struct RowAttribute {
 
 // Read in this order, so a damaged row keeps the cells before the gap.
 constexpr RowAttribute kAttributes[] = {
-    {dnetfile::kId, &SlaveRow::ID},
-    {dnetfile::kInputCount, &SlaveRow::NB_IN},
-    {dnetfile::kOutputCount, &SlaveRow::NB_OUT},
-    {dnetfile::kMnemonic, &SlaveRow::Mnemonic},
+    { dnetfile::kId, &SlaveRow::ID },
+    { dnetfile::kInputCount, &SlaveRow::NB_IN },
+    { dnetfile::kOutputCount, &SlaveRow::NB_OUT },
+    { dnetfile::kMnemonic, &SlaveRow::Mnemonic },
 };
 
 } // namespace
@@ -33,7 +33,7 @@ SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic)
         }
         ++rowNumber;
         if (child.type() != pugi::node_element) {
-            result.fault = SlaveRowFault{rowNumber, nullptr};
+            result.fault = SlaveRowFault { rowNumber, nullptr };
             break;
         }
         SlaveRow row;
@@ -42,7 +42,7 @@ SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic)
             if (value) {
                 row.*attribute.field = value;
             } else if (attribute.field != &SlaveRow::Mnemonic || mnemonic == MnemonicAttribute::Required) {
-                result.fault = SlaveRowFault{rowNumber, attribute.name};
+                result.fault = SlaveRowFault { rowNumber, attribute.name };
                 break;
             }
         }
@@ -64,8 +64,9 @@ std::string slaveRowFaultText(const SlaveRowFault& fault, const std::string& pat
     const std::string where = "Row " + std::to_string(fault.rowNumber) + " of " + quoted(path);
     if (fault.missingAttribute)
         return where + ": attribute " + quoted(fault.missingAttribute) + " is missing";
-    return where + " is not an element (a comment, a processing instruction or text); every child of the root is a"
-                   " slave row";
+    return where
+        + " is not an element (a comment, a processing instruction or text); every child of the root is a"
+          " slave row";
 }
 
 } // namespace qs

@@ -13,15 +13,15 @@ namespace qs {
 
 // Where reading the rows of DNET_Net.xml stopped.
 struct SlaveRowFault {
-    std::size_t rowNumber = 0;              // 1 for the root's first child
+    std::size_t rowNumber = 0; // 1 for the root's first child
     const char* missingAttribute = nullptr; // nullptr: the child is no element (a comment, a text)
 };
 
 struct SlaveRows {
-    std::vector<SlaveRow> rows;          // the rows read whole, in file order
-    std::optional<SlaveRowFault> fault;  // the first child that could not be read
-    SlaveRow partialRow;                 // that child's attributes read before the fault
-    bool moreThanListHolds = false;      // the root has children after the 64th
+    std::vector<SlaveRow> rows; // the rows read whole, in file order
+    std::optional<SlaveRowFault> fault; // the first child that could not be read
+    SlaveRow partialRow; // that child's attributes read before the fault
+    bool moreThanListHolds = false; // the root has children after the 64th
 };
 
 enum class MnemonicAttribute { Required, Optional };

@@ -6,7 +6,10 @@ namespace {
 // Writes little-endian, whatever the host's byte order.
 class ByteWriter {
 public:
-    explicit ByteWriter(std::uint8_t* at) : m_at(at) {}
+    explicit ByteWriter(std::uint8_t* at)
+        : m_at(at)
+    {
+    }
 
     void operator()(std::uint8_t value) { *m_at++ = value; }
     void operator()(std::uint16_t value)
@@ -19,8 +22,7 @@ public:
         for (int shift = 0; shift < 32; shift += 8)
             *m_at++ = static_cast<std::uint8_t>((value >> shift) & 0xFFu);
     }
-    template <std::size_t N>
-    void operator()(const std::uint8_t (&octets)[N])
+    template <std::size_t N> void operator()(const std::uint8_t (&octets)[N])
     {
         for (const std::uint8_t octet : octets)
             *m_at++ = octet;
@@ -32,7 +34,10 @@ private:
 
 class ByteReader {
 public:
-    explicit ByteReader(const std::uint8_t* at) : m_at(at) {}
+    explicit ByteReader(const std::uint8_t* at)
+        : m_at(at)
+    {
+    }
 
     void operator()(std::uint8_t& value) { value = *m_at++; }
     void operator()(std::uint16_t& value)
@@ -47,8 +52,7 @@ public:
             value = (value << 8) | m_at[i];
         m_at += 4;
     }
-    template <std::size_t N>
-    void operator()(std::uint8_t (&octets)[N])
+    template <std::size_t N> void operator()(std::uint8_t (&octets)[N])
     {
         for (std::uint8_t& octet : octets)
             octet = *m_at++;
@@ -60,8 +64,7 @@ private:
 
 // One list of fields serves both directions, so reading and writing cannot
 // drift apart.
-template <typename Io, typename Record>
-void slaveRecordFields(Io& io, Record& r)
+template <typename Io, typename Record> void slaveRecordFields(Io& io, Record& r)
 {
     io(r.NodeId);
     io(r.Reserved1);
@@ -73,15 +76,13 @@ void slaveRecordFields(Io& io, Record& r)
     io(r.OutputStart);
 }
 
-template <typename Io, typename Entry>
-void mapEntryFields(Io& io, Entry& e)
+template <typename Io, typename Entry> void mapEntryFields(Io& io, Entry& e)
 {
     io(e.ByteRef);
     io(e.EtherNetIpOffset);
 }
 
-template <typename Io, typename Settings>
-void settingsFields(Io& io, Settings& s)
+template <typename Io, typename Settings> void settingsFields(Io& io, Settings& s)
 {
     io(s.BaudRate);
     io(s.Reserved4);
@@ -136,7 +137,7 @@ std::uint16_t byteRef(std::uint32_t nodeId, std::uint32_t byteIndex)
 
 ImageSettings resetImageSettings()
 {
-    ImageSettings settings{};
+    ImageSettings settings {};
     settings.Fixed20 = 1;
     settings.Fixed52 = kFixedValue52;
     settings.Port1 = kEtherNetIpPort;
@@ -166,7 +167,7 @@ void storeImageSettings(const ImageSettings& settings, std::uint8_t* out)
 
 SlaveRecord loadSlaveRecord(const std::uint8_t* in)
 {
-    SlaveRecord record{};
+    SlaveRecord record {};
     ByteReader reader(in);
     slaveRecordFields(reader, record);
     return record;
@@ -174,7 +175,7 @@ SlaveRecord loadSlaveRecord(const std::uint8_t* in)
 
 MapEntry loadMapEntry(const std::uint8_t* in)
 {
-    MapEntry entry{};
+    MapEntry entry {};
     ByteReader reader(in);
     mapEntryFields(reader, entry);
     return entry;
@@ -182,7 +183,7 @@ MapEntry loadMapEntry(const std::uint8_t* in)
 
 ImageSettings loadImageSettings(const std::uint8_t* in)
 {
-    ImageSettings settings{};
+    ImageSettings settings {};
     ByteReader reader(in);
     settingsFields(reader, settings);
     return settings;
@@ -198,7 +199,8 @@ std::uint32_t settingsChecksum(const std::uint8_t* image)
 
 std::uint32_t storedChecksum(const std::uint8_t* image)
 {
-    return static_cast<std::uint32_t>(image[kChecksumOffset]) | static_cast<std::uint32_t>(image[kChecksumOffset + 1]) << 8
+    return static_cast<std::uint32_t>(image[kChecksumOffset])
+        | static_cast<std::uint32_t>(image[kChecksumOffset + 1]) << 8
         | static_cast<std::uint32_t>(image[kChecksumOffset + 2]) << 16
         | static_cast<std::uint32_t>(image[kChecksumOffset + 3]) << 24;
 }

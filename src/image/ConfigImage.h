@@ -31,14 +31,14 @@ inline constexpr std::uint16_t kUnusedMapField = 0xFFFF;
 
 // One polled DeviceNet slave. All multi-byte fields are little-endian in the image.
 struct SlaveRecord {
-    std::uint8_t NodeId;          // DeviceNet MAC ID
+    std::uint8_t NodeId; // DeviceNet MAC ID
     std::uint8_t Reserved1[3];
-    std::uint16_t InputSize;      // bytes the slave produces
-    std::uint16_t OutputSize;     // bytes the slave consumes
+    std::uint16_t InputSize; // bytes the slave produces
+    std::uint16_t OutputSize; // bytes the slave consumes
     std::uint16_t Reserved8;
     std::uint16_t Reserved10;
-    std::uint16_t InputStart;     // sum of the earlier records' input sizes, mod 65536
-    std::uint16_t OutputStart;    // sum of the earlier records' output sizes, mod 65536
+    std::uint16_t InputStart; // sum of the earlier records' input sizes, mod 65536
+    std::uint16_t OutputStart; // sum of the earlier records' output sizes, mod 65536
 };
 
 // One placed slave byte: which byte (node ID in the upper 6 bits, byte index in
@@ -50,46 +50,46 @@ struct MapEntry {
 
 // The first 144 bytes of the settings block, field by field.
 struct ImageSettings {
-    std::uint32_t BaudRate;          // bit/s
+    std::uint32_t BaudRate; // bit/s
     std::uint32_t Reserved4;
     std::uint32_t Reserved8;
     std::uint32_t Reserved12;
     std::uint16_t Reserved16;
     std::uint16_t Reserved18;
-    std::uint32_t Fixed20;           // always 1
+    std::uint32_t Fixed20; // always 1
     std::uint32_t Reserved24;
     std::uint32_t Reserved28;
     std::uint32_t Reserved32;
     std::uint32_t Reserved36;
-    std::uint8_t IpAddress[4];       // octets in written order
+    std::uint8_t IpAddress[4]; // octets in written order
     std::uint8_t SubnetMask[4];
     std::uint8_t DefaultGateway[4];
-    std::uint16_t Fixed52;           // always 10000
-    std::uint16_t Port1;             // always 44818
-    std::uint16_t Port2;             // always 44818
+    std::uint16_t Fixed52; // always 10000
+    std::uint16_t Port1; // always 44818
+    std::uint16_t Port2; // always 44818
     std::uint16_t Reserved58;
     std::uint32_t Reserved60;
     std::uint16_t Reserved64;
     std::uint16_t Reserved66;
-    std::uint32_t Fixed68;           // always 1
+    std::uint32_t Fixed68; // always 1
     std::uint32_t Reserved72;
     std::uint32_t Reserved76;
     std::uint8_t Reserved80[16];
-    std::uint8_t Fixed96;            // always 0x80
+    std::uint8_t Fixed96; // always 0x80
     std::uint8_t Reserved97;
     std::uint8_t Reserved98;
-    std::uint8_t Fixed99;            // always 8
+    std::uint8_t Fixed99; // always 8
     std::uint8_t Reserved100[4];
     std::uint16_t Reserved104;
     std::uint16_t Reserved106;
     std::uint32_t Reserved108;
     std::uint32_t Reserved112;
-    std::uint32_t EthInputSize;      // bytes of the EtherNet/IP input array
-    std::uint32_t EthOutputSize;     // bytes of the EtherNet/IP output array
+    std::uint32_t EthInputSize; // bytes of the EtherNet/IP input array
+    std::uint32_t EthOutputSize; // bytes of the EtherNet/IP output array
     std::uint32_t SlaveCount;
-    std::uint8_t DeviceId;           // the gateway's own DeviceNet node ID
+    std::uint8_t DeviceId; // the gateway's own DeviceNet node ID
     std::uint8_t Reserved129[3];
-    std::uint32_t Fixed132;          // always 1
+    std::uint32_t Fixed132; // always 1
     std::uint32_t InputEntryCount;
     std::uint32_t OutputEntryCount;
 };

@@ -35,8 +35,8 @@ ErrorText refuseEmptyProjectFolder(const std::string& projectFolder, const char*
 
 // A slave-list attribute as a whole number; text that is not a number ends
 // the composition, as the image would not describe the project.
-ErrorText requiredNumber(const std::string& text, const char* name, const std::string& path, std::size_t rowNumber,
-                         std::uint32_t& value)
+ErrorText requiredNumber(
+    const std::string& text, const char* name, const std::string& path, std::size_t rowNumber, std::uint32_t& value)
 {
     const auto number = parseWholeNumber(text);
     if (!number)
@@ -59,7 +59,7 @@ std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t
 // the resolved project folder or does not exist.
 bool linkLeadsInside(const std::string& path, const std::string& projectFolder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return true;
     const auto resolve = [](const std::string& p) {
@@ -138,9 +138,9 @@ void ImageComposer::resetSettings()
 
 void ImageComposer::clearTables()
 {
-    m_slaveTable.fill(SlaveRecord{});
-    m_inputMap.fill(MapEntry{kUnusedMapField, kUnusedMapField});
-    m_outputMap.fill(MapEntry{kUnusedMapField, kUnusedMapField});
+    m_slaveTable.fill(SlaveRecord {});
+    m_inputMap.fill(MapEntry { kUnusedMapField, kUnusedMapField });
+    m_outputMap.fill(MapEntry { kUnusedMapField, kUnusedMapField });
 }
 
 ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
@@ -222,24 +222,22 @@ ErrorText ImageComposer::readOffsetMap(const std::string& path)
         return error;
     // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
     ErrorText error;
-    defoffset::forEachElement(xml::rootElement(m_document), m_slaveCount,
-                              [&](std::size_t index, const pugi::xml_node& slave) {
-                                  const auto slaveIndex = static_cast<std::uint32_t>(index);
-                                  error = readPlacements(slave, path, slaveIndex, defoffset::kInputBytes, "input",
-                                                         m_slaveTable[index].InputSize, m_inputMap, m_inputEntryCount);
-                                  if (!error)
-                                      error = readPlacements(slave, path, slaveIndex, defoffset::kOutputBytes, "output",
-                                                             m_slaveTable[index].OutputSize, m_outputMap,
-                                                             m_outputEntryCount);
-                                  return !error;
-                              });
+    defoffset::forEachElement(
+        xml::rootElement(m_document), m_slaveCount, [&](std::size_t index, const pugi::xml_node& slave) {
+            const auto slaveIndex = static_cast<std::uint32_t>(index);
+            error = readPlacements(slave, path, slaveIndex, defoffset::kInputBytes, "input",
+                m_slaveTable[index].InputSize, m_inputMap, m_inputEntryCount);
+            if (!error)
+                error = readPlacements(slave, path, slaveIndex, defoffset::kOutputBytes, "output",
+                    m_slaveTable[index].OutputSize, m_outputMap, m_outputEntryCount);
+            return !error;
+        });
     return error;
 }
 
-ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::string& path,
-                                        std::uint32_t slaveIndex, const char* elementName, const char* direction,
-                                        std::uint32_t byteCount, std::array<MapEntry, kMapEntryCount>& map,
-                                        std::uint32_t& entryCount)
+ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
+    const char* elementName, const char* direction, std::uint32_t byteCount, std::array<MapEntry, kMapEntryCount>& map,
+    std::uint32_t& entryCount)
 {
     const std::string where = path + ": " + defoffset::kSlave + " " + std::to_string(slaveIndex + 1);
     const pugi::xml_node bytes = xml::firstChildElement(slave, elementName);
@@ -253,7 +251,7 @@ ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::
         const char* text = xml::findAttribute(row, defoffset::kOffset);
         if (text == nullptr) {
             error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " has no attribute "
-                    + quoted(defoffset::kOffset) + ".";
+                + quoted(defoffset::kOffset) + ".";
             return false;
         }
         // "None" and any other text that is not a number mean: not passed.
@@ -262,7 +260,7 @@ ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::
             return true;
         if (entryCount == kMapEntryCount) {
             error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places " + direction
-                    + " byte number 513; the configuration image holds at most 512 placed " + direction + " bytes.";
+                + " byte number 513; the configuration image holds at most 512 placed " + direction + " bytes.";
             return false;
         }
         map[entryCount].ByteRef = byteRef(nodeId, static_cast<std::uint32_t>(byteIndex));
@@ -280,7 +278,7 @@ void ImageComposer::storeTables()
         storeSlaveRecord(record, out);
         out += sizeof(SlaveRecord);
     }
-    std::fill(m_image.data() + kReservedAreaOffset, m_image.data() + kInputMapOffset, std::uint8_t{0});
+    std::fill(m_image.data() + kReservedAreaOffset, m_image.data() + kInputMapOffset, std::uint8_t { 0 });
     out = m_image.data() + kInputMapOffset;
     for (const MapEntry& entry : m_inputMap) {
         storeMapEntry(entry, out);
@@ -356,7 +354,7 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
 void ImageComposer::storeSettings()
 {
     storeImageSettings(m_settings, m_image.data() + kSettingsBlockOffset);
-    std::fill(m_image.data() + kSettingsFillOffset, m_image.data() + kChecksumOffset, std::uint8_t{0});
+    std::fill(m_image.data() + kSettingsFillOffset, m_image.data() + kChecksumOffset, std::uint8_t { 0 });
     const std::uint32_t checksum = settingsChecksum(m_image.data());
     for (std::size_t i = 0; i < 4; ++i)
         m_image[kChecksumOffset + i] = static_cast<std::uint8_t>((checksum >> (8 * i)) & 0xFFu);

@@ -57,15 +57,15 @@ private:
     ErrorText readSlaveList(const std::string& path);
     ErrorText readOffsetMap(const std::string& path);
     ErrorText readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
-                        const char* elementName, const char* direction, std::uint32_t byteCount,
-                        std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount);
+        const char* elementName, const char* direction, std::uint32_t byteCount,
+        std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount);
     ErrorText loadDocument(const std::string& path);
 
-    SlaveTable m_slaveTable{};
-    InputMap m_inputMap{};
-    OutputMap m_outputMap{};
-    ImageSettings m_settings{};
-    ConfigImage m_image{};
+    SlaveTable m_slaveTable {};
+    InputMap m_inputMap {};
+    OutputMap m_outputMap {};
+    ImageSettings m_settings {};
+    ConfigImage m_image {};
 
     // Working values of one composition.
     std::uint32_t m_slaveCount = 0;

@@ -24,8 +24,14 @@ std::string dotted(const std::uint8_t (&octets)[4])
         + std::to_string(octets[3]);
 }
 
-unsigned nodeOf(const MapEntry& entry) { return static_cast<unsigned>(entry.ByteRef >> 10); }
-unsigned byteOf(const MapEntry& entry) { return static_cast<unsigned>(entry.ByteRef & 0x3FFu); }
+unsigned nodeOf(const MapEntry& entry)
+{
+    return static_cast<unsigned>(entry.ByteRef >> 10);
+}
+unsigned byteOf(const MapEntry& entry)
+{
+    return static_cast<unsigned>(entry.ByteRef & 0x3FFu);
+}
 
 std::string describeEntry(const char* map, std::size_t index, const MapEntry& entry)
 {
@@ -36,7 +42,10 @@ std::string describeEntry(const char* map, std::size_t index, const MapEntry& en
 // Collects lines of one kind and keeps only the first few.
 class Lines {
 public:
-    explicit Lines(std::vector<std::string>& target) : m_target(target) {}
+    explicit Lines(std::vector<std::string>& target)
+        : m_target(target)
+    {
+    }
     Lines(const Lines&) = delete;
     Lines& operator=(const Lines&) = delete;
     void finish()
@@ -69,7 +78,11 @@ bool noCommSettings(const ImageSettings& s)
 
 class Inspector {
 public:
-    Inspector(const std::uint8_t* image, ImageInspection& result) : m_image(image), m_result(result) {}
+    Inspector(const std::uint8_t* image, ImageInspection& result)
+        : m_image(image)
+        , m_result(result)
+    {
+    }
 
     void run()
     {
@@ -109,8 +122,8 @@ private:
     {
         if (m_result.storedChecksum != m_result.computedChecksum)
             error("Checksum mismatch: the image stores " + std::to_string(m_result.storedChecksum)
-                  + " at offset 8188, but bytes 6144 to 8187 add up to " + std::to_string(m_result.computedChecksum)
-                  + ".");
+                + " at offset 8188, but bytes 6144 to 8187 add up to " + std::to_string(m_result.computedChecksum)
+                + ".");
     }
 
     // Reports the first non-zero byte in [from, to).
@@ -119,7 +132,7 @@ private:
         for (std::size_t i = from; i < to; ++i) {
             if (m_image[i] != 0) {
                 error("Byte " + std::to_string(i) + " in " + what + " holds " + hexByte(m_image[i])
-                      + "; it must be 0x00.");
+                    + "; it must be 0x00.");
                 return;
             }
         }
@@ -134,25 +147,31 @@ private:
             std::uint32_t expected;
         };
         const Fixed fixed[] = {
-            {20, s.Fixed20, 1},
-            {52, s.Fixed52, kFixedValue52},
-            {54, s.Port1, kEtherNetIpPort},
-            {56, s.Port2, kEtherNetIpPort},
-            {68, s.Fixed68, 1},
-            {96, s.Fixed96, kFixedValue96},
-            {99, s.Fixed99, kFixedValue99},
-            {132, s.Fixed132, 1},
+            { 20, s.Fixed20, 1 },
+            { 52, s.Fixed52, kFixedValue52 },
+            { 54, s.Port1, kEtherNetIpPort },
+            { 56, s.Port2, kEtherNetIpPort },
+            { 68, s.Fixed68, 1 },
+            { 96, s.Fixed96, kFixedValue96 },
+            { 99, s.Fixed99, kFixedValue99 },
+            { 132, s.Fixed132, 1 },
         };
         for (const Fixed& field : fixed) {
             if (field.actual != field.expected)
                 error("The fixed settings field at offset " + std::to_string(kSettingsBlockOffset + field.blockOffset)
-                      + " holds " + std::to_string(field.actual) + "; it is always " + std::to_string(field.expected)
-                      + ".");
+                    + " holds " + std::to_string(field.actual) + "; it is always " + std::to_string(field.expected)
+                    + ".");
         }
 
         // Reserved settings fields, as block offset ranges [from, to).
         const std::pair<std::size_t, std::size_t> reserved[] = {
-            {4, 20}, {24, 40}, {58, 68}, {72, 96}, {97, 99}, {100, 116}, {129, 132},
+            { 4, 20 },
+            { 24, 40 },
+            { 58, 68 },
+            { 72, 96 },
+            { 97, 99 },
+            { 100, 116 },
+            { 129, 132 },
         };
         for (const auto& [from, to] : reserved)
             checkReserved(kSettingsBlockOffset + from, kSettingsBlockOffset + to, "a reserved settings field");
@@ -174,7 +193,7 @@ private:
             break;
         default:
             error("The DeviceNet baud rate " + std::to_string(s.BaudRate)
-                  + " bit/s is none of 125000, 250000 and 500000.");
+                + " bit/s is none of 125000, 250000 and 500000.");
             break;
         }
     }
@@ -197,8 +216,8 @@ private:
             const auto expectedOut = static_cast<std::uint16_t>(outputSum & 0xFFFFu);
             if (!startsReported && (record.InputStart != expectedIn || record.OutputStart != expectedOut)) {
                 error("Slave record " + std::to_string(i) + " starts at input " + std::to_string(record.InputStart)
-                      + " and output " + std::to_string(record.OutputStart) + "; the sizes of the records before it give "
-                      + std::to_string(expectedIn) + " and " + std::to_string(expectedOut) + ".");
+                    + " and output " + std::to_string(record.OutputStart) + "; the sizes of the records before it give "
+                    + std::to_string(expectedIn) + " and " + std::to_string(expectedOut) + ".");
                 startsReported = true;
             }
             inputSum += record.InputSize;
@@ -210,15 +229,15 @@ private:
             for (std::size_t b = 0; b < sizeof(SlaveRecord); ++b) {
                 if (record[b] != 0) {
                     error("Slave record " + std::to_string(i) + " lies after the last of the "
-                          + std::to_string(m_result.slaves.size()) + " slaves but is not all 0x00.");
+                        + std::to_string(m_result.slaves.size()) + " slaves but is not all 0x00.");
                     return;
                 }
             }
         }
     }
 
-    void checkMap(const char* name, std::size_t offset, std::uint32_t count, const std::vector<MapEntry>& entries,
-                  bool input)
+    void checkMap(
+        const char* name, std::size_t offset, std::uint32_t count, const std::vector<MapEntry>& entries, bool input)
     {
         if (count > kMapEntryCount)
             error(std::string(name) + " entry count " + std::to_string(count) + " exceeds the 512 map entries.");
@@ -232,8 +251,7 @@ private:
             for (; slave < m_result.slaves.size(); ++slave, nextByte = 0) {
                 const SlaveRecord& record = m_result.slaves[slave];
                 const std::uint32_t size = input ? record.InputSize : record.OutputSize;
-                const std::uint32_t byteIndex =
-                    (entries[i].ByteRef + 0x10000u - byteRef(record.NodeId, 0)) & 0xFFFFu;
+                const std::uint32_t byteIndex = (entries[i].ByteRef + 0x10000u - byteRef(record.NodeId, 0)) & 0xFFFFu;
                 if (byteIndex >= nextByte && byteIndex < size) {
                     nextByte = byteIndex + 1;
                     matched = true;
@@ -242,7 +260,7 @@ private:
             }
             if (!matched) {
                 error(describeEntry(name, i, entries[i])
-                      + " is no byte of the slave table, in slave order and byte order.");
+                    + " is no byte of the slave table, in slave order and byte order.");
                 break;
             }
         }
@@ -251,14 +269,14 @@ private:
             const MapEntry entry = loadMapEntry(m_image + offset + i * sizeof(MapEntry));
             if (entry.ByteRef != kUnusedMapField || entry.EtherNetIpOffset != kUnusedMapField) {
                 error(std::string(name) + " map entry " + std::to_string(i) + " lies after the last of the "
-                      + std::to_string(entries.size()) + " entries but is not FF FF FF FF.");
+                    + std::to_string(entries.size()) + " entries but is not FF FF FF FF.");
                 return;
             }
         }
     }
 
-    void warnAboutPositions(const char* name, const char* array, const std::vector<MapEntry>& entries,
-                            std::uint32_t arraySize)
+    void warnAboutPositions(
+        const char* name, const char* array, const std::vector<MapEntry>& entries, std::uint32_t arraySize)
     {
         std::map<std::uint16_t, std::size_t> firstAt;
         Lines twice(m_result.warnings);
@@ -266,8 +284,8 @@ private:
             const auto [it, inserted] = firstAt.emplace(entries[i].EtherNetIpOffset, i);
             if (!inserted)
                 twice.add(std::string(name) + " position " + std::to_string(entries[i].EtherNetIpOffset)
-                          + " holds two bytes: " + describeEntry(name, it->second, entries[it->second]) + " and "
-                          + describeEntry(name, i, entries[i]) + ".");
+                    + " holds two bytes: " + describeEntry(name, it->second, entries[it->second]) + " and "
+                    + describeEntry(name, i, entries[i]) + ".");
         }
         twice.finish();
 
@@ -275,8 +293,8 @@ private:
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].EtherNetIpOffset >= arraySize)
                 beyond.add(describeEntry(name, i, entries[i]) + " lies at position "
-                           + std::to_string(entries[i].EtherNetIpOffset) + ", beyond the " + std::to_string(arraySize)
-                           + "-byte " + array + " array.");
+                    + std::to_string(entries[i].EtherNetIpOffset) + ", beyond the " + std::to_string(arraySize)
+                    + "-byte " + array + " array.");
         }
         beyond.finish();
     }
@@ -290,10 +308,18 @@ std::string jsonString(const std::string& text)
     std::string out = "\"";
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char escaped[8];
@@ -356,8 +382,8 @@ ImageInspection inspectImageSize(std::size_t size)
     ImageInspection result;
     result.size = size;
     if (size != kImageSize)
-        result.errors.push_back("The image holds " + std::to_string(size)
-                                + " bytes; a configuration image holds exactly 8192.");
+        result.errors.push_back(
+            "The image holds " + std::to_string(size) + " bytes; a configuration image holds exactly 8192.");
     return result;
 }
 
@@ -382,16 +408,15 @@ std::string inspectionText(const ImageInspection& r)
             << "  DeviceNet device ID   " << static_cast<unsigned>(s.DeviceId) << '\n'
             << "  IP address            " << dotted(s.IpAddress) << '\n'
             << "  Subnet mask           " << dotted(s.SubnetMask) << '\n'
-            << "  Default gateway       " << dotted(s.DefaultGateway) << (gatewayUnused(s) ? " (not used)" : "")
-            << '\n'
+            << "  Default gateway       " << dotted(s.DefaultGateway) << (gatewayUnused(s) ? " (not used)" : "") << '\n'
             << "  EtherNet/IP port      " << s.Port1 << '\n'
             << "  Input array size      " << s.EthInputSize << " bytes\n"
             << "  Output array size     " << s.EthOutputSize << " bytes\n"
             << "  Slave count           " << s.SlaveCount << '\n'
             << "  Input entry count     " << s.InputEntryCount << '\n'
             << "  Output entry count    " << s.OutputEntryCount << '\n'
-            << "  Checksum              " << r.storedChecksum << " (bytes 6144 to 8187 add up to "
-            << r.computedChecksum << ")\n";
+            << "  Checksum              " << r.storedChecksum << " (bytes 6144 to 8187 add up to " << r.computedChecksum
+            << ")\n";
 
         out << "Slave table\n";
         if (r.slaves.empty()) {
@@ -428,8 +453,7 @@ std::string inspectionJson(const ImageInspection& r)
     out << "{\n  \"sound\": " << (r.sound() ? "true" : "false") << ",\n  \"size\": " << r.size << ",\n";
     if (r.decoded) {
         const ImageSettings& s = r.settings;
-        out << "  \"checksum\": {\"stored\": " << r.storedChecksum << ", \"computed\": " << r.computedChecksum
-            << "},\n"
+        out << "  \"checksum\": {\"stored\": " << r.storedChecksum << ", \"computed\": " << r.computedChecksum << "},\n"
             << "  \"settings\": {\n"
             << "    \"baudRate\": " << s.BaudRate << ",\n"
             << "    \"deviceId\": " << static_cast<unsigned>(s.DeviceId) << ",\n"

@@ -16,9 +16,9 @@ struct ImageInspection {
     std::size_t size = 0;
     bool decoded = false; // false when the size is wrong: nothing else is read
 
-    ImageSettings settings{};
-    std::vector<SlaveRecord> slaves;        // the used records (at most 64)
-    std::vector<MapEntry> inputEntries;     // the used entries (at most 512)
+    ImageSettings settings {};
+    std::vector<SlaveRecord> slaves; // the used records (at most 64)
+    std::vector<MapEntry> inputEntries; // the used entries (at most 512)
     std::vector<MapEntry> outputEntries;
     std::uint32_t storedChecksum = 0;
     std::uint32_t computedChecksum = 0;

@@ -23,12 +23,12 @@ std::string bytesCounted(std::size_t count)
 }
 
 // The listed bytes the record has, ascending, each once.
-std::vector<std::size_t> existingBytes(const OffsetMap& map, ByteDirection direction, std::size_t slave,
-                                       std::vector<std::size_t> bytes)
+std::vector<std::size_t> existingBytes(
+    const OffsetMap& map, ByteDirection direction, std::size_t slave, std::vector<std::size_t> bytes)
 {
     const std::size_t count = slave < map.size() ? byteCount(map[slave], direction) : 0;
-    bytes.erase(std::remove_if(bytes.begin(), bytes.end(), [count](std::size_t byte) { return byte >= count; }),
-                bytes.end());
+    bytes.erase(
+        std::remove_if(bytes.begin(), bytes.end(), [count](std::size_t byte) { return byte >= count; }), bytes.end());
     std::sort(bytes.begin(), bytes.end());
     bytes.erase(std::unique(bytes.begin(), bytes.end()), bytes.end());
     return bytes;
@@ -75,7 +75,7 @@ public:
     {
         Line* line = m_lines.empty() ? nullptr : &m_lines.back();
         if (line == nullptr || line->direction != direction || line->slave != ref.slave) {
-            m_lines.push_back({direction, ref.slave, {}});
+            m_lines.push_back({ direction, ref.slave, {} });
             line = &m_lines.back();
         }
         if (!line->runs.empty() && line->runs.back().second + 1 == ref.byte)
@@ -96,8 +96,8 @@ public:
         const char* arrays = m_input && m_output ? "input and output arrays have"
             : m_input                            ? "input array has"
                                                  : "output array has";
-        std::string text = bytesCounted(m_count) + (m_count == 1 ? " was" : " were")
-            + " not placed: the EtherNet/IP " + arrays + " no free position left.";
+        std::string text = bytesCounted(m_count) + (m_count == 1 ? " was" : " were") + " not placed: the EtherNet/IP "
+            + arrays + " no free position left.";
         for (std::size_t i = 0; i < m_lines.size() && i < kShownLines; ++i) {
             const Line& line = m_lines[i];
             text += "\nID " + std::to_string(map[line.slave].ID) + " " + gridName(line.direction) + ": ";
@@ -127,7 +127,7 @@ private:
 
 // Places the bytes of one slave that have no position; returns how many got one.
 std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slave,
-                       const std::vector<std::size_t>& bytes, FreePositions& free, Unplaced& unplaced)
+    const std::vector<std::size_t>& bytes, FreePositions& free, Unplaced& unplaced)
 {
     std::size_t placed = 0;
     std::vector<std::string>& offsets = offsetTexts(map[slave], direction);
@@ -138,7 +138,7 @@ std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slav
             offsets[byte] = std::to_string(*position);
             ++placed;
         } else {
-            unplaced.add(direction, {slave, byte});
+            unplaced.add(direction, { slave, byte });
         }
     }
     return placed;
@@ -158,7 +158,7 @@ std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes
 }
 
 BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
-                                         const std::vector<std::size_t>& bytes, const ArraySizes& sizes)
+    const std::vector<std::size_t>& bytes, const ArraySizes& sizes)
 {
     BulkPlacementResult result;
     const std::vector<std::size_t> listed = existingBytes(map, direction, slave, bytes);
@@ -192,7 +192,7 @@ BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& si
 }
 
 ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
-                            const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes)
+    const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes)
 {
     const std::vector<std::size_t> listed = existingBytes(map, direction, slave, bytes);
     if (listed.empty())
@@ -203,7 +203,7 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
         return "No byte was placed: " + array + " has no positions.";
     if (start < 0)
         return "No byte was placed: the positions of " + array + " start at 0.";
-    const std::int64_t end = std::int64_t{start} + static_cast<std::int64_t>(listed.size());
+    const std::int64_t end = std::int64_t { start } + static_cast<std::int64_t>(listed.size());
     if (end > positions) {
         return "No byte was placed: " + bytesCounted(listed.size()) + " from position " + std::to_string(start)
             + " would need positions up to " + std::to_string(end - 1) + ", but " + array + " has positions 0 to "
@@ -222,7 +222,7 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
                     continue;
                 if (s == slave && std::binary_search(listed.begin(), listed.end(), byte))
                     continue;
-                taken = PlacedByte{position, {s, byte}};
+                taken = PlacedByte { position, { s, byte } };
             }
         }
         if (taken) {

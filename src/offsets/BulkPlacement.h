@@ -26,7 +26,7 @@ namespace qs {
 std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes);
 
 struct BulkPlacementResult {
-    std::size_t placed = 0;   // bytes that received a position
+    std::size_t placed = 0; // bytes that received a position
     std::size_t unplaced = 0; // bytes without a position that found none free
     // The bytes that found no free position, named as one message; empty
     // when every byte found one.
@@ -37,7 +37,7 @@ struct BulkPlacementResult {
 // position of its array that no byte of that direction holds, in ascending
 // byte order. Placed bytes never move. Bytes beyond the record are ignored.
 BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
-                                         const std::vector<std::size_t>& bytes, const ArraySizes& sizes);
+    const std::vector<std::size_t>& bytes, const ArraySizes& sizes);
 
 // The same for every byte of every record: input bytes, then output bytes,
 // each in record and byte order.
@@ -49,7 +49,7 @@ BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& si
 // the array or, for output bytes, land on a position that a byte not in the
 // run holds (input bytes may share a position); the message says why.
 ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
-                            const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes);
+    const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes);
 
 // Sets the listed bytes of record `slave` to "None".
 void setToNone(OffsetMap& map, ByteDirection direction, std::size_t slave, const std::vector<std::size_t>& bytes);

@@ -13,8 +13,7 @@ namespace qs::defoffset {
 //
 // Calls visit(index, element) for the first `limit` element children of
 // `parent`, in document order, for as long as it returns true.
-template <typename Visit>
-void forEachElement(const pugi::xml_node& parent, std::size_t limit, Visit&& visit)
+template <typename Visit> void forEachElement(const pugi::xml_node& parent, std::size_t limit, Visit&& visit)
 {
     std::size_t index = 0;
     for (const pugi::xml_node& child : parent.children()) {

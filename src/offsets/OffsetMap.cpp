@@ -147,13 +147,14 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
         std::int32_t id = 0;
         std::int32_t numIn = 0;
         std::int32_t numOut = 0;
-        ErrorText error = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
+        ErrorText error
+            = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
         if (!error)
-            error = readCount(row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber,
-                path, numIn);
+            error = readCount(
+                row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numIn);
         if (!error)
-            error = readCount(row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber,
-                path, numOut);
+            error = readCount(
+                row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numOut);
         if (error) {
             result.error = std::move(error);
             return result;

@@ -36,19 +36,19 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
 OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile)
 {
     if (auto message = checkOutputDuplicates(project.map))
-        return {OffsetSave::Outcome::Refused, std::move(*message)};
+        return { OffsetSave::Outcome::Refused, std::move(*message) };
     // A character the file cannot carry is the user's to correct, like a duplicate.
     if (auto message = checkOffsetMapText(project.map))
-        return {OffsetSave::Outcome::Refused, std::move(*message)};
+        return { OffsetSave::Outcome::Refused, std::move(*message) };
     if (project.slaveListError) {
-        return {OffsetSave::Outcome::Refused,
-                "The offsets are not saved: the slave list could not be read completely, and saving would drop "
-                "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
-                "first.\n"
-                    + *project.slaveListError};
+        return { OffsetSave::Outcome::Refused,
+            "The offsets are not saved: the slave list could not be read completely, and saving would drop "
+            "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
+            "first.\n"
+                + *project.slaveListError };
     }
     if (ErrorText error = saveOffsets(offsetMapFile, project.map))
-        return {OffsetSave::Outcome::WriteFailed, std::move(*error)};
+        return { OffsetSave::Outcome::WriteFailed, std::move(*error) };
     return {};
 }
 

@@ -41,7 +41,7 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files);
 struct OffsetSave {
     enum class Outcome {
         Saved,
-        Refused,     // a check failed: `message` is the check message, nothing is written
+        Refused, // a check failed: `message` is the check message, nothing is written
         WriteFailed, // `message` is the write error, the old file stays
     };
     Outcome outcome = Outcome::Saved;

@@ -25,7 +25,7 @@ std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction)
 {
     const bool input = direction == ByteDirection::Input;
     const std::size_t count = input ? record.NumByteIN : record.NumByteOUT;
-    return std::min({count, offsetTexts(record, direction).size(), mnemonicTexts(record, direction).size()});
+    return std::min({ count, offsetTexts(record, direction).size(), mnemonicTexts(record, direction).size() });
 }
 
 std::int32_t offsetPosition(const std::string& text)
@@ -43,12 +43,12 @@ std::vector<PlacedByte> placedBytes(const OffsetMap& map, ByteDirection directio
         for (std::size_t byte = 0; byte < count; ++byte) {
             const std::int32_t position = offsetPosition(offsets[byte]);
             if (position >= 0)
-                placed.push_back({position, {slave, byte}});
+                placed.push_back({ position, { slave, byte } });
         }
     }
     // Stable: bytes on one position stay in record and byte order.
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
+    std::stable_sort(
+        placed.begin(), placed.end(), [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
     return placed;
 }
 
@@ -66,7 +66,7 @@ void PlacementIndex::rebuild(const OffsetMap& map)
                 positions[byte] = offsetPosition(offsets[byte]);
                 // Records and bytes are visited in order, so each list stays sorted.
                 if (positions[byte] >= 0)
-                    s.claims[positions[byte]].push_back({slave, byte});
+                    s.claims[positions[byte]].push_back({ slave, byte });
             }
         }
     }

@@ -14,7 +14,7 @@ namespace qs {
 // goes to the input array, an output byte to the output array.
 enum class ByteDirection { Input, Output };
 
-inline constexpr ByteDirection kByteDirections[] = {ByteDirection::Input, ByteDirection::Output};
+inline constexpr ByteDirection kByteDirections[] = { ByteDirection::Input, ByteDirection::Output };
 
 // One byte of one slave in one direction: the record's index in the map and
 // the byte number.

@@ -69,19 +69,19 @@ bool isQueryMessage(std::uint8_t type)
 
 PacketVerdict tooShort(std::size_t size)
 {
-    return {EchoAnswer::None, 0, "The answer to the echo request is too short (" + std::to_string(size) + " bytes)"};
+    return { EchoAnswer::None, 0, "The answer to the echo request is too short (" + std::to_string(size) + " bytes)" };
 }
 
 PacketVerdict answerToRequest(std::uint8_t type, std::size_t bytes)
 {
     if (type == ICMP_ECHOREPLY)
-        return {EchoAnswer::EchoReply, bytes, {}};
+        return { EchoAnswer::EchoReply, bytes, {} };
     if (type == ICMP_DEST_UNREACH)
-        return {EchoAnswer::Unreachable, bytes, {}};
+        return { EchoAnswer::Unreachable, bytes, {} };
     if (type == ICMP_TIME_EXCEEDED)
-        return {EchoAnswer::TimeExceeded, bytes, {}};
-    return {EchoAnswer::None, 0,
-            "The answer to the echo request is an ICMP message of another type (" + std::to_string(type) + ")"};
+        return { EchoAnswer::TimeExceeded, bytes, {} };
+    return { EchoAnswer::None, 0,
+        "The answer to the echo request is an ICMP message of another type (" + std::to_string(type) + ")" };
 }
 
 std::uint16_t checksum(std::string_view bytes)
@@ -111,7 +111,7 @@ PacketVerdict matchIcmpMessage(std::string_view message, RequestId request)
     else if (type == ICMP_ECHOREPLY || isQueryMessage(type))
         answersRequest = carriesRequestId(message, request);
     // Anything else is other traffic a raw socket sees, passed over.
-    return answersRequest ? answerToRequest(type, message.size()) : PacketVerdict{};
+    return answersRequest ? answerToRequest(type, message.size()) : PacketVerdict {};
 }
 
 PacketVerdict matchIpDatagram(std::string_view datagram, RequestId request)
@@ -184,7 +184,10 @@ using Clock = std::chrono::steady_clock;
 
 class Socket {
 public:
-    explicit Socket(int fd) : m_fd(fd) {}
+    explicit Socket(int fd)
+        : m_fd(fd)
+    {
+    }
     ~Socket()
     {
         if (m_fd >= 0)
@@ -225,24 +228,24 @@ OpenedSocket openSocket(IcmpSocketKind kind)
     if (kind != IcmpSocketKind::Raw) {
         const int fd = openPingSocket();
         if (fd >= 0)
-            return {fd, true, {}};
+            return { fd, true, {} };
         pingError = errno;
         if (kind == IcmpSocketKind::Ping)
-            return {-1, true,
-                    systemError("Cannot open a ping socket", pingError)
-                        + " (this user's group must lie in the sysctl net.ipv4.ping_group_range)"};
+            return { -1, true,
+                systemError("Cannot open a ping socket", pingError)
+                    + " (this user's group must lie in the sysctl net.ipv4.ping_group_range)" };
     }
     const int fd = openRawSocket();
     if (fd >= 0)
-        return {fd, false, {}};
+        return { fd, false, {} };
     const int rawError = errno;
     if (kind == IcmpSocketKind::Raw)
-        return {-1, false, systemError("Cannot open a raw ICMP socket", rawError)};
-    return {-1, false,
-            "Cannot send an ICMP echo request: the system refused a ping socket (" + std::string(std::strerror(pingError))
-                + ") and a raw socket, which needs the CAP_NET_RAW capability (" + std::strerror(rawError)
-                + "). Allow ping sockets for this user's group with the sysctl net.ipv4.ping_group_range, for example "
-                  "sysctl -w net.ipv4.ping_group_range=\"0 2147483647\""};
+        return { -1, false, systemError("Cannot open a raw ICMP socket", rawError) };
+    return { -1, false,
+        "Cannot send an ICMP echo request: the system refused a ping socket (" + std::string(std::strerror(pingError))
+            + ") and a raw socket, which needs the CAP_NET_RAW capability (" + std::strerror(rawError)
+            + "). Allow ping sockets for this user's group with the sysctl net.ipv4.ping_group_range, for example "
+              "sysctl -w net.ipv4.ping_group_range=\"0 2147483647\"" };
 }
 
 std::uint16_t rawIdentifier()
@@ -258,7 +261,7 @@ std::uint16_t rawIdentifier()
 
 std::uint16_t nextSequence()
 {
-    static std::atomic<std::uint16_t> sequence{0};
+    static std::atomic<std::uint16_t> sequence { 0 };
     return ++sequence;
 }
 
@@ -268,8 +271,8 @@ bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdic
 {
     char payload[2048];
     char control[512];
-    iovec io{payload, sizeof payload};
-    msghdr message{};
+    iovec io { payload, sizeof payload };
+    msghdr message {};
     message.msg_iov = &io;
     message.msg_iovlen = 1;
     message.msg_control = control;
@@ -281,10 +284,11 @@ bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdic
     for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr; item = CMSG_NXTHDR(&message, item)) {
         if (item->cmsg_level != SOL_IP || item->cmsg_type != IP_RECVERR)
             continue;
-        sock_extended_err error{};
+        sock_extended_err error {};
         std::memcpy(&error, CMSG_DATA(item), sizeof error);
         if (error.ee_origin == SO_EE_ORIGIN_ICMP)
-            verdict = icmp::matchQueuedError(error.ee_type, std::string_view(payload, static_cast<std::size_t>(received)), request);
+            verdict = icmp::matchQueuedError(
+                error.ee_type, std::string_view(payload, static_cast<std::size_t>(received)), request);
         else
             verdict.error = systemError("The echo request failed", static_cast<int>(error.ee_errno));
     }
@@ -296,7 +300,7 @@ bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdic
 EchoResult sendEchoRequest(const std::string& host, std::string_view data, const EchoOptions& options)
 {
     EchoResult result;
-    sockaddr_in target{};
+    sockaddr_in target {};
     target.sin_family = AF_INET;
     if (!icmp::parseIpv4Address(host, target.sin_addr.s_addr)) {
         result.error = "Cannot resolve the address \"" + host + "\"";
@@ -310,12 +314,12 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
     }
     const Socket socket(opened.fd);
 
-    icmp::RequestId request{rawIdentifier(), nextSequence()};
+    icmp::RequestId request { rawIdentifier(), nextSequence() };
     if (opened.ping) {
         // The kernel puts the socket's port in the identifier field and hands
         // this socket only the echo replies that carry it.
         const int on = 1;
-        sockaddr_in local{};
+        sockaddr_in local {};
         local.sin_family = AF_INET;
         socklen_t length = sizeof local;
         if (::setsockopt(socket.fd(), SOL_IP, IP_RECVERR, &on, sizeof on) != 0
@@ -328,7 +332,8 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
     }
 
     const std::string message = icmp::echoRequestMessage(request, data);
-    if (::sendto(socket.fd(), message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target)
+    if (::sendto(
+            socket.fd(), message.data(), message.size(), 0, reinterpret_cast<const sockaddr*>(&target), sizeof target)
         < 0) {
         result.error = systemError("Cannot send the echo request to " + host, errno);
         return result;
@@ -340,7 +345,7 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return result; // no answer in time
-        pollfd ready{socket.fd(), POLLIN, 0};
+        pollfd ready { socket.fd(), POLLIN, 0 };
         const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
         if (polled < 0) {
             if (errno == EINTR)
@@ -352,7 +357,8 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
             return result;
 
         icmp::PacketVerdict verdict;
-        const bool queued = opened.ping && (ready.revents & POLLERR) != 0 && readErrorQueue(socket.fd(), request, verdict);
+        const bool queued
+            = opened.ping && (ready.revents & POLLERR) != 0 && readErrorQueue(socket.fd(), request, verdict);
         if (!queued) {
             const ssize_t received = ::recv(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (received < 0) {

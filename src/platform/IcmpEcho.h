@@ -11,20 +11,20 @@
 namespace qs {
 
 // How long one echo request waits for its answer.
-inline constexpr std::chrono::milliseconds kEchoTimeout{5000};
+inline constexpr std::chrono::milliseconds kEchoTimeout { 5000 };
 
 // What came back for an echo request.
 enum class EchoAnswer {
-    None,         // nothing that answers the request within the time-out
-    EchoReply,    // the host itself answered
-    Unreachable,  // a destination-unreachable message quoting the request
+    None, // nothing that answers the request within the time-out
+    EchoReply, // the host itself answered
+    Unreachable, // a destination-unreachable message quoting the request
     TimeExceeded, // a time-exceeded message quoting the request
 };
 
 enum class IcmpSocketKind {
     Automatic, // an unprivileged ping socket where the system allows it, else a raw socket
-    Ping,      // SOCK_DGRAM / IPPROTO_ICMP only
-    Raw,       // SOCK_RAW / IPPROTO_ICMP only (needs CAP_NET_RAW)
+    Ping, // SOCK_DGRAM / IPPROTO_ICMP only
+    Raw, // SOCK_RAW / IPPROTO_ICMP only (needs CAP_NET_RAW)
 };
 
 struct EchoOptions {

@@ -26,8 +26,8 @@ std::string semaphoreFile(const std::string& name)
 
 bool sameFile(int fd, const std::string& path)
 {
-    struct stat opened {};
-    struct stat named {};
+    struct stat opened { };
+    struct stat named { };
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
         && opened.st_ino == named.st_ino;
 }
@@ -38,8 +38,7 @@ bool sameFile(int fd, const std::string& path)
 [[noreturn]] void watch(int holderAlive, const char* file)
 {
     char ignored = 0;
-    while (::read(holderAlive, &ignored, 1) < 0 && errno == EINTR) {
-    }
+    while (::read(holderAlive, &ignored, 1) < 0 && errno == EINTR) { }
     const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         ::unlink(file);
@@ -66,8 +65,7 @@ NamedEvent::~NamedEvent()
         ::close(m_holderAlive);
     // The name is gone once the watcher has ended.
     if (m_watcher > 0) {
-        while (::waitpid(m_watcher, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_watcher, nullptr, 0) < 0 && errno == EINTR) { }
     }
 }
 
@@ -121,8 +119,7 @@ void NamedEvent::reset()
 {
     if (!isOpen())
         return;
-    while (::sem_trywait(m_semaphore) == 0) {
-    }
+    while (::sem_trywait(m_semaphore) == 0) { }
 }
 
 bool NamedEvent::waitFor(std::chrono::milliseconds timeout)
@@ -131,7 +128,7 @@ bool NamedEvent::waitFor(std::chrono::milliseconds timeout)
         std::this_thread::sleep_for(timeout);
         return false;
     }
-    timespec deadline{};
+    timespec deadline {};
     ::clock_gettime(CLOCK_MONOTONIC, &deadline);
     const auto total = std::chrono::nanoseconds(timeout).count() + deadline.tv_nsec;
     deadline.tv_sec += static_cast<time_t>(total / 1000000000);

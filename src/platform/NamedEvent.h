@@ -45,7 +45,7 @@ private:
 
     std::string m_name;
     sem_t* m_semaphore = SEM_FAILED;
-    int m_holderLock = -1;  // a shared lock on the semaphore's file
+    int m_holderLock = -1; // a shared lock on the semaphore's file
     int m_holderAlive = -1; // the watcher sees end of file when this closes
     pid_t m_watcher = -1;
 };

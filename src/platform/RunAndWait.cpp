@@ -13,7 +13,7 @@ extern char** environ;
 namespace qs {
 namespace {
 
-constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr std::chrono::milliseconds kPollInterval { 10 };
 
 // The new process, or -1 with `error` set to the reason it could not start.
 pid_t launch(const std::string& program, const std::vector<std::string>& arguments, int& error)
@@ -54,30 +54,29 @@ void reapWhenEnded(pid_t pid)
 {
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     }).detach();
 }
 
 } // namespace
 
 RunResult runAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds bound, const std::string& eventName)
+    std::chrono::milliseconds bound, const std::string& eventName)
 {
     NamedEvent event(eventName);
     int error = 0;
     const pid_t pid = launch(program, arguments, error);
     event.reset();
     if (pid < 0)
-        return {RunOutcome::NotStarted, "Cannot start " + quoted(program) + ": " + std::strerror(error)};
+        return { RunOutcome::NotStarted, "Cannot start " + quoted(program) + ": " + std::strerror(error) };
 
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (hasEnded(pid))
-            return {RunOutcome::Ended, {}};
+            return { RunOutcome::Ended, {} };
         if (std::chrono::steady_clock::now() - start >= bound) {
             reapWhenEnded(pid);
-            return {RunOutcome::StillRunning, {}};
+            return { RunOutcome::StillRunning, {} };
         }
         event.waitFor(kPollInterval);
     }

@@ -11,11 +11,11 @@ namespace qs {
 // The event that exists while RunAndWait waits; another process may signal it
 // to cut one 10 ms poll short.
 inline constexpr const char* kRunAndWaitEventName = "HandleCed";
-inline constexpr std::chrono::milliseconds kRunAndWaitBound{150000};
+inline constexpr std::chrono::milliseconds kRunAndWaitBound { 150000 };
 
 enum class RunOutcome {
     NotStarted, // the program could not be launched
-    Ended,      // the program ended within the bound
+    Ended, // the program ended within the bound
     StillRunning // the bound passed; the program goes on running
 };
 
@@ -31,7 +31,6 @@ struct RunResult {
 // looked at. While it waits, the named event `eventName` exists (tests pass
 // a name of their own so that they do not meet other tests' waits).
 RunResult runAndWait(const std::string& program, const std::vector<std::string>& arguments,
-                     std::chrono::milliseconds bound = kRunAndWaitBound,
-                     const std::string& eventName = kRunAndWaitEventName);
+    std::chrono::milliseconds bound = kRunAndWaitBound, const std::string& eventName = kRunAndWaitEventName);
 
 } // namespace qs

@@ -405,8 +405,8 @@ std::vector<ReportedPlacement> reportedPlacements(const Configuration& c, IoDire
         }
     }
     // Slave and byte order already hold within one position.
-    std::stable_sort(
-        placed.begin(), placed.end(), [](const ReportedPlacement& a, const ReportedPlacement& b) { return a.position < b.position; });
+    std::stable_sort(placed.begin(), placed.end(),
+        [](const ReportedPlacement& a, const ReportedPlacement& b) { return a.position < b.position; });
     return placed;
 }
 

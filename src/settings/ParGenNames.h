@@ -6,9 +6,9 @@
 namespace qs::pargen {
 
 inline constexpr const char* kRoot = "Par_Gen";
-inline constexpr const char* kIpAddress[4] = {"Eth_IP1", "Eth_IP2", "Eth_IP3", "Eth_IP4"};
-inline constexpr const char* kSubnetMask[4] = {"Eth_SM1", "Eth_SM2", "Eth_SM3", "Eth_SM4"};
-inline constexpr const char* kGateway[4] = {"Eth_GAT1", "Eth_GAT2", "Eth_GAT3", "Eth_GAT4"};
+inline constexpr const char* kIpAddress[4] = { "Eth_IP1", "Eth_IP2", "Eth_IP3", "Eth_IP4" };
+inline constexpr const char* kSubnetMask[4] = { "Eth_SM1", "Eth_SM2", "Eth_SM3", "Eth_SM4" };
+inline constexpr const char* kGateway[4] = { "Eth_GAT1", "Eth_GAT2", "Eth_GAT3", "Eth_GAT4" };
 inline constexpr const char* kGatewayEnabled = "Eth_EN_GAT";
 inline constexpr const char* kPort = "Eth_PORT";
 inline constexpr const char* kInputSize = "Eth_NumByte_IN";

@@ -43,5 +43,4 @@ void AboutDialog::showEvent(QShowEvent* event)
         ui::centreOnScreen(*this);
 }
 
-
 } // namespace qs

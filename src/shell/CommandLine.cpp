@@ -41,8 +41,8 @@ QString describeWorkspaceFolder(const WorkspaceFolderChoice& choice)
     return QStringLiteral("Workspace folder: none. ") + QString::fromStdString(choice.error.value_or(""));
 }
 
-CommandLineOutcome parseCommandLine(const QStringList& arguments, const WorkspaceInputsSource& inputs,
-                                    const WritableTest& isWritable)
+CommandLineOutcome parseCommandLine(
+    const QStringList& arguments, const WorkspaceInputsSource& inputs, const WritableTest& isWritable)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -54,13 +54,12 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments, const Workspac
             .arg(QString::fromLatin1(kPreferencesFileName), QString::fromLatin1(kDataFolderName)));
     // Not addHelpOption(): its --help-all lists Qt's own options, which this
     // parser, running before Qt starts, does not take.
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help and the workspace folder."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Displays version information."));
+    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
+        QStringLiteral("Displays this help and the workspace folder."));
+    const QCommandLineOption version(
+        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Displays version information."));
     const QCommandLineOption workspace(QStringLiteral("workspace"),
-                                       QStringLiteral("Keeps MASTER, PROJECTS and the preferences file in <dir>."),
-                                       QStringLiteral("dir"));
+        QStringLiteral("Keeps MASTER, PROJECTS and the preferences file in <dir>."), QStringLiteral("dir"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(workspace);
@@ -75,7 +74,8 @@ CommandLineOutcome parseCommandLine(const QStringList& arguments, const Workspac
     if (!parser.positionalArguments().isEmpty()) {
         outcome.exitNow = true;
         outcome.exitCode = kExitUsage;
-        outcome.errorOutput = usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        outcome.errorOutput
+            = usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
         return outcome;
     }
     if (parser.isSet(version)) {

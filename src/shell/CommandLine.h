@@ -20,8 +20,8 @@ inline constexpr int kExitUsage = 2;
 struct CommandLineOutcome {
     bool exitNow = false; // --help, --version or a usage error: no window opens
     int exitCode = kExitSuccess;
-    QString output;       // for standard output
-    QString errorOutput;  // for standard error
+    QString output; // for standard output
+    QString errorOutput; // for standard error
     WorkspaceFolderChoice workspace; // where the run keeps its files, when it starts
 };
 
@@ -40,8 +40,8 @@ using WorkspaceInputsSource = std::function<WorkspaceFolderInputs(std::optional<
 // telling the user. Nothing is created here; it needs no application object,
 // so --help and --version work without a display.
 CommandLineOutcome parseCommandLine(const QStringList& arguments,
-                                    const WorkspaceInputsSource& inputs = currentWorkspaceFolderInputs,
-                                    const WritableTest& isWritable = isWritableFolder);
+    const WorkspaceInputsSource& inputs = currentWorkspaceFolderInputs,
+    const WritableTest& isWritable = isWritableFolder);
 
 // One line naming the workspace folder and why it was chosen, for --help and
 // the About window.

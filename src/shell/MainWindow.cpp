@@ -4,8 +4,8 @@
 #include "common/gui/WidgetTools.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
-#include "settings/gui/SettingsDialog.h"
 #include "offsets/gui/OffsetMapDialog.h"
+#include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/CommandLine.h"
 #include "shell/WebLink.h"
@@ -60,7 +60,7 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
 
     connect(m_ui->New, &QPushButton::clicked, this, &MainWindow::newProject);
     connect(m_ui->open, &QPushButton::clicked, this, &MainWindow::openProject);
-    for (const QAbstractButton* step : {m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte})
+    for (const QAbstractButton* step : { m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte })
         connect(step, &QPushButton::clicked, this, [this, step] { openStepDialog(step); });
     connect(m_ui->CreateBin, &QPushButton::clicked, this, &MainWindow::updateDevice);
     connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);

@@ -16,10 +16,10 @@ inline constexpr const char* kUpdaterPort = "2007";
 
 // What the updater is asked to do; each choice is one word of its arguments.
 struct UpdateOptions {
-    bool firmware = true;     // "FW", else "NO"
+    bool firmware = true; // "FW", else "NO"
     bool readFirmware = true; // "FR", else "NO"
-    bool project = true;      // "PW", else "NO"
-    bool readProject = true;  // "PR", else "NO"
+    bool project = true; // "PW", else "NO"
+    bool readProject = true; // "PR", else "NO"
 };
 
 // The updater's program path and argument vector.

@@ -21,10 +21,9 @@ std::string_view trimmed(std::string_view text)
 
 bool sameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 bool isSectionHeader(std::string_view line)
@@ -58,8 +57,8 @@ std::optional<std::string_view> entryKey(std::string_view line)
 std::string storedValue(const std::string& value)
 {
     const std::string_view trimmedValue = trimmed(value);
-    const bool quotesStripped = trimmedValue.size() >= 2 && (trimmedValue.front() == '"' || trimmedValue.front() == '\'')
-        && trimmedValue.back() == trimmedValue.front();
+    const bool quotesStripped = trimmedValue.size() >= 2
+        && (trimmedValue.front() == '"' || trimmedValue.front() == '\'') && trimmedValue.back() == trimmedValue.front();
     if (trimmedValue.size() != value.size() || quotesStripped)
         return "\"" + value + "\"";
     return value;
@@ -88,11 +87,11 @@ ErrorText ProfileFile::load(const std::string& path)
     while (start < content.size()) {
         const auto end = content.find_first_of("\r\n", start);
         if (end == std::string::npos) {
-            m_lines.push_back({content.substr(start), ""});
+            m_lines.push_back({ content.substr(start), "" });
             break;
         }
         const std::size_t endingLength = content.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        m_lines.push_back({content.substr(start, end - start), content.substr(end, endingLength)});
+        m_lines.push_back({ content.substr(start, end - start), content.substr(end, endingLength) });
         start = end + endingLength;
     }
     return std::nullopt;
@@ -150,8 +149,8 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
     if (!header) {
         if (!m_lines.empty() && m_lines.back().ending.empty())
             m_lines.back().ending = ending;
-        m_lines.push_back({"[" + section + "]", ending});
-        m_lines.push_back({key + "=" + stored, ending});
+        m_lines.push_back({ "[" + section + "]", ending });
+        m_lines.push_back({ key + "=" + stored, ending });
         return true;
     }
     const std::size_t end = sectionEnd(*header);
@@ -169,7 +168,7 @@ bool ProfileFile::setValue(const std::string& section, const std::string& key, c
     }
     if (insertAt > 0 && m_lines[insertAt - 1].ending.empty())
         m_lines[insertAt - 1].ending = ending;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line{key + "=" + stored, ending});
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), Line { key + "=" + stored, ending });
     return true;
 }
 

@@ -38,7 +38,7 @@ public:
 private:
     struct Line {
         std::string content; // without the line ending
-        std::string ending;  // "\n", "\r\n", "\r" or "" for a last line without one
+        std::string ending; // "\n", "\r\n", "\r" or "" for a last line without one
     };
 
     std::optional<std::size_t> findSection(const std::string& section) const;

@@ -31,7 +31,8 @@ void createFolderQuietly(const std::string& path)
 // it was opened.
 bool liesInside(const std::string& folder, const std::string& root)
 {
-    if (folder.compare(0, root.size(), root) != 0 || folder.size() <= root.size() || folder[root.size()] != kPathSeparator)
+    if (folder.compare(0, root.size(), root) != 0 || folder.size() <= root.size()
+        || folder[root.size()] != kPathSeparator)
         return false;
     std::size_t start = root.size() + 1;
     while (start <= folder.size()) {
@@ -52,9 +53,8 @@ bool isPlainFolderName(const std::string& name)
 {
     // Control characters (a pasted line break, say) would also break the
     // preferences line that remembers the project.
-    const bool hasControlCharacter = std::any_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-    });
+    const bool hasControlCharacter = std::any_of(
+        name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     // The name must read back unchanged from the preferences file on any
     // system: its reader trims blanks and one pair of enclosing quotes, and
     // "\\" separates folders where the file was first written.

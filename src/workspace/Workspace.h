@@ -30,8 +30,7 @@ struct NewProjectOutcome {
 // The modal folder chooser: `folder` comes in as the folder to preselect
 // (empty for none) and goes out as the chosen folder's full path when the user
 // accepts; on cancel it keeps its value. Returns whether the user accepted.
-using FolderChooser =
-    std::function<bool(const std::string& title, const std::string& root, std::string& folder)>;
+using FolderChooser = std::function<bool(const std::string& title, const std::string& root, std::string& folder)>;
 
 // The folders, project file paths and values of the current run. Every other
 // part takes its paths from here.
@@ -46,7 +45,7 @@ struct Workspace {
     std::string ProgramFolder;
     std::string MasterFolder;
     std::string ProjectsFolder;
-    std::string ProjectName;   // "", a name as typed ("Plant2"), or "/Area/Plant1"
+    std::string ProjectName; // "", a name as typed ("Plant2"), or "/Area/Plant1"
     std::string ProjectFolder; // ProjectsFolder when no project is open
     std::string ParGenFile;
     std::string DNetFile;

@@ -102,8 +102,8 @@ WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs,
     if (inputs.explicitFolder) {
         const std::string folder = withoutTrailingSeparators(*inputs.explicitFolder);
         if (!isAbsolute(*inputs.explicitFolder) || folder.empty()) {
-            choice.error = "The workspace folder must be an absolute path below the root, not "
-                + quoted(*inputs.explicitFolder);
+            choice.error
+                = "The workspace folder must be an absolute path below the root, not " + quoted(*inputs.explicitFolder);
             return choice;
         }
         choice.source = WorkspaceFolderChoice::Source::Explicit;

@@ -19,26 +19,26 @@ inline constexpr const char* kDesktopEntryId = "example.tavrix_strandel.qs20418"
 // the file system has them: a folder name that is not valid UTF-8 is kept as
 // it is, never replaced or dropped.
 struct WorkspaceFolderInputs {
-    std::string programPath;                   // the program file's full path; empty when unknown
+    std::string programPath; // the program file's full path; empty when unknown
     // The program was installed: it lies in PREFIX/bin and the install put its
     // desktop entry in PREFIX/share/applications (a user's ~/.local, say).
     bool installed = false;
     std::optional<std::string> explicitFolder; // --workspace DIR, already made absolute
-    std::optional<std::string> xdgDataHome;    // $XDG_DATA_HOME
-    std::optional<std::string> home;           // $HOME (or the password database's home folder)
+    std::optional<std::string> xdgDataHome; // $XDG_DATA_HOME
+    std::optional<std::string> home; // $HOME (or the password database's home folder)
 };
 
 // Where the run keeps MASTER, PROJECTS and the preferences file, and why.
 struct WorkspaceFolderChoice {
     enum class Source {
-        None,          // no folder could be found: `error` says why
+        None, // no folder could be found: `error` says why
         ProgramFolder, // the writable folder that holds the program, as a copy run from a folder has it
-        DataFolder,    // the user's data folder, for an installed copy
-        Explicit,      // --workspace DIR
+        DataFolder, // the user's data folder, for an installed copy
+        Explicit, // --workspace DIR
     };
     Source source = Source::None;
     std::string programFolder; // the folder that holds the program; empty when its path is unknown
-    std::string appFolder;     // the workspace folder; empty exactly when source is None
+    std::string appFolder; // the workspace folder; empty exactly when source is None
     ErrorText error;
 };
 

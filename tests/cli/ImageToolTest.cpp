@@ -64,11 +64,11 @@ TEST_F(ImageToolTest, ComposeWritesWhatUpdateDeviceWrites)
     const std::string expected = readBytes(viaApi / "bin/bank.bin");
     ASSERT_EQ(expected.size(), kImageSize);
 
-    const ToolRun byDefault = runTool({"compose", m_project.path() + "/"});
+    const ToolRun byDefault = runTool({ "compose", m_project.path() + "/" });
     EXPECT_EQ(byDefault.status, kToolSuccess) << byDefault.err;
     EXPECT_EQ(readBytes(m_project / "bin/bank.bin"), expected);
 
-    const ToolRun toFile = runTool({"compose", m_project.path(), "-o", m_project / "copy.bin"});
+    const ToolRun toFile = runTool({ "compose", m_project.path(), "-o", m_project / "copy.bin" });
     EXPECT_EQ(toFile.status, kToolSuccess) << toFile.err;
     EXPECT_EQ(readBytes(m_project / "copy.bin"), expected);
 }
@@ -78,50 +78,50 @@ TEST_F(ImageToolTest, ComposeErrorWritesNothing)
     writeText(m_project / "bin/bank.bin", "previous image");
     writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
 
-    const ToolRun run = runTool({"compose", m_project.path()});
+    const ToolRun run = runTool({ "compose", m_project.path() });
     EXPECT_EQ(run.status, kToolFailure);
-    EXPECT_EQ(run.err, "qs20418-image: " + (m_project / "DefOffset.xml")
-                           + ": Nodo_DNET 1 has no \"ByteOUT\" element.\n");
+    EXPECT_EQ(
+        run.err, "qs20418-image: " + (m_project / "DefOffset.xml") + ": Nodo_DNET 1 has no \"ByteOUT\" element.\n");
     EXPECT_EQ(readBytes(m_project / "bin/bank.bin"), "previous image");
 
-    EXPECT_EQ(runTool({"compose", m_project.path(), "-o", m_project / "copy.bin"}).status, kToolFailure);
+    EXPECT_EQ(runTool({ "compose", m_project.path(), "-o", m_project / "copy.bin" }).status, kToolFailure);
     EXPECT_FALSE(fs::exists(m_project / "copy.bin"));
 }
 
 TEST_F(ImageToolTest, InspectFindsAChangedSettingsByte)
 {
-    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
-    const ToolRun sound = runTool({"inspect", m_project / "bin/bank.bin"});
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const ToolRun sound = runTool({ "inspect", m_project / "bin/bank.bin" });
     EXPECT_EQ(sound.status, kToolSuccess) << sound.out;
     EXPECT_NE(sound.out.find("The image is sound."), std::string::npos);
 
     std::string bytes = readBytes(m_project / "bin/bank.bin");
     bytes[6272] = 34; // the device ID
     writeText(m_project / "bad.bin", bytes);
-    const ToolRun bad = runTool({"inspect", m_project / "bad.bin"});
+    const ToolRun bad = runTool({ "inspect", m_project / "bad.bin" });
     EXPECT_EQ(bad.status, kToolFailure);
     EXPECT_NE(bad.out.find("Checksum mismatch"), std::string::npos) << bad.out;
     EXPECT_NE(bad.err.find("is not a sound configuration image: Checksum mismatch"), std::string::npos) << bad.err;
 
-    const ToolRun json = runTool({"inspect", "--json", m_project / "bad.bin"});
+    const ToolRun json = runTool({ "inspect", "--json", m_project / "bad.bin" });
     EXPECT_EQ(json.status, kToolFailure);
     EXPECT_EQ(json.out.rfind("{\n  \"sound\": false,", 0), 0u) << json.out;
 }
 
 TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
 {
-    const ToolRun html = runTool({"report", m_project.path()});
+    const ToolRun html = runTool({ "report", m_project.path() });
     EXPECT_EQ(html.status, kToolSuccess) << html.err;
     EXPECT_EQ(html.out.rfind("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"", 0), 0u);
     EXPECT_NE(html.out.find("<h1>Project report: "), std::string::npos);
 
-    const ToolRun csv = runTool({"report", "--format", "csv", m_project.path()});
+    const ToolRun csv = runTool({ "report", "--format", "csv", m_project.path() });
     EXPECT_EQ(csv.status, kToolSuccess) << csv.err;
     EXPECT_EQ(csv.out.rfind("Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,7,", 0), 0u)
         << csv.out;
 
     writeText(m_project / "map.csv", "an older export");
-    const ToolRun toFile = runTool({"report", m_project.path(), "--format=csv", "-o", m_project / "map.csv"});
+    const ToolRun toFile = runTool({ "report", m_project.path(), "--format=csv", "-o", m_project / "map.csv" });
     EXPECT_EQ(toFile.status, kToolSuccess) << toFile.err;
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(readBytes(m_project / "map.csv"), csv.out);
@@ -132,51 +132,52 @@ TEST_F(ImageToolTest, BrokenProjectGivesComposesMessageAndNothingIsWritten)
 {
     writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
     writeText(m_project / "report.html", "previous report");
-    const ToolRun compose = runTool({"compose", m_project.path()});
+    const ToolRun compose = runTool({ "compose", m_project.path() });
     ASSERT_EQ(compose.status, kToolFailure);
 
-    for (const char* format : {"html", "csv", "json"}) {
-        const ToolRun report = runTool({"report", m_project.path(), "--format", format, "-o", m_project / "report.html"});
+    for (const char* format : { "html", "csv", "json" }) {
+        const ToolRun report
+            = runTool({ "report", m_project.path(), "--format", format, "-o", m_project / "report.html" });
         EXPECT_EQ(report.status, kToolFailure) << format;
         EXPECT_EQ(report.err, compose.err) << format;
         EXPECT_EQ(readBytes(m_project / "report.html"), "previous report") << format;
-        EXPECT_EQ(runTool({"report", m_project.path(), "--format", format}).out, "") << format;
+        EXPECT_EQ(runTool({ "report", m_project.path(), "--format", format }).out, "") << format;
     }
 
     TempFolder good;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", good.path());
-    const ToolRun diff = runTool({"diff", good.path(), m_project.path()});
+    const ToolRun diff = runTool({ "diff", good.path(), m_project.path() });
     EXPECT_EQ(diff.status, kDiffTrouble);
     EXPECT_EQ(diff.err, compose.err);
     EXPECT_EQ(diff.out, "");
-    EXPECT_EQ(runTool({"diff", m_project / "nothing.bin", good.path()}).status, kDiffTrouble);
-    EXPECT_EQ(runTool({"diff", m_project / "report.html", good.path()}).err,
-              "qs20418-image: \"" + m_project / "report.html"
-                  + "\" is not a configuration image: The image holds 15 bytes; a configuration image holds "
-                    "exactly 8192.\n");
+    EXPECT_EQ(runTool({ "diff", m_project / "nothing.bin", good.path() }).status, kDiffTrouble);
+    EXPECT_EQ(runTool({ "diff", m_project / "report.html", good.path() }).err,
+        "qs20418-image: \"" + m_project / "report.html"
+            + "\" is not a configuration image: The image holds 15 bytes; a configuration image holds "
+              "exactly 8192.\n");
 
-    const ToolRun unwritable = runTool({"report", good.path(), "-o", m_project / "no/such/folder/report.html"});
+    const ToolRun unwritable = runTool({ "report", good.path(), "-o", m_project / "no/such/folder/report.html" });
     EXPECT_EQ(unwritable.status, kToolFailure);
     EXPECT_NE(unwritable.err.find("no/such/folder/report.html"), std::string::npos) << unwritable.err;
 }
 
 TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
 {
-    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
-    const ToolRun same = runTool({"diff", m_project.path(), m_project / "bin/bank.bin"});
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const ToolRun same = runTool({ "diff", m_project.path(), m_project / "bin/bank.bin" });
     EXPECT_EQ(same.status, kDiffEqual) << same.out << same.err;
     EXPECT_EQ(same.out, "");
 
     TempFolder changed;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", changed.path());
     writeText(changed / "DNET_Net.xml",
-              "<DNET_Net><row ID=\"7\" NB_IN=\"3\" NB_OUT=\"2\" Mnemonic=\"Valve island\"/>"
-              "<row ID=\"5\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"Sensor\"/></DNET_Net>");
-    const ToolRun text = runTool({"diff", m_project.path(), changed.path()});
+        "<DNET_Net><row ID=\"7\" NB_IN=\"3\" NB_OUT=\"2\" Mnemonic=\"Valve island\"/>"
+        "<row ID=\"5\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"Sensor\"/></DNET_Net>");
+    const ToolRun text = runTool({ "diff", m_project.path(), changed.path() });
     EXPECT_EQ(text.status, kDiffDiffer) << text.err;
     EXPECT_NE(text.out.find("Slaves\n  slave 3 removed from row 2"), std::string::npos) << text.out;
 
-    const ToolRun json = runTool({"diff", "--json", m_project / "bin/bank.bin", changed.path()});
+    const ToolRun json = runTool({ "diff", "--json", m_project / "bin/bank.bin", changed.path() });
     EXPECT_EQ(json.status, kDiffDiffer) << json.err;
     const Json schema = parseJson(readBytes(QS_REVIEW_SCHEMA_DIR "/diff.schema.json"));
     const Json document = parseJson(json.out);
@@ -188,7 +189,7 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
     EXPECT_EQ(moved["positionA"].type, Json::Type::Null);
     EXPECT_EQ(moved["positionB"].number, 1);
 
-    const ToolRun equalJson = runTool({"diff", "--json", m_project.path(), m_project.path()});
+    const ToolRun equalJson = runTool({ "diff", "--json", m_project.path(), m_project.path() });
     EXPECT_EQ(equalJson.status, kDiffEqual);
     EXPECT_EQ(SchemaCheck(schema).check(parseJson(equalJson.out)), std::vector<std::string>());
 }
@@ -198,32 +199,32 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
 // node replaced by a file (as root, /dev/null would be the system's).
 TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
 {
-    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     const std::string expected = readBytes(m_project / "bin/bank.bin");
 
     const std::string fifo = m_project / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = readBytes(fifo); });
-    const ToolRun toPipe = runTool({"compose", m_project.path(), "-o", fifo});
+    const ToolRun toPipe = runTool({ "compose", m_project.path(), "-o", fifo });
     reader.join();
     EXPECT_EQ(toPipe.status, kToolSuccess) << toPipe.err;
     EXPECT_EQ(received, expected);
     EXPECT_TRUE(fs::is_fifo(fifo));
 
-    const ToolRun toNull = runTool({"compose", m_project.path(), "-o", "/dev/null"});
+    const ToolRun toNull = runTool({ "compose", m_project.path(), "-o", "/dev/null" });
     EXPECT_EQ(toNull.status, kToolSuccess) << toNull.err;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
     // Piped on: the image is the tool's standard output.
     const std::string piped = m_project / "piped.bin";
-    const std::string command = std::string(QS_IMAGE_TOOL) + " compose '" + m_project.path()
-        + "' -o /dev/stdout | cat > '" + piped + "'";
+    const std::string command
+        = std::string(QS_IMAGE_TOOL) + " compose '" + m_project.path() + "' -o /dev/stdout | cat > '" + piped + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readBytes(piped), expected);
 
     fs::create_directory(m_project / "folder.bin");
-    const ToolRun toFolder = runTool({"compose", m_project.path(), "-o", m_project / "folder.bin"});
+    const ToolRun toFolder = runTool({ "compose", m_project.path(), "-o", m_project / "folder.bin" });
     EXPECT_EQ(toFolder.status, kToolFailure);
     EXPECT_TRUE(fs::is_directory(m_project / "folder.bin"));
 }
@@ -236,7 +237,7 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
     writeText(outside / "victim", "not an image");
     fs::create_directories(m_project / "bin");
     fs::create_symlink(outside / "victim", m_project / "bin/bank.bin");
-    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     EXPECT_EQ(readBytes(outside / "victim"), "not an image");
     EXPECT_FALSE(fs::is_symlink(m_project / "bin/bank.bin"));
     EXPECT_EQ(readBytes(m_project / "bin/bank.bin").size(), kImageSize);
@@ -244,16 +245,16 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
     fs::remove(m_project / "bin/bank.bin");
     writeText(m_project / "bin/kept.bin", "old");
     fs::create_symlink("kept.bin", m_project / "bin/bank.bin");
-    ASSERT_EQ(runTool({"compose", m_project.path()}).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     EXPECT_TRUE(fs::is_symlink(m_project / "bin/bank.bin"));
     EXPECT_EQ(readBytes(m_project / "bin/kept.bin").size(), kImageSize);
 
     // -o follows what the user names, and its messages name the path as given.
     fs::create_symlink(outside / "victim", m_project / "out.bin");
-    ASSERT_EQ(runTool({"compose", m_project.path(), "-o", m_project / "out.bin"}).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" }).status, kToolSuccess);
     EXPECT_EQ(readBytes(outside / "victim").size(), kImageSize);
     fs::permissions(outside / "victim", fs::perms::owner_read);
-    const ToolRun refused = runTool({"compose", m_project.path(), "-o", m_project / "out.bin"});
+    const ToolRun refused = runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" });
     EXPECT_EQ(refused.status, kToolFailure);
     EXPECT_NE(refused.err.find(qs::quoted(m_project / "out.bin")), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find(outside.path()), std::string::npos) << refused.err;
@@ -266,13 +267,13 @@ TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
     const std::string huge = m_project / "huge.bin";
     writeText(huge, "");
     std::error_code error;
-    fs::resize_file(huge, std::uintmax_t{64} << 30, error);
+    fs::resize_file(huge, std::uintmax_t { 64 } << 30, error);
     if (error)
         GTEST_SKIP() << "this file system holds no sparse file of 64 GiB: " << error.message();
-    const ToolRun run = runTool({"inspect", huge});
+    const ToolRun run = runTool({ "inspect", huge });
     EXPECT_EQ(run.status, kToolFailure);
-    EXPECT_NE(run.err.find("The image holds 68719476736 bytes; a configuration image holds exactly 8192."),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("The image holds 68719476736 bytes; a configuration image holds exactly 8192."), std::string::npos)
         << run.err;
 }
 
@@ -285,32 +286,32 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         const char* inErr;
     };
     const Case cases[] = {
-        {{"--help"}, kToolSuccess, "compose PROJECT_DIR [-o FILE]", ""},
-        {{"compose", "--help"}, kToolSuccess, "Exit status: 0 when the image is written", ""},
-        {{"inspect", "-h"}, kToolSuccess, "--json", ""},
-        {{"--version"}, kToolSuccess, "qs20418-image 1.004\n", ""},
-        {{}, kToolUsage, "", "no command given"},
-        {{"build"}, kToolUsage, "", "unknown command build"},
-        {{"compose"}, kToolUsage, "", "no project folder given"},
-        {{"compose", "a", "b"}, kToolUsage, "", "only one project folder"},
-        {{"compose", "a", "-o"}, kToolUsage, "", "option -o needs a file name"},
-        {{"inspect", "x.bin", "--yaml"}, kToolUsage, "", "unknown option --yaml"},
-        {{"inspect"}, kToolUsage, "", "no image file given"},
-        {{"--help"}, kToolSuccess, "report PROJECT_DIR [--format html|csv|json] [-o FILE]", ""},
-        {{"--help"}, kToolSuccess, "diff A B [--json]", ""},
-        {{"report", "--help"}, kToolSuccess, "--format csv", ""},
-        {{"diff", "-h"}, kToolSuccess, "Exit status: 0 when A and B", ""},
-        {{"report"}, kToolUsage, "", "no project folder given"},
-        {{"report", "a", "--format", "pdf"}, kToolUsage, "", "unknown format pdf"},
-        {{"report", "a", "--format"}, kToolUsage, "", "option --format needs a format"},
-        {{"report", "a", "-o", ""}, kToolUsage, "", "the output file name is empty"},
-        {{"report", "/nonexistent/project"}, kToolFailure, "", "\"/nonexistent/project\" is not a folder"},
-        {{"diff", "a"}, kDiffTrouble, "", "two projects or images are needed"},
-        {{"diff", "a", "b", "c"}, kDiffTrouble, "", "two projects or images are needed"},
-        {{"diff", "a", "b", "--yaml"}, kDiffTrouble, "", "unknown option --yaml"},
-        {{"diff", "/nonexistent/a", "/nonexistent/b"}, kDiffTrouble, "", "neither a project folder nor an image"},
-        {{"compose", "/nonexistent/project"}, kToolFailure, "", "\"/nonexistent/project\" is not a folder"},
-        {{"inspect", "/nonexistent/bank.bin"}, kToolFailure, "", "Cannot open file \"/nonexistent/bank.bin\""},
+        { { "--help" }, kToolSuccess, "compose PROJECT_DIR [-o FILE]", "" },
+        { { "compose", "--help" }, kToolSuccess, "Exit status: 0 when the image is written", "" },
+        { { "inspect", "-h" }, kToolSuccess, "--json", "" },
+        { { "--version" }, kToolSuccess, "qs20418-image 1.004\n", "" },
+        { {}, kToolUsage, "", "no command given" },
+        { { "build" }, kToolUsage, "", "unknown command build" },
+        { { "compose" }, kToolUsage, "", "no project folder given" },
+        { { "compose", "a", "b" }, kToolUsage, "", "only one project folder" },
+        { { "compose", "a", "-o" }, kToolUsage, "", "option -o needs a file name" },
+        { { "inspect", "x.bin", "--yaml" }, kToolUsage, "", "unknown option --yaml" },
+        { { "inspect" }, kToolUsage, "", "no image file given" },
+        { { "--help" }, kToolSuccess, "report PROJECT_DIR [--format html|csv|json] [-o FILE]", "" },
+        { { "--help" }, kToolSuccess, "diff A B [--json]", "" },
+        { { "report", "--help" }, kToolSuccess, "--format csv", "" },
+        { { "diff", "-h" }, kToolSuccess, "Exit status: 0 when A and B", "" },
+        { { "report" }, kToolUsage, "", "no project folder given" },
+        { { "report", "a", "--format", "pdf" }, kToolUsage, "", "unknown format pdf" },
+        { { "report", "a", "--format" }, kToolUsage, "", "option --format needs a format" },
+        { { "report", "a", "-o", "" }, kToolUsage, "", "the output file name is empty" },
+        { { "report", "/nonexistent/project" }, kToolFailure, "", "\"/nonexistent/project\" is not a folder" },
+        { { "diff", "a" }, kDiffTrouble, "", "two projects or images are needed" },
+        { { "diff", "a", "b", "c" }, kDiffTrouble, "", "two projects or images are needed" },
+        { { "diff", "a", "b", "--yaml" }, kDiffTrouble, "", "unknown option --yaml" },
+        { { "diff", "/nonexistent/a", "/nonexistent/b" }, kDiffTrouble, "", "neither a project folder nor an image" },
+        { { "compose", "/nonexistent/project" }, kToolFailure, "", "\"/nonexistent/project\" is not a folder" },
+        { { "inspect", "/nonexistent/bank.bin" }, kToolFailure, "", "Cannot open file \"/nonexistent/bank.bin\"" },
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -319,7 +320,7 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         EXPECT_NE(out.str().find(c.inOut), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(c.inErr), std::string::npos) << err.str();
     }
-    EXPECT_EQ(runTool({"inspect"}).status, kToolUsage);
+    EXPECT_EQ(runTool({ "inspect" }).status, kToolUsage);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ TEST(ReplaceFileAtomically, KeepsTheModeOfTheFileItReplaces)
     writeFile(path, "old");
     ::chmod(path.c_str(), 0640);
     ASSERT_FALSE(qs::replaceFileAtomically(path, "new"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640U);
 }
@@ -44,32 +44,32 @@ TEST(ReplaceFileAtomically, KeepsTheModeOfTheFileItReplaces)
 struct FailingTarget {
     const char* name;
     std::function<std::string(const TempDir&)> prepare; // returns the path to write
-    std::string keptContent;                            // what must still be at the path afterwards
+    std::string keptContent; // what must still be at the path afterwards
 };
 
 TEST(ReplaceFileAtomically, FailureNamesThePathAndLeavesTheOldFile)
 {
     const std::vector<FailingTarget> targets = {
-        {"missing folder", [](const TempDir& d) { return d / "gone/DNET_Net.xml"; }, ""},
-        {"parent is a file",
-         [](const TempDir& d) {
-             writeFile(d / "plain", "x");
-             return d / "plain/DNET_Net.xml";
-         },
-         ""},
-        {"read-only file",
-         [](const TempDir& d) {
-             writeFile(d / "ro.xml", "<keep/>");
-             ::chmod((d / "ro.xml").c_str(), 0444);
-             return d / "ro.xml";
-         },
-         "<keep/>"},
-        {"folder in the way",
-         [](const TempDir& d) {
-             fs::create_directory(d / "dir.xml");
-             return d / "dir.xml";
-         },
-         ""},
+        { "missing folder", [](const TempDir& d) { return d / "gone/DNET_Net.xml"; }, "" },
+        { "parent is a file",
+            [](const TempDir& d) {
+                writeFile(d / "plain", "x");
+                return d / "plain/DNET_Net.xml";
+            },
+            "" },
+        { "read-only file",
+            [](const TempDir& d) {
+                writeFile(d / "ro.xml", "<keep/>");
+                ::chmod((d / "ro.xml").c_str(), 0444);
+                return d / "ro.xml";
+            },
+            "<keep/>" },
+        { "folder in the way",
+            [](const TempDir& d) {
+                fs::create_directory(d / "dir.xml");
+                return d / "dir.xml";
+            },
+            "" },
     };
     for (const auto& target : targets) {
         TempDir dir;

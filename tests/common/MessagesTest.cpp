@@ -31,17 +31,17 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-    {"check", ui::showCheckMessage, "Value not valid", MessageKind::Check, "Error", "Value not valid",
-     QMessageBox::Critical},
-    {"plain", ui::showPlainMessage, "Project not valid", MessageKind::Plain, "Firmware Strandel", "Project not valid",
-     QMessageBox::NoIcon},
-    {"unhandled", ui::showUnhandledError, "Disk full", MessageKind::UnhandledError, "Firmware Strandel", "Disk full.",
-     QMessageBox::Critical},
+    { "check", ui::showCheckMessage, "Value not valid", MessageKind::Check, "Error", "Value not valid",
+        QMessageBox::Critical },
+    { "plain", ui::showPlainMessage, "Project not valid", MessageKind::Plain, "Firmware Strandel", "Project not valid",
+        QMessageBox::NoIcon },
+    { "unhandled", ui::showUnhandledError, "Disk full", MessageKind::UnhandledError, "Firmware Strandel", "Disk full.",
+        QMessageBox::Critical },
     // The full stop is added only after a character that sorts after ".".
-    {"unhandled ending in a stop", ui::showUnhandledError, "Done.", MessageKind::UnhandledError, "Firmware Strandel",
-     "Done.", QMessageBox::Critical},
-    {"unhandled ending in a bracket", ui::showUnhandledError, "Failed (x)", MessageKind::UnhandledError,
-     "Firmware Strandel", "Failed (x)", QMessageBox::Critical},
+    { "unhandled ending in a stop", ui::showUnhandledError, "Done.", MessageKind::UnhandledError, "Firmware Strandel",
+        "Done.", QMessageBox::Critical },
+    { "unhandled ending in a bracket", ui::showUnhandledError, "Failed (x)", MessageKind::UnhandledError,
+        "Firmware Strandel", "Failed (x)", QMessageBox::Critical },
 };
 
 TEST(Messages, ReachTheSinkWithTheirKindCaptionAndText)
@@ -98,12 +98,12 @@ TEST(Messages, QuestionBoxDefaultsToGoBack)
         ui::Answer expected;
     };
     const Case cases[] = {
-        {"Return takes the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
-         ui::Answer::GoBack},
-        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, ui::Answer::GoBack},
-        {"the close button", [](QMessageBox& box) { box.close(); }, ui::Answer::GoBack},
-        {"a click on the confirm button",
-         [](QMessageBox& box) { QTest::mouseClick(box.buttons().front(), Qt::LeftButton); }, ui::Answer::Confirm},
+        { "Return takes the default", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); },
+            ui::Answer::GoBack },
+        { "Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, ui::Answer::GoBack },
+        { "the close button", [](QMessageBox& box) { box.close(); }, ui::Answer::GoBack },
+        { "a click on the confirm button",
+            [](QMessageBox& box) { QTest::mouseClick(box.buttons().front(), Qt::LeftButton); }, ui::Answer::Confirm },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,7 +143,8 @@ TEST(ErrorHandler, ShowsTheCurrentExceptionAsAnUnhandledError)
     ASSERT_EQ(capture.messages().size(), 2u);
     EXPECT_EQ(capture.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_EQ(capture.messages()[0].caption, QStringLiteral("Firmware Strandel"));
-    EXPECT_EQ(capture.texts(), (std::vector<QString>{QStringLiteral("Key not handled."), QStringLiteral("Unknown error.")}));
+    EXPECT_EQ(capture.texts(),
+        (std::vector<QString> { QStringLiteral("Key not handled."), QStringLiteral("Unknown error.") }));
 }
 
 } // namespace

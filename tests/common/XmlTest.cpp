@@ -1,5 +1,5 @@
-#include "common/Error.h"
 #include "common/Xml.h"
+#include "common/Error.h"
 
 #include "TempDir.h"
 
@@ -14,7 +14,8 @@ TEST(Xml, RootIsFoundWhateverPrecedesItAndWhitespaceIsDropped)
 {
     TempDir dir;
     const std::string path = dir / "a.xml";
-    writeFile(path, "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- note -->\n<?pi x?>\n<Other>\n  <b>7</b>\n  <c/>\n</Other>\n");
+    writeFile(
+        path, "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- note -->\n<?pi x?>\n<Other>\n  <b>7</b>\n  <c/>\n</Other>\n");
     pugi::xml_document doc;
     ASSERT_FALSE(qs::xml::loadFile(path, doc));
     const pugi::xml_node root = qs::xml::rootElement(doc);
@@ -89,8 +90,8 @@ TEST(Xml, WritesRawUtf8WithoutDeclarationAndEscapesAttributes)
     row.append_attribute("ID").set_value(" 7");
     row.append_attribute("Mnemonic").set_value("a<b & \"c\" \xC3\xA4");
     root.append_child("e").text().set("x");
-    const std::string expected =
-        "<DNET_Net><row ID=\" 7\" Mnemonic=\"a&lt;b &amp; &quot;c&quot; \xC3\xA4\"/><e>x</e></DNET_Net>";
+    const std::string expected
+        = "<DNET_Net><row ID=\" 7\" Mnemonic=\"a&lt;b &amp; &quot;c&quot; \xC3\xA4\"/><e>x</e></DNET_Net>";
     EXPECT_EQ(qs::xml::serializeRaw(doc), expected);
 
     TempDir dir;

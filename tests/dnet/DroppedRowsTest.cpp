@@ -18,7 +18,7 @@ SlaveList listOf(const std::map<std::size_t, SlaveRow>& rows)
     return list;
 }
 
-const SlaveRow kSlave{"5", "1", "1", "Valve"};
+const SlaveRow kSlave { "5", "1", "1", "Valve" };
 
 TEST(DroppedRows, NamesTheRowsWithTextAfterTheFirstEmptyId)
 {
@@ -29,18 +29,19 @@ TEST(DroppedRows, NamesTheRowsWithTextAfterTheFirstEmptyId)
         bool allInUse = false;
     };
     const Case cases[] = {
-        {"no rows", {}, std::nullopt},
-        {"rows 1 to 3 in use", {{1, kSlave}, {2, kSlave}, {3, kSlave}}, std::nullopt},
-        {"all 64 in use", {}, std::nullopt, true},
-        {"a gap at row 3", {{1, kSlave}, {2, kSlave}, {4, kSlave}},
-         "Row 4 comes after an empty ID and will not be saved."},
-        {"row 1 cleared", {{2, kSlave}, {10, kSlave}}, "Rows 2 to 10 come after an empty ID and will not be saved."},
-        {"only a mnemonic below", {{1, kSlave}, {7, {"", "", "", "note"}}},
-         "Row 7 comes after an empty ID and will not be saved."},
-        {"a blank counts as text", {{1, kSlave}, {64, {"", " ", "", ""}}},
-         "Row 64 comes after an empty ID and will not be saved."},
+        { "no rows", {}, std::nullopt },
+        { "rows 1 to 3 in use", { { 1, kSlave }, { 2, kSlave }, { 3, kSlave } }, std::nullopt },
+        { "all 64 in use", {}, std::nullopt, true },
+        { "a gap at row 3", { { 1, kSlave }, { 2, kSlave }, { 4, kSlave } },
+            "Row 4 comes after an empty ID and will not be saved." },
+        { "row 1 cleared", { { 2, kSlave }, { 10, kSlave } },
+            "Rows 2 to 10 come after an empty ID and will not be saved." },
+        { "only a mnemonic below", { { 1, kSlave }, { 7, { "", "", "", "note" } } },
+            "Row 7 comes after an empty ID and will not be saved." },
+        { "a blank counts as text", { { 1, kSlave }, { 64, { "", " ", "", "" } } },
+            "Row 64 comes after an empty ID and will not be saved." },
         // The row with the empty ID itself is not named: it is the one the user emptied.
-        {"text beside the empty ID only", {{1, kSlave}, {2, {"", "4", "4", "x"}}}, std::nullopt},
+        { "text beside the empty ID only", { { 1, kSlave }, { 2, { "", "4", "4", "x" } } }, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,10 +36,7 @@ protected:
 
     const std::string& file() const { return m_workspace.DNetFile; }
     QTableView* grid() const { return m_dialog.findChild<QTableView*>(QStringLiteral("ASG")); }
-    QPushButton* button(const char* name) const
-    {
-        return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name));
-    }
+    QPushButton* button(const char* name) const { return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
     // Row numbers count from 1, as the column "N" shows them.
     QModelIndex index(int row, int column) const { return grid()->model()->index(row - 1, column); }
     QString cell(int row, int column) const { return index(row, column).data().toString(); }
@@ -55,7 +52,8 @@ protected:
     {
         QTableView& view = *grid();
         view.scrollTo(index(row, column));
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index(row, column)).center());
+        QTest::mouseClick(
+            view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index(row, column)).center());
         ASSERT_EQ(view.currentIndex(), index(row, column));
         QTest::keyClick(&view, Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(index(row, column)));
@@ -86,7 +84,7 @@ protected:
 
     QTemporaryDir m_temp;
     Workspace m_workspace;
-    SlaveListDialog m_dialog{m_workspace};
+    SlaveListDialog m_dialog { m_workspace };
     test::MessageCapture m_messages;
 };
 
@@ -106,7 +104,7 @@ TEST_F(SlaveListDialogTest, HasItsCaptionLookAndButtons)
 
     // The grid fills the window above the 39-pixel button panel, and follows its size.
     const QWidget* panel = button("bitbtn1")->parentWidget();
-    for (const QSize size : {QSize(625, 554), QSize(800, 600), QSize(500, 300)}) {
+    for (const QSize size : { QSize(625, 554), QSize(800, 600), QSize(500, 300) }) {
         m_dialog.resize(size);
         EXPECT_EQ(m_dialog.size(), size); // resizable
         EXPECT_EQ(panel->geometry(), QRect(0, size.height() - 39, size.width(), 39));
@@ -130,11 +128,11 @@ TEST_F(SlaveListDialogTest, GridHasItsColumnsRowsAndColours)
         QVariant colour; // invalid: the window colour
     };
     const ColumnLook columns[] = {
-        {"N", 45, {}},
-        {"ID", 65, QColor(0xCE, 0xFF, 0xCE)},
-        {"N BYTE IN", 75, QColor(0xFF, 0xFF, 0xD5)},
-        {"N BYTE OUT", 75, QColor(0xFF, 0xFF, 0xD5)},
-        {"MNEMONIC", 255, {}},
+        { "N", 45, {} },
+        { "ID", 65, QColor(0xCE, 0xFF, 0xCE) },
+        { "N BYTE IN", 75, QColor(0xFF, 0xFF, 0xD5) },
+        { "N BYTE OUT", 75, QColor(0xFF, 0xFF, 0xD5) },
+        { "MNEMONIC", 255, {} },
     };
     for (int column = 0; column < 5; ++column) {
         SCOPED_TRACE(column);
@@ -145,9 +143,9 @@ TEST_F(SlaveListDialogTest, GridHasItsColumnsRowsAndColours)
         EXPECT_TRUE(headerFont.bold());
         EXPECT_EQ(view.columnWidth(column), columns[column].width);
         if (column > N) {
-            EXPECT_EQ(index(1, column).data(Qt::BackgroundRole), columns[column].colour.isValid()
-                          ? QVariant(QBrush(columns[column].colour.value<QColor>()))
-                          : QVariant());
+            EXPECT_EQ(index(1, column).data(Qt::BackgroundRole),
+                columns[column].colour.isValid() ? QVariant(QBrush(columns[column].colour.value<QColor>()))
+                                                 : QVariant());
             EXPECT_TRUE(model.flags(index(64, column)).testFlag(Qt::ItemIsEditable));
         }
     }
@@ -205,8 +203,8 @@ TEST_F(SlaveListDialogTest, RowsAfterAGapAreDroppedOnlyWhenTheUserConfirms)
     ASSERT_TRUE(written.load_file(file().c_str()));
     EXPECT_EQ(std::distance(written.document_element().begin(), written.document_element().end()), 2);
     const SlaveList rows = saved();
-    EXPECT_EQ(rows[0], (SlaveRow{"1", "2", "3", "first"}));
-    EXPECT_EQ(rows[1], (SlaveRow{"2", "0", "0", ""}));
+    EXPECT_EQ(rows[0], (SlaveRow { "1", "2", "3", "first" }));
+    EXPECT_EQ(rows[1], (SlaveRow { "2", "0", "0", "" }));
 
     show(); // row 4 is gone
     EXPECT_EQ(cell(2, ID), QStringLiteral("2"));
@@ -238,7 +236,7 @@ TEST_F(SlaveListDialogTest, ACheckFailureInRow64ShowsItsMessageAndSavesNothing)
     typeCell(64, ID, QStringLiteral("63"));
     click("bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
-    EXPECT_EQ(saved()[63], (SlaveRow{"63", "1", "1", ""}));
+    EXPECT_EQ(saved()[63], (SlaveRow { "63", "1", "1", "" }));
 }
 
 TEST_F(SlaveListDialogTest, TheCellStillBeingTypedCountsOnOk)
@@ -252,14 +250,15 @@ TEST_F(SlaveListDialogTest, TheCellStillBeingTypedCountsOnOk)
     click("bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
-    EXPECT_EQ(saved()[0], (SlaveRow{"7", "1", "2", "typed, not yet entered"}));
+    EXPECT_EQ(saved()[0], (SlaveRow { "7", "1", "2", "typed, not yet entered" }));
 
     // Also when OK is pressed without taking the focus from the cell (an
     // accessibility tool, a shortcut), and a check failure there is found.
     show();
     typeCell(1, NB_OUT, QStringLiteral("65536"), false);
     button("bitbtn1")->click();
-    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Error in row 1!! Number Byte OUT must be 0 or 65535. ")});
+    EXPECT_EQ(m_messages.texts(),
+        std::vector<QString> { QStringLiteral("Error in row 1!! Number Byte OUT must be 0 or 65535. ") });
     EXPECT_TRUE(m_dialog.isVisible());
 }
 
@@ -272,14 +271,15 @@ TEST_F(SlaveListDialogTest, ADamagedFileShowsItsErrorAndTheRowsReadBeforeIt)
         int rowsRead;
     };
     const Case cases[] = {
-        {"a row without NB_OUT",
-         "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"2\" NB_IN=\"2\" NB_OUT=\"2\" "
-         "Mnemonic=\"b\"/><row ID=\"3\" NB_IN=\"3\" Mnemonic=\"c\"/></DNET_Net>",
-         "Could not convert variant of type (Null) into type (String)", 2},
-        {"a comment among the rows",
-         "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><!-- spare --></DNET_Net>",
-         "Attributes are not supported on this node type.", 1},
-        {"not well-formed", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"></DNET_Net>", nullptr, 0},
+        { "a row without NB_OUT",
+            "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><row ID=\"2\" NB_IN=\"2\" NB_OUT=\"2\" "
+            "Mnemonic=\"b\"/><row ID=\"3\" NB_IN=\"3\" Mnemonic=\"c\"/></DNET_Net>",
+            "Could not convert variant of type (Null) into type (String)", 2 },
+        { "a comment among the rows",
+            "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><!-- spare --></DNET_Net>",
+            "Attributes are not supported on this node type.", 1 },
+        { "not well-formed", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"></DNET_Net>", nullptr,
+            0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -317,7 +317,7 @@ TEST_F(SlaveListDialogTest, MarkupCharactersInAMnemonicSurviveARoundTrip)
     click("bitbtn1");
     ASSERT_FALSE(m_dialog.isVisible());
     const std::string written = test::readFile(file());
-    for (const char* escaped : {"&lt;Valve", "&amp;", "&quot;pump&quot;"})
+    for (const char* escaped : { "&lt;Valve", "&amp;", "&quot;pump&quot;" })
         EXPECT_NE(written.find(escaped), std::string::npos) << escaped << " in " << written;
     show();
     EXPECT_EQ(cell(1, MNEMONIC), mnemonic);
@@ -331,11 +331,15 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         void (*leave)(SlaveListDialog&);
     };
     const Case cases[] = {
-        {"Cancel", [](SlaveListDialog& d) {
-             QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
-         }},
-        {"the close button", [](SlaveListDialog& d) { d.close(); }},
-        {"Escape", [](SlaveListDialog& d) { QTest::keyClick(d.findChild<QTableView*>(QStringLiteral("ASG")), Qt::Key_Escape); }},
+        { "Cancel",
+            [](SlaveListDialog& d) {
+                QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
+            } },
+        { "the close button", [](SlaveListDialog& d) { d.close(); } },
+        { "Escape",
+            [](SlaveListDialog& d) {
+                QTest::keyClick(d.findChild<QTableView*>(QStringLiteral("ASG")), Qt::Key_Escape);
+            } },
     };
     const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
     test::writeFile(file(), stored);

@@ -20,7 +20,7 @@ std::string row(const char* id, const char* in, const char* out)
     return std::string("<row ID=\"") + id + "\" NB_IN=\"" + in + "\" NB_OUT=\"" + out + "\" Mnemonic=\"m\"/>";
 }
 
-class SlaveListReaders : public test::FolderTest {};
+class SlaveListReaders : public test::FolderTest { };
 
 TEST_F(SlaveListReaders, AgreeOnRowsWhateverStandsBetweenThem)
 {
@@ -30,17 +30,17 @@ TEST_F(SlaveListReaders, AgreeOnRowsWhateverStandsBetweenThem)
         std::size_t rowsRead;
     };
     const Case cases[] = {
-        {"nothing", "", 3},
-        {"whitespace", "\n  \t", 3},
-        {"comment", "<!-- spare -->", 2},
-        {"processing instruction", "<?row x?>", 2},
-        {"text", "junk", 2},
-        {"CDATA", "<![CDATA[x]]>", 2},
+        { "nothing", "", 3 },
+        { "whitespace", "\n  \t", 3 },
+        { "comment", "<!-- spare -->", 2 },
+        { "processing instruction", "<?row x?>", 2 },
+        { "text", "junk", 2 },
+        { "CDATA", "<![CDATA[x]]>", 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("DNET_Net.xml",
-              "<DNET_Net>" + row("7", "2", "1") + row("3", "1", "0") + c.between + row("9", "0", "4") + "</DNET_Net>");
+            "<DNET_Net>" + row("7", "2", "1") + row("3", "1", "0") + c.between + row("9", "0", "4") + "</DNET_Net>");
 
         const SlaveListLoad dialog = loadSlaveList(path("DNET_Net.xml"));
         const SlavesLoad offsets = loadSlaves(folder());
@@ -57,7 +57,7 @@ TEST_F(SlaveListReaders, AgreeOnRowsWhateverStandsBetweenThem)
             EXPECT_NE(imageError->find("Row 3 of"), std::string::npos) << *imageError;
         }
 
-        const char* ids[] = {"7", "3", "9"};
+        const char* ids[] = { "7", "3", "9" };
         ASSERT_EQ(offsets.map.size(), c.rowsRead);
         for (std::size_t i = 0; i < 3; ++i) {
             const bool read = i < c.rowsRead;

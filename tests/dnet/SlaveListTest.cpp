@@ -18,7 +18,7 @@ namespace {
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
-class SlaveListFileTest : public qs::test::FolderTest {};
+class SlaveListFileTest : public qs::test::FolderTest { };
 
 std::string dump(const qs::SlaveList& list)
 {

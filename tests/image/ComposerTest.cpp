@@ -17,8 +17,8 @@ using qs::test::SlaveRow; // not the slave list's own row type
 
 struct ProjectFiles {
     std::optional<std::string> settings; // pargen.xml
-    std::optional<std::string> slaves;   // DNET_Net.xml
-    std::optional<std::string> offsets;  // DefOffset.xml
+    std::optional<std::string> slaves; // DNET_Net.xml
+    std::optional<std::string> offsets; // DefOffset.xml
 };
 
 void writeProject(const std::string& folder, const ProjectFiles& files)
@@ -84,22 +84,23 @@ TEST_F(ComposerTest, ExampleProjectGivesItsImageWithChecksum2365)
 
     ConfigImage expected = emptyProjectImage();
     // Slave table: (ID, in, out) = (7, 3, 2), (3, 4, 1), (5, 1, 0).
-    putBytes(expected, 0, {7, 0, 0, 0, 3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    putBytes(expected, 16, {3, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0, 0, 3, 0, 2, 0});
-    putBytes(expected, 32, {5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 3, 0});
+    putBytes(expected, 0, { 7, 0, 0, 0, 3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0 });
+    putBytes(expected, 16, { 3, 0, 0, 0, 4, 0, 1, 0, 0, 0, 0, 0, 3, 0, 2, 0 });
+    putBytes(expected, 32, { 5, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 3, 0 });
     // Input map: slave order, then byte order, whatever the positions.
-    putBytes(expected, 2048, {0x00, 0x1C, 4, 0, 0x02, 0x1C, 0, 0, 0x00, 0x0C, 1, 0, 0x02, 0x0C, 2, 0, 0x03, 0x0C, 3, 0});
-    putBytes(expected, 4096, {0x00, 0x1C, 0, 0, 0x01, 0x1C, 1, 0, 0x00, 0x0C, 2, 0});
+    putBytes(
+        expected, 2048, { 0x00, 0x1C, 4, 0, 0x02, 0x1C, 0, 0, 0x00, 0x0C, 1, 0, 0x02, 0x0C, 2, 0, 0x03, 0x0C, 3, 0 });
+    putBytes(expected, 4096, { 0x00, 0x1C, 0, 0, 0x01, 0x1C, 1, 0, 0x00, 0x0C, 2, 0 });
     // Settings.
-    putBytes(expected, 6144, {0x20, 0xA1, 0x07, 0x00});
-    putBytes(expected, 6184, {0xC0, 0xA8, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x00, 0x01});
+    putBytes(expected, 6144, { 0x20, 0xA1, 0x07, 0x00 });
+    putBytes(expected, 6184, { 0xC0, 0xA8, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xA8, 0x00, 0x01 });
     expected[6260] = 0x14;
     expected[6264] = 0x1E;
     expected[6268] = 0x03;
     expected[6272] = 0x21;
     expected[6280] = 0x05;
     expected[6284] = 0x03;
-    putBytes(expected, 8188, {0x3D, 0x09, 0x00, 0x00});
+    putBytes(expected, 8188, { 0x3D, 0x09, 0x00, 0x00 });
 
     EXPECT_EQ(asBytes(image), asBytes(expected));
     EXPECT_EQ(settingsChecksum(image.data()), 2365u);
@@ -112,8 +113,8 @@ TEST_F(ComposerTest, ReferencesUseSixBitsOfNodeAndTenOfByte)
     // Byte 0 of node 63 is 0xFC00; byte 1023 of node 0 is 0x03FF.
     std::vector<std::string> node0 = repeated(1023, "None");
     node0.push_back("8");
-    const ConfigImage& image = compose({std::nullopt, slaveListXml({{"63", "1", "0"}, {"0", "1024", "0"}}),
-                                        offsetMapXml({{{"0"}, {}}, {node0, {}}})});
+    const ConfigImage& image = compose({ std::nullopt, slaveListXml({ { "63", "1", "0" }, { "0", "1024", "0" } }),
+        offsetMapXml({ { { "0" }, {} }, { node0, {} } }) });
     EXPECT_EQ(u16At(image, 2048), 0xFC00);
     EXPECT_EQ(image[2049], 0xFC);
     EXPECT_EQ(u16At(image, 2052), 0x03FF);
@@ -124,8 +125,8 @@ TEST_F(ComposerTest, SixtyFourRowsFillEveryRecordAndThreeLeaveTheRestZero)
 {
     std::vector<SlaveRow> rows;
     for (int i = 0; i < 64; ++i)
-        rows.push_back({std::to_string(i), "1", "2"});
-    const ConfigImage& full = compose({std::nullopt, slaveListXml(rows), std::nullopt});
+        rows.push_back({ std::to_string(i), "1", "2" });
+    const ConfigImage& full = compose({ std::nullopt, slaveListXml(rows), std::nullopt });
     for (std::size_t n = 0; n < 64; ++n) {
         EXPECT_EQ(full[16 * n], n);
         EXPECT_EQ(u16At(full, 16 * n + 12), n);
@@ -134,7 +135,7 @@ TEST_F(ComposerTest, SixtyFourRowsFillEveryRecordAndThreeLeaveTheRestZero)
     EXPECT_EQ(u32At(full, 6268), 64u);
 
     rows.resize(3);
-    const ConfigImage& three = compose({std::nullopt, slaveListXml(rows), std::nullopt});
+    const ConfigImage& three = compose({ std::nullopt, slaveListXml(rows), std::nullopt });
     EXPECT_EQ(u32At(three, 6268), 3u);
     for (std::size_t i = 48; i < 1024; ++i)
         ASSERT_EQ(three[i], 0) << "byte " << i;
@@ -148,7 +149,7 @@ struct CompositionCase {
     std::function<void(const ConfigImage&)> check;
 };
 
-class CompositionTest : public ComposerTest, public ::testing::WithParamInterface<CompositionCase> {};
+class CompositionTest : public ComposerTest, public ::testing::WithParamInterface<CompositionCase> { };
 
 TEST_P(CompositionTest, ComposesAsExpected)
 {
@@ -157,7 +158,7 @@ TEST_P(CompositionTest, ComposesAsExpected)
 }
 
 void expectEntries(const ConfigImage& image, std::size_t mapOffset, std::size_t countOffset,
-                   const std::vector<std::pair<std::uint16_t, std::uint16_t>>& entries)
+    const std::vector<std::pair<std::uint16_t, std::uint16_t>>& entries)
 {
     EXPECT_EQ(u32At(image, countOffset), entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -195,175 +196,180 @@ std::function<void(const ConfigImage&)> expectBaud(std::uint32_t bitsPerSecond)
 
 std::vector<CompositionCase> compositionCases()
 {
-    const std::string oneSlave = slaveListXml({{"5", "4", "2"}});
+    const std::string oneSlave = slaveListXml({ { "5", "4", "2" } });
     const auto byte1024 = [] {
         std::vector<std::string> in = repeated(1024, "None");
         in.push_back("3");
         return in;
     }();
     return {
-        {"RecordsFollowRowOrderNotNodeId",
-         {std::nullopt, slaveListXml({{"7", "1", "1"}, {"3", "2", "1"}}),
-          offsetMapXml({{{"0"}, {"1"}}, {{"None", "2"}, {"0"}}})},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(image[0], 7);
-             EXPECT_EQ(image[16], 3);
-             expectInput(image, {{7 * 1024, 0}, {3 * 1024 + 1, 2}});
-             expectOutput(image, {{7 * 1024, 1}, {3 * 1024, 0}});
-         }},
-        {"StartsAreRunningSums",
-         {std::nullopt, slaveListXml({{"1", "3", "2"}, {"2", "4", "1"}, {"3", "1", "0"}}), std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u16At(image, 12), 0);
-             EXPECT_EQ(u16At(image, 28), 3);
-             EXPECT_EQ(u16At(image, 44), 7);
-             EXPECT_EQ(u16At(image, 14), 0);
-             EXPECT_EQ(u16At(image, 30), 2);
-             EXPECT_EQ(u16At(image, 46), 3);
-             EXPECT_EQ(u32At(image, 6268), 3u);
-         }},
-        {"StartsWrapModulo65536",
-         {std::nullopt, slaveListXml({{"1", "65535", "65535"}, {"2", "1", "2"}, {"3", "5", "5"}}), std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u16At(image, 28), 65535);
-             EXPECT_EQ(u16At(image, 44), 0);
-             EXPECT_EQ(u16At(image, 46), 1);
-         }},
-        {"SurplusNodoDnetIsIgnoredEvenWithoutByteIn",
-         {std::nullopt, oneSlave,
-          "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"6\"/></ByteIN><ByteOUT/></Nodo_DNET>"
-          "<Nodo_DNET><ByteIN><row Offset=\"7\"/></ByteIN><ByteOUT/></Nodo_DNET><Nodo_DNET/></Define_Offset>"},
-         [](const ConfigImage& image) {
-             expectInput(image, {{5 * 1024, 6}});
-             expectOutput(image, {});
-         }},
-        {"MissingNodoDnetLeavesLaterSlavesWithoutEntries",
-         {std::nullopt, slaveListXml({{"1", "1", "1"}, {"2", "1", "1"}}), offsetMapXml({{{"0"}, {"0"}}})},
-         [](const ConfigImage& image) {
-             expectInput(image, {{1024, 0}});
-             expectOutput(image, {{1024, 0}});
-             EXPECT_EQ(u32At(image, 6268), 2u);
-         }},
-        {"SurplusRowsAreIgnoredEvenWithoutOffset",
-         {std::nullopt, slaveListXml({{"5", "2", "0"}}),
-          "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Offset=\"0\"/><row Offset=\"9\"/><row/>"
-          "</ByteIN><ByteOUT><row Offset=\"4\"/></ByteOUT></Nodo_DNET></Define_Offset>"},
-         [](const ConfigImage& image) {
-             expectInput(image, {{5 * 1024, 1}, {5 * 1024 + 1, 0}});
-             expectOutput(image, {});
-         }},
-        {"MissingRowsLeaveBytesUnplaced",
-         {std::nullopt, oneSlave, offsetMapXml({{{"3"}, {}}})},
-         [](const ConfigImage& image) {
-             expectInput(image, {{5 * 1024, 3}});
-             expectOutput(image, {});
-         }},
-        {"NoneNegativeAndTextAddNoEntryZeroDoes",
-         {std::nullopt, slaveListXml({{"5", "6", "0"}}), offsetMapXml({{{"None", "-3", "abc", "", "0", "12 "}, {}}})},
-         [](const ConfigImage& image) { expectInput(image, {{5 * 1024 + 4, 0}}); }},
-        {"EntriesFollowSlaveAndByteOrderNotPosition",
-         {std::nullopt, slaveListXml({{"2", "3", "0"}, {"1", "1", "0"}}), offsetMapXml({{{"9", "0", "5"}, {}}, {{"1"}, {}}})},
-         [](const ConfigImage& image) {
-             expectInput(image, {{2048, 9}, {2049, 0}, {2050, 5}, {1024, 1}});
-         }},
-        {"Byte1024OfNode5SharesTheReferenceOfNode6Byte0",
-         {std::nullopt, slaveListXml({{"5", "1025", "0"}, {"6", "1", "0"}}), offsetMapXml({{byte1024, {}}, {{"4"}, {}}})},
-         [](const ConfigImage& image) { expectInput(image, {{6144, 3}, {6144, 4}}); }},
-        {"NodeIdAndSizesKeepTheirLowBits",
-         {std::nullopt, slaveListXml({{"300", "65537", "-1"}}), std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(image[0], 44);
-             EXPECT_EQ(u16At(image, 4), 1);
-             EXPECT_EQ(u16At(image, 6), 65535);
-         }},
-        {"PositionKeepsItsLow16Bits",
-         {std::nullopt, oneSlave, offsetMapXml({{{"70000"}, {}}})},
-         [](const ConfigImage& image) { expectInput(image, {{5 * 1024, 70000 - 65536}}); }},
-        {"EveryPlacementNoneLeavesBothMapsEmpty",
-         {std::nullopt, slaveListXml({{"1", "2", "2"}, {"2", "1", "1"}}),
-          offsetMapXml({{{"None", "None"}, {"None", "None"}}, {{"None"}, {"None"}}})},
-         [](const ConfigImage& image) {
-             expectInput(image, {});
-             expectOutput(image, {});
-         }},
-        {"EmptySlaveListRootGivesNoSlavesAndEmptyMaps",
-         {std::nullopt, "<DNET_Net/>", offsetMapXml({{{"0"}, {"0"}}})},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u32At(image, 6268), 0u);
-             expectInput(image, {});
-             expectOutput(image, {});
-         }},
-        {"MissingOffsetMapLeavesBothMapsEmpty",
-         {std::nullopt, oneSlave, std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u32At(image, 6268), 1u);
-             expectInput(image, {});
-             expectOutput(image, {});
-         }},
-        {"ExactlyFiveHundredTwelvePlacedBytesFitEachMap",
-         {std::nullopt, slaveListXml({{"1", "256", "300"}, {"2", "256", "212"}}),
-          offsetMapXml({{positions(256), positions(300)}, {positions(256, 256), positions(212, 300)}})},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u32At(image, 6280), 512u);
-             EXPECT_EQ(u32At(image, 6284), 512u);
-             EXPECT_EQ(u16At(image, 4094), 511);
-             EXPECT_EQ(u16At(image, 6140), 2048 + 211);
-         }},
-        {"GatewayEnabledKeepsItsOctets",
-         {settingsXml({{"Eth_GAT1", "10"}, {"Eth_GAT2", "1"}, {"Eth_GAT3", "2"}, {"Eth_GAT4", "254"}, {"Eth_EN_GAT", "1"}}),
-          std::nullopt, std::nullopt},
-         expectGateway(10, 1, 2, 254)},
-        {"GatewayEnabledWithoutOctetsIsTheFallback",
-         {settingsXml({{"Eth_EN_GAT", "1"}}), std::nullopt, std::nullopt},
-         expectGateway(192, 168, 0, 1)},
-        {"GatewayFlagZeroMeansUnused",
-         {settingsXml({{"Eth_GAT1", "10"}, {"Eth_EN_GAT", "0"}}), std::nullopt, std::nullopt},
-         expectGateway(255, 255, 255, 255)},
-        {"GatewayFlagOtherTextMeansUnused",
-         {settingsXml({{"Eth_EN_GAT", " 1"}}), std::nullopt, std::nullopt},
-         expectGateway(255, 255, 255, 255)},
-        {"GatewayFlagMissingMeansUnused",
-         {settingsXml({{"Eth_GAT1", "10"}}), std::nullopt, std::nullopt},
-         expectGateway(255, 255, 255, 255)},
-        {"Baud0Is125000", {settingsXml({{"DNET_BAUD", "0"}}), std::nullopt, std::nullopt}, expectBaud(125000)},
-        {"Baud1Is250000", {settingsXml({{"DNET_BAUD", "1"}}), std::nullopt, std::nullopt}, expectBaud(250000)},
-        {"Baud2Is500000", {settingsXml({{"DNET_BAUD", "2"}}), std::nullopt, std::nullopt}, expectBaud(500000)},
-        {"Baud7Is500000", {settingsXml({{"DNET_BAUD", "7"}}), std::nullopt, std::nullopt}, expectBaud(500000)},
-        {"BaudNotANumberIs500000", {settingsXml({{"DNET_BAUD", "fast"}}), std::nullopt, std::nullopt}, expectBaud(500000)},
-        {"BaudMissingIs500000", {settingsXml({}), std::nullopt, std::nullopt}, expectBaud(500000)},
-        {"SettingsFileWithoutElementsTakesTheFallbacks",
-         {"<Par_Gen/>", std::nullopt, std::nullopt},
-         [](const ConfigImage& image) {
-             ConfigImage expected = emptyProjectImage();
-             putBytes(expected, 6144, {0x20, 0xA1, 0x07, 0x00});
-             putBytes(expected, 6184, {192, 168, 0, 5, 255, 255, 255, 0, 255, 255, 255, 255});
-             putBytes(expected, 6260, {0xF4, 0x01, 0, 0, 0xF4, 0x01, 0, 0});
-             putChecksum(expected);
-             EXPECT_EQ(asBytes(image), asBytes(expected));
-         }},
-        {"OctetKeepsItsLow8BitsAndMissingSizeIs500",
-         {settingsXml({{"Eth_IP1", "300"}, {"Eth_IP4", "abc"}, {"Eth_NumByte_OUT", "12"}}), std::nullopt, std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(image[6184], 44);
-             EXPECT_EQ(image[6187], 5);
-             EXPECT_EQ(u32At(image, 6260), 500u);
-             EXPECT_EQ(u32At(image, 6264), 12u);
-         }},
-        {"PortIsNeverCopied",
-         {settingsXml({{"Eth_PORT", "2222"}}), std::nullopt, std::nullopt},
-         [](const ConfigImage& image) {
-             EXPECT_EQ(u16At(image, 6198), 44818);
-             EXPECT_EQ(u16At(image, 6200), 44818);
-         }},
-        {"RootNameAndWhatPrecedesItPlayNoPart",
-         {"<?xml version=\"1.0\"?><!-- c --><?pi x?><Other><!-- note --><DNET_DEV_ID>63</DNET_DEV_ID></Other>",
-          std::nullopt, std::nullopt},
-         [](const ConfigImage& image) { EXPECT_EQ(image[6272], 63); }},
+        { "RecordsFollowRowOrderNotNodeId",
+            { std::nullopt, slaveListXml({ { "7", "1", "1" }, { "3", "2", "1" } }),
+                offsetMapXml({ { { "0" }, { "1" } }, { { "None", "2" }, { "0" } } }) },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(image[0], 7);
+                EXPECT_EQ(image[16], 3);
+                expectInput(image, { { 7 * 1024, 0 }, { 3 * 1024 + 1, 2 } });
+                expectOutput(image, { { 7 * 1024, 1 }, { 3 * 1024, 0 } });
+            } },
+        { "StartsAreRunningSums",
+            { std::nullopt, slaveListXml({ { "1", "3", "2" }, { "2", "4", "1" }, { "3", "1", "0" } }), std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u16At(image, 12), 0);
+                EXPECT_EQ(u16At(image, 28), 3);
+                EXPECT_EQ(u16At(image, 44), 7);
+                EXPECT_EQ(u16At(image, 14), 0);
+                EXPECT_EQ(u16At(image, 30), 2);
+                EXPECT_EQ(u16At(image, 46), 3);
+                EXPECT_EQ(u32At(image, 6268), 3u);
+            } },
+        { "StartsWrapModulo65536",
+            { std::nullopt, slaveListXml({ { "1", "65535", "65535" }, { "2", "1", "2" }, { "3", "5", "5" } }),
+                std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u16At(image, 28), 65535);
+                EXPECT_EQ(u16At(image, 44), 0);
+                EXPECT_EQ(u16At(image, 46), 1);
+            } },
+        { "SurplusNodoDnetIsIgnoredEvenWithoutByteIn",
+            { std::nullopt, oneSlave,
+                "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"6\"/></ByteIN><ByteOUT/></Nodo_DNET>"
+                "<Nodo_DNET><ByteIN><row Offset=\"7\"/></ByteIN><ByteOUT/></Nodo_DNET><Nodo_DNET/></Define_Offset>" },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 5 * 1024, 6 } });
+                expectOutput(image, {});
+            } },
+        { "MissingNodoDnetLeavesLaterSlavesWithoutEntries",
+            { std::nullopt, slaveListXml({ { "1", "1", "1" }, { "2", "1", "1" } }),
+                offsetMapXml({ { { "0" }, { "0" } } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 1024, 0 } });
+                expectOutput(image, { { 1024, 0 } });
+                EXPECT_EQ(u32At(image, 6268), 2u);
+            } },
+        { "SurplusRowsAreIgnoredEvenWithoutOffset",
+            { std::nullopt, slaveListXml({ { "5", "2", "0" } }),
+                "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Offset=\"0\"/><row Offset=\"9\"/><row/>"
+                "</ByteIN><ByteOUT><row Offset=\"4\"/></ByteOUT></Nodo_DNET></Define_Offset>" },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 5 * 1024, 1 }, { 5 * 1024 + 1, 0 } });
+                expectOutput(image, {});
+            } },
+        { "MissingRowsLeaveBytesUnplaced", { std::nullopt, oneSlave, offsetMapXml({ { { "3" }, {} } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 5 * 1024, 3 } });
+                expectOutput(image, {});
+            } },
+        { "NoneNegativeAndTextAddNoEntryZeroDoes",
+            { std::nullopt, slaveListXml({ { "5", "6", "0" } }),
+                offsetMapXml({ { { "None", "-3", "abc", "", "0", "12 " }, {} } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 5 * 1024 + 4, 0 } });
+            } },
+        { "EntriesFollowSlaveAndByteOrderNotPosition",
+            { std::nullopt, slaveListXml({ { "2", "3", "0" }, { "1", "1", "0" } }),
+                offsetMapXml({ { { "9", "0", "5" }, {} }, { { "1" }, {} } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 2048, 9 }, { 2049, 0 }, { 2050, 5 }, { 1024, 1 } });
+            } },
+        { "Byte1024OfNode5SharesTheReferenceOfNode6Byte0",
+            { std::nullopt, slaveListXml({ { "5", "1025", "0" }, { "6", "1", "0" } }),
+                offsetMapXml({ { byte1024, {} }, { { "4" }, {} } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 6144, 3 }, { 6144, 4 } });
+            } },
+        { "NodeIdAndSizesKeepTheirLowBits", { std::nullopt, slaveListXml({ { "300", "65537", "-1" } }), std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(image[0], 44);
+                EXPECT_EQ(u16At(image, 4), 1);
+                EXPECT_EQ(u16At(image, 6), 65535);
+            } },
+        { "PositionKeepsItsLow16Bits", { std::nullopt, oneSlave, offsetMapXml({ { { "70000" }, {} } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, { { 5 * 1024, 70000 - 65536 } });
+            } },
+        { "EveryPlacementNoneLeavesBothMapsEmpty",
+            { std::nullopt, slaveListXml({ { "1", "2", "2" }, { "2", "1", "1" } }),
+                offsetMapXml({ { { "None", "None" }, { "None", "None" } }, { { "None" }, { "None" } } }) },
+            [](const ConfigImage& image) {
+                expectInput(image, {});
+                expectOutput(image, {});
+            } },
+        { "EmptySlaveListRootGivesNoSlavesAndEmptyMaps",
+            { std::nullopt, "<DNET_Net/>", offsetMapXml({ { { "0" }, { "0" } } }) },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u32At(image, 6268), 0u);
+                expectInput(image, {});
+                expectOutput(image, {});
+            } },
+        { "MissingOffsetMapLeavesBothMapsEmpty", { std::nullopt, oneSlave, std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u32At(image, 6268), 1u);
+                expectInput(image, {});
+                expectOutput(image, {});
+            } },
+        { "ExactlyFiveHundredTwelvePlacedBytesFitEachMap",
+            { std::nullopt, slaveListXml({ { "1", "256", "300" }, { "2", "256", "212" } }),
+                offsetMapXml({ { positions(256), positions(300) }, { positions(256, 256), positions(212, 300) } }) },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u32At(image, 6280), 512u);
+                EXPECT_EQ(u32At(image, 6284), 512u);
+                EXPECT_EQ(u16At(image, 4094), 511);
+                EXPECT_EQ(u16At(image, 6140), 2048 + 211);
+            } },
+        { "GatewayEnabledKeepsItsOctets",
+            { settingsXml({ { "Eth_GAT1", "10" }, { "Eth_GAT2", "1" }, { "Eth_GAT3", "2" }, { "Eth_GAT4", "254" },
+                  { "Eth_EN_GAT", "1" } }),
+                std::nullopt, std::nullopt },
+            expectGateway(10, 1, 2, 254) },
+        { "GatewayEnabledWithoutOctetsIsTheFallback",
+            { settingsXml({ { "Eth_EN_GAT", "1" } }), std::nullopt, std::nullopt }, expectGateway(192, 168, 0, 1) },
+        { "GatewayFlagZeroMeansUnused",
+            { settingsXml({ { "Eth_GAT1", "10" }, { "Eth_EN_GAT", "0" } }), std::nullopt, std::nullopt },
+            expectGateway(255, 255, 255, 255) },
+        { "GatewayFlagOtherTextMeansUnused", { settingsXml({ { "Eth_EN_GAT", " 1" } }), std::nullopt, std::nullopt },
+            expectGateway(255, 255, 255, 255) },
+        { "GatewayFlagMissingMeansUnused", { settingsXml({ { "Eth_GAT1", "10" } }), std::nullopt, std::nullopt },
+            expectGateway(255, 255, 255, 255) },
+        { "Baud0Is125000", { settingsXml({ { "DNET_BAUD", "0" } }), std::nullopt, std::nullopt }, expectBaud(125000) },
+        { "Baud1Is250000", { settingsXml({ { "DNET_BAUD", "1" } }), std::nullopt, std::nullopt }, expectBaud(250000) },
+        { "Baud2Is500000", { settingsXml({ { "DNET_BAUD", "2" } }), std::nullopt, std::nullopt }, expectBaud(500000) },
+        { "Baud7Is500000", { settingsXml({ { "DNET_BAUD", "7" } }), std::nullopt, std::nullopt }, expectBaud(500000) },
+        { "BaudNotANumberIs500000", { settingsXml({ { "DNET_BAUD", "fast" } }), std::nullopt, std::nullopt },
+            expectBaud(500000) },
+        { "BaudMissingIs500000", { settingsXml({}), std::nullopt, std::nullopt }, expectBaud(500000) },
+        { "SettingsFileWithoutElementsTakesTheFallbacks", { "<Par_Gen/>", std::nullopt, std::nullopt },
+            [](const ConfigImage& image) {
+                ConfigImage expected = emptyProjectImage();
+                putBytes(expected, 6144, { 0x20, 0xA1, 0x07, 0x00 });
+                putBytes(expected, 6184, { 192, 168, 0, 5, 255, 255, 255, 0, 255, 255, 255, 255 });
+                putBytes(expected, 6260, { 0xF4, 0x01, 0, 0, 0xF4, 0x01, 0, 0 });
+                putChecksum(expected);
+                EXPECT_EQ(asBytes(image), asBytes(expected));
+            } },
+        { "OctetKeepsItsLow8BitsAndMissingSizeIs500",
+            { settingsXml({ { "Eth_IP1", "300" }, { "Eth_IP4", "abc" }, { "Eth_NumByte_OUT", "12" } }), std::nullopt,
+                std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(image[6184], 44);
+                EXPECT_EQ(image[6187], 5);
+                EXPECT_EQ(u32At(image, 6260), 500u);
+                EXPECT_EQ(u32At(image, 6264), 12u);
+            } },
+        { "PortIsNeverCopied", { settingsXml({ { "Eth_PORT", "2222" } }), std::nullopt, std::nullopt },
+            [](const ConfigImage& image) {
+                EXPECT_EQ(u16At(image, 6198), 44818);
+                EXPECT_EQ(u16At(image, 6200), 44818);
+            } },
+        { "RootNameAndWhatPrecedesItPlayNoPart",
+            { "<?xml version=\"1.0\"?><!-- c --><?pi x?><Other><!-- note --><DNET_DEV_ID>63</DNET_DEV_ID></Other>",
+                std::nullopt, std::nullopt },
+            [](const ConfigImage& image) { EXPECT_EQ(image[6272], 63); } },
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CompositionTest, ::testing::ValuesIn(compositionCases()),
-                         [](const ::testing::TestParamInfo<CompositionCase>& testInfo) { return testInfo.param.name; });
+    [](const ::testing::TestParamInfo<CompositionCase>& testInfo) { return testInfo.param.name; });
 
 // In the offset map, comments and processing instructions are no nodes or
 // rows: the Define Offset dialog's reader passes them over, and so does the
@@ -372,24 +378,24 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
 {
     const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/>"
                                "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
-    const std::string offsets =
-        "<Define_Offset><!-- c --><Nodo_DNET><?ByteIN not this one?><ByteIN><!-- r --><row Offset=\"4\" "
-        "Mnemonic=\"\"/><row Offset=\"5\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" "
-        "Mnemonic=\"\"/></ByteOUT></Nodo_DNET><?Nodo_DNET x?><Nodo_DNET><ByteIN><row Offset=\"9\" "
-        "Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>";
-    const ConfigImage& image = compose({std::nullopt, slaves, offsets});
+    const std::string offsets
+        = "<Define_Offset><!-- c --><Nodo_DNET><?ByteIN not this one?><ByteIN><!-- r --><row Offset=\"4\" "
+          "Mnemonic=\"\"/><row Offset=\"5\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" "
+          "Mnemonic=\"\"/></ByteOUT></Nodo_DNET><?Nodo_DNET x?><Nodo_DNET><ByteIN><row Offset=\"9\" "
+          "Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>";
+    const ConfigImage& image = compose({ std::nullopt, slaves, offsets });
     EXPECT_EQ(u32At(image, 6268), 2u);
-    expectInput(image, {{7 * 1024 + 0, 4}, {7 * 1024 + 1, 5}, {3 * 1024 + 0, 9}});
-    expectOutput(image, {{7 * 1024 + 0, 0}});
+    expectInput(image, { { 7 * 1024 + 0, 4 }, { 7 * 1024 + 1, 5 }, { 3 * 1024 + 0, 9 } });
+    expectOutput(image, { { 7 * 1024 + 0, 0 } });
 
     // The dialog's readers, on the same files, see the same placements.
     SlavesLoad slavesLoad = loadSlaves(m_project.path());
     ASSERT_FALSE(slavesLoad.error);
     ASSERT_FALSE(loadOffsets(m_project / "DefOffset.xml", slavesLoad.map));
     ASSERT_EQ(slavesLoad.map.size(), 2u);
-    EXPECT_EQ(slavesLoad.map[0].OffsetIN, (std::vector<std::string>{"4", "5"}));
-    EXPECT_EQ(slavesLoad.map[0].OffsetOUT, (std::vector<std::string>{"0"}));
-    EXPECT_EQ(slavesLoad.map[1].OffsetIN, (std::vector<std::string>{"9"}));
+    EXPECT_EQ(slavesLoad.map[0].OffsetIN, (std::vector<std::string> { "4", "5" }));
+    EXPECT_EQ(slavesLoad.map[0].OffsetOUT, (std::vector<std::string> { "0" }));
+    EXPECT_EQ(slavesLoad.map[1].OffsetIN, (std::vector<std::string> { "9" }));
 }
 
 // Errors end the composition, and no file is written ---------------------------
@@ -400,7 +406,7 @@ struct ErrorCase {
     std::vector<std::string> messageParts;
 };
 
-class CompositionErrorTest : public ComposerTest, public ::testing::WithParamInterface<ErrorCase> {};
+class CompositionErrorTest : public ComposerTest, public ::testing::WithParamInterface<ErrorCase> { };
 
 TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 {
@@ -420,44 +426,48 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 
 std::vector<ErrorCase> errorCases()
 {
-    const std::string oneSlave = slaveListXml({{"5", "2", "1"}});
+    const std::string oneSlave = slaveListXml({ { "5", "2", "1" } });
     return {
-        {"RowWithoutNbOut",
-         {std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><row ID=\"2\" NB_IN=\"1\"/></DNET_Net>",
-          std::nullopt},
-         {"DNET_Net.xml", "Row 2", "\"NB_OUT\""}},
-        {"RowWithoutId", {std::nullopt, "<DNET_Net><row NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", std::nullopt},
-         {"DNET_Net.xml", "Row 1", "\"ID\""}},
-        {"RowWithTextForNbIn", {std::nullopt, slaveListXml({{"1", "many", "0"}}), std::nullopt},
-         {"DNET_Net.xml", "Row 1", "\"NB_IN\"", "not a whole number", "\"many\""}},
-        {"MoreThan64Slaves", {std::nullopt, slaveListXml(std::vector<SlaveRow>(65, {"1", "0", "0"})), std::nullopt},
-         {"DNET_Net.xml", "more than 64 rows", "at most 64"}},
-        {"SlaveListNotWellFormed", {std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt},
-         {"DNET_Net.xml", "Line: 1"}},
-        {"NodoWithoutByteIn", {std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET><ByteOUT/></Nodo_DNET></Define_Offset>"},
-         {"DefOffset.xml", "Nodo_DNET 1", "\"ByteIN\""}},
-        {"NodoWithoutByteOut", {std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>"},
-         {"DefOffset.xml", "Nodo_DNET 1", "\"ByteOUT\""}},
-        {"RowWithoutOffset",
-         {std::nullopt, oneSlave,
-          "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Mnemonic=\"x\"/></ByteIN><ByteOUT/>"
-          "</Nodo_DNET></Define_Offset>"},
-         {"DefOffset.xml", "Nodo_DNET 1", "ByteIN row 2", "\"Offset\""}},
-        {"OffsetMapNotWellFormed", {std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET>"}, {"DefOffset.xml", "Line: "}},
-        {"MoreThan512PlacedInputBytes",
-         {std::nullopt, slaveListXml({{"1", "300", "0"}, {"2", "300", "0"}}),
-          offsetMapXml({{positions(300), {}}, {positions(300), {}}})},
-         {"DefOffset.xml", "Nodo_DNET 2", "ByteIN row 213", "at most 512 placed input bytes"}},
-        {"MoreThan512PlacedOutputBytes",
-         {std::nullopt, slaveListXml({{"1", "0", "513"}}), offsetMapXml({{{}, positions(513)}})},
-         {"DefOffset.xml", "ByteOUT row 513", "at most 512 placed output bytes"}},
-        {"SettingsNotWellFormed", {"<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>", std::nullopt, std::nullopt},
-         {"pargen.xml", "Line: 1", "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>"}},
+        { "RowWithoutNbOut",
+            { std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><row ID=\"2\" NB_IN=\"1\"/></DNET_Net>",
+                std::nullopt },
+            { "DNET_Net.xml", "Row 2", "\"NB_OUT\"" } },
+        { "RowWithoutId", { std::nullopt, "<DNET_Net><row NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", std::nullopt },
+            { "DNET_Net.xml", "Row 1", "\"ID\"" } },
+        { "RowWithTextForNbIn", { std::nullopt, slaveListXml({ { "1", "many", "0" } }), std::nullopt },
+            { "DNET_Net.xml", "Row 1", "\"NB_IN\"", "not a whole number", "\"many\"" } },
+        { "MoreThan64Slaves",
+            { std::nullopt, slaveListXml(std::vector<SlaveRow>(65, { "1", "0", "0" })), std::nullopt },
+            { "DNET_Net.xml", "more than 64 rows", "at most 64" } },
+        { "SlaveListNotWellFormed", { std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt },
+            { "DNET_Net.xml", "Line: 1" } },
+        { "NodoWithoutByteIn",
+            { std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET><ByteOUT/></Nodo_DNET></Define_Offset>" },
+            { "DefOffset.xml", "Nodo_DNET 1", "\"ByteIN\"" } },
+        { "NodoWithoutByteOut",
+            { std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>" },
+            { "DefOffset.xml", "Nodo_DNET 1", "\"ByteOUT\"" } },
+        { "RowWithoutOffset",
+            { std::nullopt, oneSlave,
+                "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Mnemonic=\"x\"/></ByteIN><ByteOUT/>"
+                "</Nodo_DNET></Define_Offset>" },
+            { "DefOffset.xml", "Nodo_DNET 1", "ByteIN row 2", "\"Offset\"" } },
+        { "OffsetMapNotWellFormed", { std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET>" },
+            { "DefOffset.xml", "Line: " } },
+        { "MoreThan512PlacedInputBytes",
+            { std::nullopt, slaveListXml({ { "1", "300", "0" }, { "2", "300", "0" } }),
+                offsetMapXml({ { positions(300), {} }, { positions(300), {} } }) },
+            { "DefOffset.xml", "Nodo_DNET 2", "ByteIN row 213", "at most 512 placed input bytes" } },
+        { "MoreThan512PlacedOutputBytes",
+            { std::nullopt, slaveListXml({ { "1", "0", "513" } }), offsetMapXml({ { {}, positions(513) } }) },
+            { "DefOffset.xml", "ByteOUT row 513", "at most 512 placed output bytes" } },
+        { "SettingsNotWellFormed", { "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>", std::nullopt, std::nullopt },
+            { "pargen.xml", "Line: 1", "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>" } },
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, CompositionErrorTest, ::testing::ValuesIn(errorCases()),
-                         [](const ::testing::TestParamInfo<ErrorCase>& testInfo) { return testInfo.param.name; });
+    [](const ::testing::TestParamInfo<ErrorCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(ComposerTest, BrokenFixtureReportsParseErrorWithLine)
 {
@@ -480,7 +490,7 @@ TEST_F(ComposerTest, NothingOfAnEarlierProjectOrFailureSurvives)
     EXPECT_TRUE(m_composer.composeImage(broken.path()));
 
     TempFolder other;
-    writeText(other / "DNET_Net.xml", slaveListXml({{"9", "1", "1"}}));
+    writeText(other / "DNET_Net.xml", slaveListXml({ { "9", "1", "1" } }));
     ASSERT_FALSE(m_composer.composeImage(other.path()));
     auto fresh = std::make_unique<ImageComposer>();
     ASSERT_FALSE(fresh->composeImage(other.path()));

@@ -12,7 +12,7 @@ namespace {
 
 TEST(ConfigImage, SlaveRecordIsWrittenLittleEndianFieldByField)
 {
-    SlaveRecord record{};
+    SlaveRecord record {};
     record.NodeId = 0x3F;
     record.InputSize = 0x1234;
     record.OutputSize = 0xABCD;
@@ -20,7 +20,8 @@ TEST(ConfigImage, SlaveRecordIsWrittenLittleEndianFieldByField)
     record.OutputStart = 0xFFFE;
     std::uint8_t bytes[16];
     storeSlaveRecord(record, bytes);
-    const std::vector<std::uint8_t> expected = {0x3F, 0, 0, 0, 0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0, 0x02, 0x01, 0xFE, 0xFF};
+    const std::vector<std::uint8_t> expected
+        = { 0x3F, 0, 0, 0, 0x34, 0x12, 0xCD, 0xAB, 0, 0, 0, 0, 0x02, 0x01, 0xFE, 0xFF };
     EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 16), expected);
 
     const SlaveRecord back = loadSlaveRecord(bytes);
@@ -31,8 +32,8 @@ TEST(ConfigImage, MapEntryOfTheExampleByte)
 {
     // Byte 2 of node 5 at input position 9.
     std::uint8_t bytes[4];
-    storeMapEntry(MapEntry{byteRef(5, 2), 9}, bytes);
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t>{0x02, 0x14, 0x09, 0x00}));
+    storeMapEntry(MapEntry { byteRef(5, 2), 9 }, bytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 4), (std::vector<std::uint8_t> { 0x02, 0x14, 0x09, 0x00 }));
 }
 
 TEST(ConfigImage, ByteRefIsModulo65536)
@@ -74,8 +75,8 @@ TEST(ConfigImage, ResetSettingsHoldOnlyTheFixedValues)
         if (bytes[i] != 0)
             nonZero[i] = bytes[i];
     }
-    const std::map<std::size_t, std::uint8_t> expected = {
-        {20, 0x01}, {52, 0x10}, {53, 0x27}, {54, 0x12}, {55, 0xAF}, {56, 0x12}, {57, 0xAF}, {68, 0x01}, {132, 0x01}};
+    const std::map<std::size_t, std::uint8_t> expected = { { 20, 0x01 }, { 52, 0x10 }, { 53, 0x27 }, { 54, 0x12 },
+        { 55, 0xAF }, { 56, 0x12 }, { 57, 0xAF }, { 68, 0x01 }, { 132, 0x01 } };
     EXPECT_EQ(nonZero, expected);
 }
 

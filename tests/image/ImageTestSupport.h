@@ -102,7 +102,7 @@ inline std::string settingsXml(std::initializer_list<std::pair<const char*, cons
 // expected image.
 inline ConfigImage emptyProjectImage()
 {
-    ConfigImage image{};
+    ConfigImage image {};
     for (std::size_t i = kInputMapOffset; i < kSettingsBlockOffset; ++i)
         image[i] = 0xFF;
     image[6164] = 0x01;

@@ -61,8 +61,8 @@ std::vector<std::int32_t> freePositions(const OffsetMap& map, ByteDirection dire
 // where they are, the unplaced ones take the lowest free positions in record
 // and byte order, no output position is used twice, and what found no room
 // is counted and named.
-void expectSoundPlacement(const OffsetMap& before, const OffsetMap& after, const ArraySizes& sizes,
-                          const qs::BulkPlacementResult& result)
+void expectSoundPlacement(
+    const OffsetMap& before, const OffsetMap& after, const ArraySizes& sizes, const qs::BulkPlacementResult& result)
 {
     std::size_t unplacedBefore = 0;
     std::size_t unplacedAfter = 0;
@@ -107,34 +107,25 @@ TEST(BulkPlacementTest, PlaceInFreePositionsNeverMovesAPlacedByte)
     // Two input and two output arrays of 8 positions; texts that are no
     // position ("None", "", "-3", "abc") count as not placed.
     const Case cases[] = {
-        {"empty", {record(4, nones(3), nones(3)), record(9, nones(2), nones(4))}, {8, 8}, 0},
-        {"half full",
-         {record(4, {"0", "1", "2", "3"}, {"0", "1", "2", "3"}), record(9, nones(3), nones(3))},
-         {8, 8},
-         0},
-        {"fragmented",
-         {record(4, {"1", "None", "6", "abc"}, {"$4", "None", "6", ""}), record(9, {"-3", "1", "None"}, nones(3)),
-          record(2, {}, {"1"})},
-         {8, 8},
-         0},
-        {"fragmented, more bytes than room",
-         {record(4, {"1", "None", "6"}, {"1", "None", "6", "None"}), record(9, nones(6), nones(6))},
-         {8, 8},
-         1 + 2},
-        {"full",
-         {record(4, {"0", "1", "2", "3", "4", "5", "6", "7"}, {"7", "6", "5", "4", "3", "2", "1", "0"}),
-          record(9, nones(2), nones(3))},
-         {8, 8},
-         5},
-        {"placed beyond the array keeps its place",
-         {record(4, {"450"}, {"450", "None"}), record(9, {"None"}, {"None"})},
-         {2, 2},
-         0},
-        {"no positions at all", {record(4, nones(1), nones(2))}, {0, -1}, 3},
-        {"output beyond the checked positions is never used",
-         {record(4, {}, positions(0, 498)), record(9, {}, nones(4))},
-         {0, 600},
-         2},
+        { "empty", { record(4, nones(3), nones(3)), record(9, nones(2), nones(4)) }, { 8, 8 }, 0 },
+        { "half full", { record(4, { "0", "1", "2", "3" }, { "0", "1", "2", "3" }), record(9, nones(3), nones(3)) },
+            { 8, 8 }, 0 },
+        { "fragmented",
+            { record(4, { "1", "None", "6", "abc" }, { "$4", "None", "6", "" }),
+                record(9, { "-3", "1", "None" }, nones(3)), record(2, {}, { "1" }) },
+            { 8, 8 }, 0 },
+        { "fragmented, more bytes than room",
+            { record(4, { "1", "None", "6" }, { "1", "None", "6", "None" }), record(9, nones(6), nones(6)) }, { 8, 8 },
+            1 + 2 },
+        { "full",
+            { record(4, { "0", "1", "2", "3", "4", "5", "6", "7" }, { "7", "6", "5", "4", "3", "2", "1", "0" }),
+                record(9, nones(2), nones(3)) },
+            { 8, 8 }, 5 },
+        { "placed beyond the array keeps its place",
+            { record(4, { "450" }, { "450", "None" }), record(9, { "None" }, { "None" }) }, { 2, 2 }, 0 },
+        { "no positions at all", { record(4, nones(1), nones(2)) }, { 0, -1 }, 3 },
+        { "output beyond the checked positions is never used",
+            { record(4, {}, positions(0, 498)), record(9, {}, nones(4)) }, { 0, 600 }, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,22 +138,23 @@ TEST(BulkPlacementTest, PlaceInFreePositionsNeverMovesAPlacedByte)
 
 TEST(BulkPlacementTest, UnplacedBytesAreNamedInOneMessage)
 {
-    OffsetMap map = {record(4, {"0", "1"}, {"0", "None", "1"}), record(9, {"None"}, {"None", "None", "4", "None"})};
-    const qs::BulkPlacementResult result = qs::placeAllInFreePositions(map, {2, 3});
+    OffsetMap map
+        = { record(4, { "0", "1" }, { "0", "None", "1" }), record(9, { "None" }, { "None", "None", "4", "None" }) };
+    const qs::BulkPlacementResult result = qs::placeAllInFreePositions(map, { 2, 3 });
     EXPECT_EQ(result.placed, 1u);
     EXPECT_EQ(result.unplaced, 4u);
-    EXPECT_EQ(map[0].OffsetOUT, (Texts{"0", "2", "1"}));
+    EXPECT_EQ(map[0].OffsetOUT, (Texts { "0", "2", "1" }));
     ASSERT_TRUE(result.message);
     EXPECT_EQ(*result.message,
-              "4 bytes were not placed: the EtherNet/IP input and output arrays have no free position left.\n"
-              "ID 9 Byte IN: 0\n"
-              "ID 9 Byte OUT: 0 to 1, 3");
+        "4 bytes were not placed: the EtherNet/IP input and output arrays have no free position left.\n"
+        "ID 9 Byte IN: 0\n"
+        "ID 9 Byte OUT: 0 to 1, 3");
 
     // Many slaves: the message stays one message of a readable length.
     OffsetMap many;
     for (int id = 0; id < 64; ++id)
         many.push_back(record(id, {}, nones(255)));
-    const qs::BulkPlacementResult crowded = qs::placeAllInFreePositions(many, {500, 500});
+    const qs::BulkPlacementResult crowded = qs::placeAllInFreePositions(many, { 500, 500 });
     EXPECT_EQ(crowded.placed, 500u);
     EXPECT_EQ(crowded.unplaced, 64u * 255 - 500);
     ASSERT_TRUE(crowded.message);
@@ -173,23 +165,23 @@ TEST(BulkPlacementTest, UnplacedBytesAreNamedInOneMessage)
 
 TEST(BulkPlacementTest, SelectedBytesOnlyAndInTheirOrder)
 {
-    OffsetMap map = {record(4, {}, {"None", "None", "3", "None", "None"}), record(9, {}, {"0", "None"})};
+    OffsetMap map = { record(4, {}, { "None", "None", "3", "None", "None" }), record(9, {}, { "0", "None" }) };
     const OffsetMap before = map;
     const qs::BulkPlacementResult result
-        = qs::placeInFreePositions(map, ByteDirection::Output, 0, {4, 2, 1, 4, 99}, {8, 8});
+        = qs::placeInFreePositions(map, ByteDirection::Output, 0, { 4, 2, 1, 4, 99 }, { 8, 8 });
     EXPECT_EQ(result.placed, 2u);
     EXPECT_FALSE(result.message);
     // Bytes 1 and 4 get 1 and 2; byte 2 stays on 3; bytes 0 and 3 were not selected.
-    EXPECT_EQ(map[0].OffsetOUT, (Texts{"None", "1", "3", "None", "2"}));
+    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "1", "3", "None", "2" }));
     EXPECT_EQ(map[1], before[1]);
 
     // Input bytes avoid each other too, so the overlap the user sees is one they made.
-    OffsetMap inputs = {record(4, {"0", "None"}, {}), record(9, {"0", "None"}, {})};
-    qs::placeInFreePositions(inputs, ByteDirection::Input, 1, {0, 1}, {8, 8});
-    EXPECT_EQ(inputs[1].OffsetIN, (Texts{"0", "1"}));
+    OffsetMap inputs = { record(4, { "0", "None" }, {}), record(9, { "0", "None" }, {}) };
+    qs::placeInFreePositions(inputs, ByteDirection::Input, 1, { 0, 1 }, { 8, 8 });
+    EXPECT_EQ(inputs[1].OffsetIN, (Texts { "0", "1" }));
 
-    qs::setToNone(map, ByteDirection::Output, 0, {2, 4, 17});
-    EXPECT_EQ(map[0].OffsetOUT, (Texts{"None", "1", "None", "None", "None"}));
+    qs::setToNone(map, ByteDirection::Output, 0, { 2, 4, 17 });
+    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "1", "None", "None", "None" }));
 }
 
 TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothing)
@@ -201,39 +193,43 @@ TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothin
         std::int32_t start;
         ArraySizes sizes;
         const char* error; // nullptr: placed
-        Texts after;       // slave 9's offsets in that direction when placed
+        Texts after; // slave 9's offsets in that direction when placed
     };
     // Slave 4 holds output positions 3 and 6 and input position 2; slave 9
     // has three bytes each way, its output byte 1 on position 5.
     const Case cases[] = {
-        {"fits", ByteDirection::Output, {0, 2}, 0, {8, 8}, nullptr, {"0", "5", "1"}},
-        {"its own positions are free to it", ByteDirection::Output, {0, 1}, 4, {8, 8}, nullptr, {"4", "5", "None"}},
-        {"the run ends on the last position", ByteDirection::Input, {0, 1}, 6, {8, 8}, nullptr, {"6", "7", "None"}},
-        {"starts on a taken output position", ByteDirection::Output, {0, 2}, 6, {8, 8},
-         "No byte was placed: position 6 of the EtherNet/IP output array is already taken by ID 4 Byte 1.", {}},
-        {"passes the end", ByteDirection::Output, {0, 2}, 7, {8, 8},
-         "No byte was placed: 2 bytes from position 7 would need positions up to 8, but the EtherNet/IP output "
-         "array has positions 0 to 7.",
-         {}},
-        {"lands on a taken output position", ByteDirection::Output, {0, 1, 2}, 1, {8, 8},
-         "No byte was placed: position 3 of the EtherNet/IP output array is already taken by ID 4 Byte 0.", {}},
-        {"input bytes may share a position", ByteDirection::Input, {0, 1, 2}, 1, {8, 8}, nullptr, {"1", "2", "3"}},
-        {"input passes the end", ByteDirection::Input, {1}, 8, {8, 8},
-         "No byte was placed: 1 byte from position 8 would need positions up to 8, but the EtherNet/IP input array "
-         "has positions 0 to 7.",
-         {}},
-        {"output stops at 499 whatever the size", ByteDirection::Output, {0, 1, 2}, 498, {8, 600},
-         "No byte was placed: 3 bytes from position 498 would need positions up to 500, but the EtherNet/IP output "
-         "array has positions 0 to 499.",
-         {}},
-        {"no positions", ByteDirection::Input, {0}, 0, {0, 8},
-         "No byte was placed: the EtherNet/IP input array has no positions.", {}},
-        {"negative start", ByteDirection::Output, {0}, -1, {8, 8},
-         "No byte was placed: the positions of the EtherNet/IP output array start at 0.", {}},
+        { "fits", ByteDirection::Output, { 0, 2 }, 0, { 8, 8 }, nullptr, { "0", "5", "1" } },
+        { "its own positions are free to it", ByteDirection::Output, { 0, 1 }, 4, { 8, 8 }, nullptr,
+            { "4", "5", "None" } },
+        { "the run ends on the last position", ByteDirection::Input, { 0, 1 }, 6, { 8, 8 }, nullptr,
+            { "6", "7", "None" } },
+        { "starts on a taken output position", ByteDirection::Output, { 0, 2 }, 6, { 8, 8 },
+            "No byte was placed: position 6 of the EtherNet/IP output array is already taken by ID 4 Byte 1.", {} },
+        { "passes the end", ByteDirection::Output, { 0, 2 }, 7, { 8, 8 },
+            "No byte was placed: 2 bytes from position 7 would need positions up to 8, but the EtherNet/IP output "
+            "array has positions 0 to 7.",
+            {} },
+        { "lands on a taken output position", ByteDirection::Output, { 0, 1, 2 }, 1, { 8, 8 },
+            "No byte was placed: position 3 of the EtherNet/IP output array is already taken by ID 4 Byte 0.", {} },
+        { "input bytes may share a position", ByteDirection::Input, { 0, 1, 2 }, 1, { 8, 8 }, nullptr,
+            { "1", "2", "3" } },
+        { "input passes the end", ByteDirection::Input, { 1 }, 8, { 8, 8 },
+            "No byte was placed: 1 byte from position 8 would need positions up to 8, but the EtherNet/IP input array "
+            "has positions 0 to 7.",
+            {} },
+        { "output stops at 499 whatever the size", ByteDirection::Output, { 0, 1, 2 }, 498, { 8, 600 },
+            "No byte was placed: 3 bytes from position 498 would need positions up to 500, but the EtherNet/IP output "
+            "array has positions 0 to 499.",
+            {} },
+        { "no positions", ByteDirection::Input, { 0 }, 0, { 0, 8 },
+            "No byte was placed: the EtherNet/IP input array has no positions.", {} },
+        { "negative start", ByteDirection::Output, { 0 }, -1, { 8, 8 },
+            "No byte was placed: the positions of the EtherNet/IP output array start at 0.", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OffsetMap map = {record(4, {"2"}, {"3", "6"}), record(9, {"None", "None", "None"}, {"None", "5", "None"})};
+        OffsetMap map
+            = { record(4, { "2" }, { "3", "6" }), record(9, { "None", "None", "None" }, { "None", "5", "None" }) };
         const OffsetMap before = map;
         const qs::ErrorText error = qs::placeFromPosition(map, c.direction, 1, c.bytes, c.start, c.sizes);
         if (c.error != nullptr) {
@@ -250,11 +246,11 @@ TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothin
 
 TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
 {
-    OffsetMap map = {record(4, {"5", "None", "5"}, {"0", "1"}), record(9, {"5", "x"}, {"None"})};
+    OffsetMap map = { record(4, { "5", "None", "5" }, { "0", "1" }), record(9, { "5", "x" }, { "None" }) };
     qs::PlacementIndex index;
     index.rebuild(map);
     using Refs = std::vector<qs::ByteRef>;
-    EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs{{0, 0}, {0, 2}, {1, 0}}));
+    EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs { { 0, 0 }, { 0, 2 }, { 1, 0 } }));
     EXPECT_TRUE(index.claimants(ByteDirection::Input, 0).empty());
 
     // Byte 0 of slave 4 leaves 5, byte 1 of slave 9 joins it, and an output
@@ -263,11 +259,11 @@ TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
     map[1].OffsetIN[1] = "$5";
     map[0].OffsetOUT[1] = "700";
     map[1].OffsetOUT[0] = "None"; // no change of position
-    EXPECT_TRUE(index.update(map, ByteDirection::Input, {0, 0}));
-    EXPECT_TRUE(index.update(map, ByteDirection::Input, {1, 1}));
-    EXPECT_TRUE(index.update(map, ByteDirection::Output, {0, 1}));
-    EXPECT_FALSE(index.update(map, ByteDirection::Output, {1, 0}));
-    EXPECT_FALSE(index.update(map, ByteDirection::Output, {5, 0})); // no such slave
+    EXPECT_TRUE(index.update(map, ByteDirection::Input, { 0, 0 }));
+    EXPECT_TRUE(index.update(map, ByteDirection::Input, { 1, 1 }));
+    EXPECT_TRUE(index.update(map, ByteDirection::Output, { 0, 1 }));
+    EXPECT_FALSE(index.update(map, ByteDirection::Output, { 1, 0 }));
+    EXPECT_FALSE(index.update(map, ByteDirection::Output, { 5, 0 })); // no such slave
 
     qs::PlacementIndex fresh;
     fresh.rebuild(map);
@@ -275,7 +271,7 @@ TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
         for (std::int32_t p = -1; p < 800; ++p)
             EXPECT_EQ(index.claimants(direction, p), fresh.claimants(direction, p)) << p;
     }
-    EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs{{0, 2}, {1, 0}, {1, 1}}));
+    EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs { { 0, 2 }, { 1, 0 }, { 1, 1 } }));
     EXPECT_EQ(index.countFrom(ByteDirection::Output, 500), 1u);
     EXPECT_EQ(index.countFrom(ByteDirection::Input, 500), 0u);
 }

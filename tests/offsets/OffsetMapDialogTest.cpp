@@ -33,8 +33,8 @@ const QString kDuplicateText = QStringLiteral("Error in ByteOUT! The same byte o
 
 std::string slaveRow(int id, int in, int out, const std::string& mnemonic = "")
 {
-    return "<row ID=\"" + std::to_string(id) + "\" NB_IN=\"" + std::to_string(in) + "\" NB_OUT=\""
-        + std::to_string(out) + "\" Mnemonic=\"" + mnemonic + "\"/>";
+    return "<row ID=\"" + std::to_string(id) + "\" NB_IN=\"" + std::to_string(in) + "\" NB_OUT=\"" + std::to_string(out)
+        + "\" Mnemonic=\"" + mnemonic + "\"/>";
 }
 
 std::string pargen(const std::string& inputSize, const std::string& outputSize)
@@ -93,8 +93,7 @@ protected:
         QApplication::processEvents();
     }
 
-    template <typename T>
-    T* child(const char* name) const
+    template <typename T> T* child(const char* name) const
     {
         T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -179,7 +178,7 @@ TEST_F(OffsetMapDialogTest, WindowAsDescribed)
     EXPECT_EQ(m_dialog->size(), QSize(498, 586));
     const QColor cream(248, 247, 237);
     EXPECT_EQ(m_dialog->palette().color(QPalette::Window), cream);
-    for (const char* panel : {"Panel1", "Panel2", "Panel3"}) {
+    for (const char* panel : { "Panel1", "Panel2", "Panel3" }) {
         SCOPED_TRACE(panel);
         EXPECT_TRUE(child<QFrame>(panel)->autoFillBackground());
         EXPECT_EQ(child<QFrame>(panel)->palette().color(QPalette::Window), cream);
@@ -191,9 +190,9 @@ TEST_F(OffsetMapDialogTest, WindowAsDescribed)
 
     EXPECT_EQ(child<QLabel>("Label1")->text(), QStringLiteral("Select the Slave DeviceNet"));
     EXPECT_EQ(child<QLabel>("Label2")->text(),
-              QStringLiteral("Select the position in the EtherNet/IP array of the DeviceNet bytes. "));
+        QStringLiteral("Select the position in the EtherNet/IP array of the DeviceNet bytes. "));
     EXPECT_EQ(child<QLabel>("Label3")->text(),
-              QStringLiteral("Use \"None\" to not pass the byte from DeviceNet to EtherNet/IP array"));
+        QStringLiteral("Use \"None\" to not pass the byte from DeviceNet to EtherNet/IP array"));
     auto* pages = child<QTabWidget>("PageControl1");
     ASSERT_EQ(pages->count(), 3); // the third, "Map", is checked with the map page
     EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
@@ -203,17 +202,18 @@ TEST_F(OffsetMapDialogTest, WindowAsDescribed)
     EXPECT_TRUE(pages->widget(0)->isAncestorOf(&bytesIn()));
     EXPECT_TRUE(pages->widget(1)->isAncestorOf(&bytesOut()));
 
-    EXPECT_EQ(headers(slaves()), (QStringList{QStringLiteral("ID"), QStringLiteral("Num Byte IN"),
-                                              QStringLiteral("Num Byte OUT"), QStringLiteral("Mnemonic")}));
-    const int slaveWidths[] = {60, 90, 90, 220};
+    EXPECT_EQ(headers(slaves()),
+        (QStringList { QStringLiteral("ID"), QStringLiteral("Num Byte IN"), QStringLiteral("Num Byte OUT"),
+            QStringLiteral("Mnemonic") }));
+    const int slaveWidths[] = { 60, 90, 90, 220 };
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(slaves().columnWidth(c), slaveWidths[c]);
     EXPECT_EQ(slaves().editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(slaves().selectionBehavior(), QAbstractItemView::SelectRows);
-    for (QTableView* view : {&bytesIn(), &bytesOut()}) {
-        EXPECT_EQ(headers(*view), (QStringList{QStringLiteral("Byte"), QStringLiteral("Offset"),
-                                               QStringLiteral("Mnemonic")}));
-        const int widths[] = {60, 90, 300};
+    for (QTableView* view : { &bytesIn(), &bytesOut() }) {
+        EXPECT_EQ(headers(*view),
+            (QStringList { QStringLiteral("Byte"), QStringLiteral("Offset"), QStringLiteral("Mnemonic") }));
+        const int widths[] = { 60, 90, 300 };
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(view->columnWidth(c), widths[c]);
     }
@@ -235,12 +235,12 @@ TEST_F(OffsetMapDialogTest, ChoiceListsForSizesZeroAndThree)
     QComboBox* in = openOffsetEditor(bytesIn(), 0);
     ASSERT_NE(in, nullptr);
     EXPECT_FALSE(in->isEditable());
-    EXPECT_EQ(items(*in), (QStringList{QStringLiteral("None"), QStringLiteral("0"), QStringLiteral("1"),
-                                      QStringLiteral("2")}));
+    EXPECT_EQ(items(*in),
+        (QStringList { QStringLiteral("None"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(in->currentText(), QStringLiteral("None"));
     QComboBox* out = openOffsetEditor(bytesOut(), 0);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(items(*out), QStringList{QStringLiteral("None")});
+    EXPECT_EQ(items(*out), QStringList { QStringLiteral("None") });
 
     // One list per column, shared by the editors of all its cells; one
     // delegate for both grids.
@@ -259,9 +259,9 @@ TEST_F(OffsetMapDialogTest, MissingOrBadSizesGiveFiveHundredPositions)
         bool reported;
     };
     const Case cases[] = {
-        {"no file", nullptr, false},
-        {"not numbers", "<Par_Gen><Eth_NumByte_IN>x</Eth_NumByte_IN></Par_Gen>", false},
-        {"not well-formed", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN>", true},
+        { "no file", nullptr, false },
+        { "not numbers", "<Par_Gen><Eth_NumByte_IN>x</Eth_NumByte_IN></Par_Gen>", false },
+        { "not well-formed", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN>", true },
     };
     writeSlaves(slaveRow(1, 1, 1));
     for (const Case& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(OffsetMapDialogTest, MissingOrBadSizesGiveFiveHundredPositions)
             test::writeFile(file("pargen.xml"), c.content);
         m_messages.clear();
         open();
-        for (QTableView* view : {&bytesIn(), &bytesOut()}) {
+        for (QTableView* view : { &bytesIn(), &bytesOut() }) {
             QComboBox* list = openOffsetEditor(*view, 0);
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(list->count(), 501);
@@ -304,7 +304,7 @@ TEST_F(OffsetMapDialogTest, TypingANumberJumpsToItsItem)
     EXPECT_EQ(list->currentText(), QStringLiteral("437"));
     click("bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({"437|"}, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "437|" }, {}) + "</Define_Offset>");
 }
 
 TEST_F(OffsetMapDialogTest, ProjectWithoutSlaves)
@@ -326,21 +326,21 @@ TEST_F(OffsetMapDialogTest, SlaveGridShowsTheListAsWrittenAndTheByteColumnCounts
 {
     writeSlaves(slaveRow(7, 4, 2, "Pump &amp; valve") + "<row ID=\"07\" NB_IN=\"0\" NB_OUT=\"$1\" Mnemonic=\"\"/>");
     open();
-    EXPECT_EQ(column(slaves(), 0), (QStringList{QStringLiteral("7"), QStringLiteral("07")}));
-    EXPECT_EQ(column(slaves(), 2), (QStringList{QStringLiteral("2"), QStringLiteral("$1")}));
-    EXPECT_EQ(column(slaves(), 3), (QStringList{QStringLiteral("Pump & valve"), QString()}));
+    EXPECT_EQ(column(slaves(), 0), (QStringList { QStringLiteral("7"), QStringLiteral("07") }));
+    EXPECT_EQ(column(slaves(), 2), (QStringList { QStringLiteral("2"), QStringLiteral("$1") }));
+    EXPECT_EQ(column(slaves(), 3), (QStringList { QStringLiteral("Pump & valve"), QString() }));
     // The first slave is selected, its whole row highlighted.
-    EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList{slaves().model()->index(0, 0)});
+    EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList { slaves().model()->index(0, 0) });
     EXPECT_EQ(column(bytesIn(), 0),
-              (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+        (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") }));
     EXPECT_EQ(column(bytesIn(), 1), QStringList(4, QStringLiteral("None")));
-    EXPECT_EQ(column(bytesOut(), 0), (QStringList{QStringLiteral("0"), QStringLiteral("1")}));
+    EXPECT_EQ(column(bytesOut(), 0), (QStringList { QStringLiteral("0"), QStringLiteral("1") }));
     EXPECT_FALSE(bytesIn().model()->flags(bytesIn().model()->index(0, 0)) & Qt::ItemIsEditable);
 
     clickSlave(1);
-    EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList{slaves().model()->index(1, 0)});
+    EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList { slaves().model()->index(1, 0) });
     EXPECT_EQ(bytesIn().model()->rowCount(), 0);
-    EXPECT_EQ(column(bytesOut(), 0), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(column(bytesOut(), 0), QStringList { QStringLiteral("0") });
 }
 
 TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessage)
@@ -353,10 +353,10 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
         QString details;
     };
     const Case cases[] = {
-        {"two bytes of one slave", slaveRow(7, 0, 6), {{0, 2}, {0, 5}},
-         QStringLiteral("(First ID = 7 Byte = 2, Second ID = 7 Byte = 5)")},
-        {"the byte met first is named first", slaveRow(3, 0, 1) + slaveRow(1, 0, 5), {{1, 4}, {0, 0}},
-         QStringLiteral("(First ID = 3 Byte = 0, Second ID = 1 Byte = 4)")},
+        { "two bytes of one slave", slaveRow(7, 0, 6), { { 0, 2 }, { 0, 5 } },
+            QStringLiteral("(First ID = 7 Byte = 2, Second ID = 7 Byte = 5)") },
+        { "the byte met first is named first", slaveRow(3, 0, 1) + slaveRow(1, 0, 5), { { 1, 4 }, { 0, 0 } },
+            QStringLiteral("(First ID = 3 Byte = 0, Second ID = 1 Byte = 4)") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,13 +398,13 @@ TEST_F(OffsetMapDialogTest, TwoInputBytesOnOnePositionAreSaved)
     click("bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({"5|", "5|"}, {}) + node({"5|"}, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "5|", "5|" }, {}) + node({ "5|" }, {}) + "</Define_Offset>");
 }
 
 TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose)
 {
     writeSlaves(slaveRow(1, 2, 1) + slaveRow(2, 1, 1));
-    const std::string stored = node({"3|first", "None|"}, {"None|out"}) + node({"4|"}, {"None|"});
+    const std::string stored = node({ "3|first", "None|" }, { "None|out" }) + node({ "4|" }, { "None|" });
     writeOffsets(stored);
     open();
     chooseOffset(bytesIn(), 1, QStringLiteral("8"));
@@ -412,15 +412,15 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
     typeMnemonic(bytesIn(), 0, QStringLiteral("changed")); // still being typed when the slave changes
 
     clickSlave(1);
-    EXPECT_EQ(column(bytesIn(), 1), QStringList{QStringLiteral("4")});
-    EXPECT_EQ(column(bytesIn(), 2), QStringList{QString()});
+    EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("4") });
+    EXPECT_EQ(column(bytesIn(), 2), QStringList { QString() });
     clickSlave(0);
-    EXPECT_EQ(column(bytesIn(), 1), (QStringList{QStringLiteral("3"), QStringLiteral("8")}));
-    EXPECT_EQ(column(bytesIn(), 2), (QStringList{QStringLiteral("changed"), QString()}));
-    EXPECT_EQ(column(bytesOut(), 1), QStringList{QStringLiteral("2")});
-    EXPECT_EQ(column(bytesOut(), 2), QStringList{QStringLiteral("out")});
+    EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("3"), QStringLiteral("8") }));
+    EXPECT_EQ(column(bytesIn(), 2), (QStringList { QStringLiteral("changed"), QString() }));
+    EXPECT_EQ(column(bytesOut(), 1), QStringList { QStringLiteral("2") });
+    EXPECT_EQ(column(bytesOut(), 2), QStringList { QStringLiteral("out") });
 
-    for (const char* way : {"Cancel", "close button"}) {
+    for (const char* way : { "Cancel", "close button" }) {
         SCOPED_TRACE(way);
         if (std::string(way) == "Cancel")
             click("bitbtn2");
@@ -430,16 +430,16 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
         EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
         EXPECT_EQ(savedOffsets(), "<Define_Offset>" + stored + "</Define_Offset>");
         open();
-        EXPECT_EQ(column(bytesIn(), 1), (QStringList{QStringLiteral("3"), QStringLiteral("None")}));
-        EXPECT_EQ(column(bytesIn(), 2), (QStringList{QStringLiteral("first"), QString()}));
+        EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("3"), QStringLiteral("None") }));
+        EXPECT_EQ(column(bytesIn(), 2), (QStringList { QStringLiteral("first"), QString() }));
         typeMnemonic(bytesIn(), 1, QStringLiteral("lost"));
     }
     // The mnemonic still being typed counts when OK is pressed, also when
     // the editor keeps the focus (OK pressed without the cell losing it).
     child<QPushButton>("bitbtn1")->click();
     EXPECT_EQ(savedOffsets(),
-              "<Define_Offset>" + node({"3|first", "None|lost"}, {"None|out"}) + node({"4|"}, {"None|"})
-                  + "</Define_Offset>");
+        "<Define_Offset>" + node({ "3|first", "None|lost" }, { "None|out" }) + node({ "4|" }, { "None|" })
+            + "</Define_Offset>");
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
@@ -447,9 +447,9 @@ TEST_F(OffsetMapDialogTest, OffsetTheListDoesNotOfferIsKeptSavedAndChecked)
 {
     test::writeFile(file("pargen.xml"), pargen("100", "100"));
     writeSlaves(slaveRow(1, 1, 2));
-    writeOffsets(node({"450|in"}, {"450|", "450|"}));
+    writeOffsets(node({ "450|in" }, { "450|", "450|" }));
     open();
-    EXPECT_EQ(column(bytesIn(), 1), QStringList{QStringLiteral("450")});
+    EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("450") });
     QComboBox* list = openOffsetEditor(bytesIn(), 0);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentIndex(), -1);
@@ -459,32 +459,32 @@ TEST_F(OffsetMapDialogTest, OffsetTheListDoesNotOfferIsKeptSavedAndChecked)
     click("bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].text,
-              kDuplicateText + QStringLiteral("\n\r(First ID = 1 Byte = 0, Second ID = 1 Byte = 1)"));
+        kDuplicateText + QStringLiteral("\n\r(First ID = 1 Byte = 0, Second ID = 1 Byte = 1)"));
 
     chooseOffset(bytesOut(), 1, QStringLiteral("None"));
     click("bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({"450|in"}, {"450|", "None|"}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "450|in" }, { "450|", "None|" }) + "</Define_Offset>");
 }
 
 TEST_F(OffsetMapDialogTest, OutputOffsetBeyondThePositionsIsReportedOnItsOwn)
 {
     writeSlaves(slaveRow(4, 0, 2));
-    writeOffsets(node({}, {"None|", "600|"}));
+    writeOffsets(node({}, { "None|", "600|" }));
     open();
     click("bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_EQ(m_messages.messages()[0].text,
-              QStringLiteral("Error in ByteOUT! The EtherNet/IP array has no byte 600: its bytes are numbered 0 to "
-                             "499.\n(ID = 4 Byte = 1)"));
+        QStringLiteral("Error in ByteOUT! The EtherNet/IP array has no byte 600: its bytes are numbered 0 to "
+                       "499.\n(ID = 4 Byte = 1)"));
     EXPECT_TRUE(m_dialog->isVisible());
 }
 
 TEST_F(OffsetMapDialogTest, FailedSaveIsShownAndTheEditsStay)
 {
     writeSlaves(slaveRow(1, 1, 0));
-    writeOffsets(node({"None|"}, {}));
+    writeOffsets(node({ "None|" }, {}));
     ::chmod(file("DefOffset.xml").c_str(), 0444); // refused by the writer even for root
     open();
     chooseOffset(bytesIn(), 0, QStringLiteral("12"));
@@ -493,27 +493,27 @@ TEST_F(OffsetMapDialogTest, FailedSaveIsShownAndTheEditsStay)
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file("DefOffset.xml"))));
     EXPECT_TRUE(m_dialog->isVisible());
-    EXPECT_EQ(column(bytesIn(), 1), QStringList{QStringLiteral("12")});
+    EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("12") });
 
     ::chmod(file("DefOffset.xml").c_str(), 0644);
     click("bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({"12|"}, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "12|" }, {}) + "</Define_Offset>");
 }
 
 TEST_F(OffsetMapDialogTest, UnreadableFilesAreReportedAndWhatCouldBeReadIsShown)
 {
     writeSlaves(slaveRow(1, 1, 0) + "<row ID=\"2\" NB_IN=\"x\" NB_OUT=\"0\" Mnemonic=\"\"/>" + slaveRow(3, 1, 0));
-    const std::string stored = "<Define_Offset>" + node({"1|a"}, {}) + node({"2|"}, {}) + node({"3|"}, {})
-        + "</Define_Offset>";
+    const std::string stored
+        = "<Define_Offset>" + node({ "1|a" }, {}) + node({ "2|" }, {}) + node({ "3|" }, {}) + "</Define_Offset>";
     test::writeFile(file("DefOffset.xml"), stored);
     open();
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file("DNET_Net.xml"))));
-    EXPECT_EQ(column(slaves(), 0), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(column(bytesIn(), 1), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(column(bytesIn(), 2), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(column(slaves(), 0), QStringList { QStringLiteral("1") });
+    EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("1") });
+    EXPECT_EQ(column(bytesIn(), 2), QStringList { QStringLiteral("a") });
 
     // Saving the first slave alone would lose the offsets of the other two.
     m_messages.clear();
@@ -547,21 +547,21 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
     writeSlaves(slaveRow(5, 3, 2) + slaveRow(9, 2, 1));
     // A hand-edited map with a comment between the nodes: the comment belongs
     // to no slave, in the dialog as in the image.
-    writeOffsets(node({"None|", "None|", "None|"}, {"None|", "None|"}) + "<!-- kept by hand -->"
-                 + node({"7|", "None|"}, {"None|"}));
+    writeOffsets(node({ "None|", "None|", "None|" }, { "None|", "None|" }) + "<!-- kept by hand -->"
+        + node({ "7|", "None|" }, { "None|" }));
     open();
     chooseOffset(bytesIn(), 0, QStringLiteral("0"));
     chooseOffset(bytesIn(), 2, QStringLiteral("19"));
     chooseOffset(bytesOut(), 1, QStringLiteral("3"));
     clickSlave(1);
-    EXPECT_EQ(column(bytesIn(), 1), (QStringList{QStringLiteral("7"), QStringLiteral("None")}));
+    EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("7"), QStringLiteral("None") }));
     chooseOffset(bytesOut(), 0, QStringLiteral("4"));
     click("bitbtn1");
     ASSERT_FALSE(m_dialog->isVisible());
     ASSERT_TRUE(m_messages.messages().empty());
 
     std::ostringstream out, err;
-    ASSERT_EQ(runImageTool({"compose", m_workspace.ProjectFolder}, out, err), kToolSuccess) << err.str();
+    ASSERT_EQ(runImageTool({ "compose", m_workspace.ProjectFolder }, out, err), kToolSuccess) << err.str();
     const ImageInspection image = inspectImage(test::readFile(file("bin/bank.bin")));
     ASSERT_TRUE(image.sound());
     const auto entries = [](const std::vector<MapEntry>& list) {
@@ -571,8 +571,9 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
         return pairs;
     };
     EXPECT_EQ(entries(image.inputEntries),
-              (std::vector<std::pair<int, int>>{{byteRef(5, 0), 0}, {byteRef(5, 2), 19}, {byteRef(9, 0), 7}}));
-    EXPECT_EQ(entries(image.outputEntries), (std::vector<std::pair<int, int>>{{byteRef(5, 1), 3}, {byteRef(9, 0), 4}}));
+        (std::vector<std::pair<int, int>> { { byteRef(5, 0), 0 }, { byteRef(5, 2), 19 }, { byteRef(9, 0), 7 } }));
+    EXPECT_EQ(entries(image.outputEntries),
+        (std::vector<std::pair<int, int>> { { byteRef(5, 1), 3 }, { byteRef(9, 0), 4 } }));
 }
 
 TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
@@ -599,7 +600,7 @@ TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
     EXPECT_TRUE(seen);
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(test::readFile(test::join(plant, "DefOffset.xml")),
-              "<Define_Offset>" + node({"None|"}, {}) + "</Define_Offset>");
+        "<Define_Offset>" + node({ "None|" }, {}) + "</Define_Offset>");
 }
 
 } // namespace

@@ -44,7 +44,7 @@ protected:
         m_workspace.updateProjectFiles();
         m_dialog = std::make_unique<OffsetMapDialog>(m_workspace);
         m_dialog->setStartPositionAsker([this](QWidget*, const QString& prompt, int offered, int highest) {
-            m_asked.push_back({prompt, offered, highest});
+            m_asked.push_back({ prompt, offered, highest });
             return m_start;
         });
         m_dialog->setExportFileChooser([this](QWidget*, const QString& offered) {
@@ -55,7 +55,7 @@ protected:
 
     void useFixture() const
     {
-        for (const char* name : {"pargen.xml", "DNET_Net.xml", "DefOffset.xml"})
+        for (const char* name : { "pargen.xml", "DNET_Net.xml", "DefOffset.xml" })
             fs::copy_file(fs::path(QS_FIXTURES_DIR) / "placement" / name, file(name));
     }
     std::string file(const char* name) const { return test::join(m_workspace.ProjectFolder, name); }
@@ -66,8 +66,7 @@ protected:
         QApplication::processEvents();
     }
 
-    template <typename T>
-    T& child(const char* name) const
+    template <typename T> T& child(const char* name) const
     {
         T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -119,8 +118,7 @@ protected:
         pages().setCurrentWidget(view.parentWidget());
         view.setFocus();
         view.setCurrentIndex(view.model()->index(first, 1));
-        view.selectionModel()->select(
-            QItemSelection(view.model()->index(first, 0), view.model()->index(last, 2)),
+        view.selectionModel()->select(QItemSelection(view.model()->index(first, 0), view.model()->index(last, 2)),
             QItemSelectionModel::ClearAndSelect);
     }
     // Presses keys on a grid the way the user does, the window active.
@@ -200,14 +198,14 @@ TEST_F(OffsetMapPageTest, ShowsOverlapsCollisionsAndPositionsBeyondTheArray)
     EXPECT_NE(frameColour(Out, 7), QColor(255, 255, 255));
 
     EXPECT_EQ(map().cellToolTip(In, 5),
-              QStringLiteral("Byte IN, position 5\nShared by 2 input bytes (allowed)\n"
-                             "ID 3 \"Pump, left\", byte 1 \"Speed low\"\nID 12 \"Valve \"V2\"\", byte 0 \"Open\""));
+        QStringLiteral("Byte IN, position 5\nShared by 2 input bytes (allowed)\n"
+                       "ID 3 \"Pump, left\", byte 1 \"Speed low\"\nID 12 \"Valve \"V2\"\", byte 0 \"Open\""));
     EXPECT_EQ(map().cellToolTip(Out, 2),
-              QStringLiteral("Byte OUT, position 2\nClaimed by 2 output bytes: OK refuses this\n"
-                             "ID 3 \"Pump, left\", byte 1 \"Stop\"\nID 12 \"Valve \"V2\"\", byte 0 \"Cmd\""));
+        QStringLiteral("Byte OUT, position 2\nClaimed by 2 output bytes: OK refuses this\n"
+                       "ID 3 \"Pump, left\", byte 1 \"Stop\"\nID 12 \"Valve \"V2\"\", byte 0 \"Cmd\""));
     EXPECT_EQ(map().cellToolTip(Out, 450),
-              QStringLiteral("Byte OUT, position 450: beyond the output array of 8 positions\n"
-                             "ID 12 \"Valve \"V2\"\", byte 2 \"beyond\""));
+        QStringLiteral("Byte OUT, position 450: beyond the output array of 8 positions\n"
+                       "ID 12 \"Valve \"V2\"\", byte 2 \"beyond\""));
     EXPECT_EQ(map().cellToolTip(In, 6), QStringLiteral("Byte IN, position 6: free"));
 
     // An edit in a byte grid shows at once: the collision goes, and so does
@@ -233,11 +231,11 @@ TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)
         const char* page;
     };
     const Case cases[] = {
-        {In, 10, 1, 1, "TabSheet1"},  // ID 12 byte 1, written "$A"
-        {Out, 7, 0, 0, "TabSheet2"},  // ID 3 byte 0
-        {In, 12, 2, 0, "TabSheet1"},  // ID 1 byte 0
-        {In, 5, 0, 1, "TabSheet1"},   // shared: the first of its bytes
-        {Out, 450, 1, 2, "TabSheet2"}, // beyond the array
+        { In, 10, 1, 1, "TabSheet1" }, // ID 12 byte 1, written "$A"
+        { Out, 7, 0, 0, "TabSheet2" }, // ID 3 byte 0
+        { In, 12, 2, 0, "TabSheet1" }, // ID 1 byte 0
+        { In, 5, 0, 1, "TabSheet1" }, // shared: the first of its bytes
+        { Out, 450, 1, 2, "TabSheet2" }, // beyond the array
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -245,11 +243,11 @@ TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)
         clickCell(c.direction, c.position);
         EXPECT_EQ(pages().currentWidget()->objectName(), QString::fromLatin1(c.page));
         EXPECT_EQ(slaves().currentIndex().row(), c.slave);
-        EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList{slaves().model()->index(c.slave, 0)});
+        EXPECT_EQ(slaves().selectionModel()->selectedRows(), QModelIndexList { slaves().model()->index(c.slave, 0) });
         QTableView& view = c.direction == In ? bytesIn() : bytesOut();
         EXPECT_EQ(view.currentIndex().row(), c.byte);
-        EXPECT_TRUE(view.selectionModel()->isRowSelected(c.byte, QModelIndex()) ||
-                    view.selectionModel()->isSelected(view.currentIndex()));
+        EXPECT_TRUE(view.selectionModel()->isRowSelected(c.byte, QModelIndex())
+            || view.selectionModel()->isSelected(view.currentIndex()));
     }
     // A free cell selects nothing.
     showMap();
@@ -266,9 +264,10 @@ protected:
     {
         OffsetMapPageTest::SetUp();
         test::writeFile(file("pargen.xml"),
-                        "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>4</Eth_NumByte_OUT></Par_Gen>");
-        test::writeFile(file("DNET_Net.xml"), "<DNET_Net><row ID=\"5\" NB_IN=\"3\" NB_OUT=\"3\" Mnemonic=\"\"/>"
-                                              "<row ID=\"6\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
+            "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>4</Eth_NumByte_OUT></Par_Gen>");
+        test::writeFile(file("DNET_Net.xml"),
+            "<DNET_Net><row ID=\"5\" NB_IN=\"3\" NB_OUT=\"3\" Mnemonic=\"\"/>"
+            "<row ID=\"6\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
         test::writeFile(file("DefOffset.xml"), kStored);
     }
     std::string saved() const { return test::readFile(file("DefOffset.xml")); }
@@ -290,15 +289,14 @@ TEST_F(BulkPlacementPageTest, GridsOfferTheActionsInTheirContextMenus)
             texts << action->text() + QLatin1Char('|') + action->shortcut().toString();
         return texts;
     };
-    const QStringList byteActions = {QStringLiteral("Place from position\u2026|Ctrl+P"),
-                                     QStringLiteral("Place in free positions|Ctrl+F"),
-                                     QStringLiteral("Set to None|Del")};
-    for (QTableView* view : {&bytesIn(), &bytesOut()}) {
+    const QStringList byteActions = { QStringLiteral("Place from position\u2026|Ctrl+P"),
+        QStringLiteral("Place in free positions|Ctrl+F"), QStringLiteral("Set to None|Del") };
+    for (QTableView* view : { &bytesIn(), &bytesOut() }) {
         EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
         EXPECT_EQ(names(*view), byteActions);
     }
     EXPECT_EQ(slaves().contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_EQ(names(slaves()), QStringList{QStringLiteral("Place in free positions|Ctrl+F")});
+    EXPECT_EQ(names(slaves()), QStringList { QStringLiteral("Place in free positions|Ctrl+F") });
 }
 
 TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
@@ -307,7 +305,7 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     // Bytes 0 to 2 of ID 5 into the free output positions 0, 2 and 3.
     selectRows(bytesOut(), 0, 2);
     press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3") }));
     EXPECT_TRUE(m_messages.messages().empty());
     // The map follows, and the selection stays for the next action.
     EXPECT_EQ(map().cellState(Out, 3), State::Placed);
@@ -316,7 +314,8 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     // Set to None on two of them.
     selectRows(bytesOut(), 1, 2);
     press(bytesOut(), Qt::Key_Delete);
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None")}));
+    EXPECT_EQ(
+        offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None") }));
     EXPECT_EQ(map().cellState(Out, 3), State::Free);
 
     // Every byte of every slave from the slave grid: three input bytes fit,
@@ -324,15 +323,15 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     // placed ones stay.
     slaves().setFocus();
     press(slaves(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(offsets(bytesIn()), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3") }));
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_EQ(m_messages.messages()[0].text,
-              QStringLiteral("1 byte was not placed: the EtherNet/IP output array has no free position left.\n"
-                             "ID 6 Byte OUT: 1"));
+        QStringLiteral("1 byte was not placed: the EtherNet/IP output array has no free position left.\n"
+                       "ID 6 Byte OUT: 1"));
     clickSlave(1);
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("1"), QStringLiteral("None")}));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("1"), QStringLiteral("None") }));
 
     // Cancel undoes it all, like any edit.
     child<QPushButton>("bitbtn2").click();
@@ -350,11 +349,11 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
     m_start = 2;
     press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(m_asked.size(), 1u);
-    EXPECT_EQ(m_asked[0].prompt,
-              QStringLiteral("First position in the EtherNet/IP output array for the 2 selected bytes:"));
+    EXPECT_EQ(
+        m_asked[0].prompt, QStringLiteral("First position in the EtherNet/IP output array for the 2 selected bytes:"));
     EXPECT_EQ(m_asked[0].offered, 2);
     EXPECT_EQ(m_asked[0].highest, 3);
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None") }));
 
     struct Case {
         const char* name;
@@ -362,12 +361,12 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
         QString message;
     };
     const Case cases[] = {
-        {"onto a taken output position", 0,
-         QStringLiteral("No byte was placed: position 1 of the EtherNet/IP output array is already taken by ID 6 "
-                        "Byte 0.")},
-        {"past the array end", 3,
-         QStringLiteral("No byte was placed: 3 bytes from position 3 would need positions up to 5, but the "
-                        "EtherNet/IP output array has positions 0 to 3.")},
+        { "onto a taken output position", 0,
+            QStringLiteral("No byte was placed: position 1 of the EtherNet/IP output array is already taken by ID 6 "
+                           "Byte 0.") },
+        { "past the array end", 3,
+            QStringLiteral("No byte was placed: 3 bytes from position 3 would need positions up to 5, but the "
+                           "EtherNet/IP output array has positions 0 to 3.") },
     };
     selectRows(bytesOut(), 0, 2);
     for (const Case& c : cases) {
@@ -378,8 +377,8 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
         EXPECT_EQ(m_messages.messages()[0].text, c.message);
-        EXPECT_EQ(offsets(bytesOut()),
-                  (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+        EXPECT_EQ(
+            offsets(bytesOut()), (QStringList { QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None") }));
     }
 
     // Cancelling the question changes nothing either.
@@ -387,7 +386,7 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
     m_start.reset();
     press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(m_messages.messages().empty());
-    EXPECT_EQ(offsets(bytesOut()), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None")}));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None") }));
 
     // Input bytes may overlap: from 0 and again from 1.
     selectRows(bytesIn(), 0, 2);
@@ -396,17 +395,17 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
     selectRows(bytesIn(), 0, 0);
     m_start = 1;
     press(bytesIn(), Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(offsets(bytesIn()), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(map().cellState(In, 1), State::Shared);
 
     child<QPushButton>("bitbtn1").click();
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(saved(),
-              "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"1\" Mnemonic=\"\"/>"
-              "<row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"2\" Mnemonic=\"\"/>"
-              "<row Offset=\"3\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
-              "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
-              "</ByteOUT></Nodo_DNET></Define_Offset>");
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"1\" Mnemonic=\"\"/>"
+        "<row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"2\" Mnemonic=\"\"/>"
+        "<row Offset=\"3\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+        "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
+        "</ByteOUT></Nodo_DNET></Define_Offset>");
 }
 
 TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
@@ -431,7 +430,7 @@ TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string csv = test::readFile(target);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
-              "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");
+        "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 10);
 
     // Cancelled: nothing written. A file that cannot be written: the error,

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
-class OffsetFilesTest : public qs::test::FolderTest {};
+class OffsetFilesTest : public qs::test::FolderTest { };
 
 std::string dump(const qs::OffsetMap& map)
 {

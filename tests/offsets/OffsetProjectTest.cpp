@@ -1,6 +1,6 @@
+#include "offsets/OffsetProject.h"
 #include "offsets/ArraySizes.h"
 #include "offsets/OffsetChoices.h"
-#include "offsets/OffsetProject.h"
 
 #include "FolderTest.h"
 
@@ -16,10 +16,7 @@ using qs::OffsetChoices;
 
 class OffsetProjectTest : public qs::test::FolderTest {
 protected:
-    qs::OffsetProjectFiles files() const
-    {
-        return {folder(), path("pargen.xml"), path("DefOffset.xml")};
-    }
+    qs::OffsetProjectFiles files() const { return { folder(), path("pargen.xml"), path("DefOffset.xml") }; }
 };
 
 // ---- the array sizes ----
@@ -33,20 +30,20 @@ TEST_F(OffsetProjectTest, ArraySizesFallBackOneByOne)
         std::int32_t output;
     };
     const Case cases[] = {
-        {"no file", nullptr, 500, 500},
-        {"both given", "<Par_Gen><Eth_NumByte_IN>20</Eth_NumByte_IN><Eth_NumByte_OUT>0</Eth_NumByte_OUT></Par_Gen>",
-         20, 0},
-        {"number convention", "<x><Eth_NumByte_OUT> $64</Eth_NumByte_OUT><Eth_NumByte_IN>-3</Eth_NumByte_IN></x>", -3,
-         100},
-        {"missing element", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN></Par_Gen>", 3, 500},
-        {"not numbers", "<Par_Gen><Eth_NumByte_IN>abc</Eth_NumByte_IN><Eth_NumByte_OUT>7 </Eth_NumByte_OUT></Par_Gen>",
-         500, 500},
-        {"empty and nested",
-         "<Par_Gen><Eth_NumByte_IN/><Eth_NumByte_OUT><v>5</v></Eth_NumByte_OUT></Par_Gen>", 500, 500},
-        {"case-sensitive names, first match wins",
-         "<Par_Gen><eth_numbyte_in>1</eth_numbyte_in><Eth_NumByte_IN>8</Eth_NumByte_IN>"
-         "<Eth_NumByte_IN>9</Eth_NumByte_IN></Par_Gen>",
-         8, 500},
+        { "no file", nullptr, 500, 500 },
+        { "both given", "<Par_Gen><Eth_NumByte_IN>20</Eth_NumByte_IN><Eth_NumByte_OUT>0</Eth_NumByte_OUT></Par_Gen>",
+            20, 0 },
+        { "number convention", "<x><Eth_NumByte_OUT> $64</Eth_NumByte_OUT><Eth_NumByte_IN>-3</Eth_NumByte_IN></x>", -3,
+            100 },
+        { "missing element", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN></Par_Gen>", 3, 500 },
+        { "not numbers", "<Par_Gen><Eth_NumByte_IN>abc</Eth_NumByte_IN><Eth_NumByte_OUT>7 </Eth_NumByte_OUT></Par_Gen>",
+            500, 500 },
+        { "empty and nested", "<Par_Gen><Eth_NumByte_IN/><Eth_NumByte_OUT><v>5</v></Eth_NumByte_OUT></Par_Gen>", 500,
+            500 },
+        { "case-sensitive names, first match wins",
+            "<Par_Gen><eth_numbyte_in>1</eth_numbyte_in><Eth_NumByte_IN>8</Eth_NumByte_IN>"
+            "<Eth_NumByte_IN>9</Eth_NumByte_IN></Par_Gen>",
+            8, 500 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -83,9 +80,9 @@ std::vector<std::string> items(const OffsetChoices& choices)
 
 TEST(OffsetChoicesTest, NoneThenThePositionsFromZero)
 {
-    EXPECT_EQ(items(OffsetChoices(0)), (std::vector<std::string>{"None"}));
-    EXPECT_EQ(items(OffsetChoices(-5)), (std::vector<std::string>{"None"}));
-    EXPECT_EQ(items(OffsetChoices(3)), (std::vector<std::string>{"None", "0", "1", "2"}));
+    EXPECT_EQ(items(OffsetChoices(0)), (std::vector<std::string> { "None" }));
+    EXPECT_EQ(items(OffsetChoices(-5)), (std::vector<std::string> { "None" }));
+    EXPECT_EQ(items(OffsetChoices(3)), (std::vector<std::string> { "None", "0", "1", "2" }));
     const OffsetChoices full(500);
     EXPECT_EQ(full.count(), 501u);
     EXPECT_EQ(full.text(500), "499");
@@ -100,7 +97,7 @@ TEST(OffsetChoicesTest, FindsOnlyTheTextsTheListShows)
     EXPECT_EQ(choices.find("None"), 0u);
     EXPECT_EQ(choices.find("0"), 1u);
     EXPECT_EQ(choices.find("99"), 100u);
-    for (const char* stray : {"100", "450", "007", " 7", "+7", "$7", "none", "", "-1", "99999999999"})
+    for (const char* stray : { "100", "450", "007", " 7", "+7", "$7", "none", "", "-1", "99999999999" })
         EXPECT_EQ(choices.find(stray), std::nullopt) << stray;
 }
 
@@ -110,28 +107,31 @@ TEST_F(OffsetProjectTest, LoadReadsTheThreeFiles)
 {
     write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN></Par_Gen>");
     write("DNET_Net.xml", "<DNET_Net><row ID=\"07\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"Pump\"/></DNET_Net>");
-    write("DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"450\" Mnemonic=\"a\"/></ByteIN>"
-                           "<ByteOUT><row Offset=\"2\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+    write("DefOffset.xml",
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"450\" Mnemonic=\"a\"/></ByteIN>"
+        "<ByteOUT><row Offset=\"2\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
     const qs::OffsetProject project = qs::loadOffsetProject(files());
     EXPECT_TRUE(project.errors.empty());
     EXPECT_EQ(project.sizes.input, 3);
     EXPECT_EQ(project.sizes.output, 500);
     ASSERT_EQ(project.rows.size(), 1u);
-    EXPECT_EQ(project.rows[0], (qs::SlaveRow{"07", "2", "1", "Pump"}));
+    EXPECT_EQ(project.rows[0], (qs::SlaveRow { "07", "2", "1", "Pump" }));
     ASSERT_EQ(project.map.size(), 1u);
     EXPECT_EQ(project.map[0].ID, 7);
-    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string>{"450", "None"}));
-    EXPECT_EQ(project.map[0].MnemonicIN, (std::vector<std::string>{"a", ""}));
-    EXPECT_EQ(project.map[0].OffsetOUT, (std::vector<std::string>{"2"}));
+    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string> { "450", "None" }));
+    EXPECT_EQ(project.map[0].MnemonicIN, (std::vector<std::string> { "a", "" }));
+    EXPECT_EQ(project.map[0].OffsetOUT, (std::vector<std::string> { "2" }));
 }
 
 TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
 {
     write("pargen.xml", "<Par_Gen>");
-    write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
-                          "<row ID=\"2\" NB_IN=\"x\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
-    write("DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"m\"/></ByteIN><ByteOUT/>"
-                           "</Nodo_DNET>");
+    write("DNET_Net.xml",
+        "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
+        "<row ID=\"2\" NB_IN=\"x\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
+    write("DefOffset.xml",
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"m\"/></ByteIN><ByteOUT/>"
+        "</Nodo_DNET>");
     const qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_EQ(project.errors.size(), 3u);
     EXPECT_EQ(project.errors[0].rfind(path("pargen.xml") + ": ", 0), 0u) << project.errors[0];
@@ -142,7 +142,7 @@ TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
     // in the file that did not parse.
     EXPECT_EQ(project.sizes.input, 500);
     ASSERT_EQ(project.map.size(), 1u);
-    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string>{"None"}));
+    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string> { "None" }));
     EXPECT_EQ(project.slaveListError, project.errors[1]);
 }
 
@@ -151,26 +151,27 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
     write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
     qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_TRUE(project.errors.empty());
-    project.map[0].OffsetOUT = {"4", "4"};
+    project.map[0].OffsetOUT = { "4", "4" };
     qs::OffsetSave result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
     EXPECT_EQ(result.message, *qs::checkOutputDuplicates(project.map));
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
 
     // A control character typed into a mnemonic is the user's to correct.
-    project.map[0].OffsetOUT = {"4", "None"};
-    project.map[0].MnemonicOUT = {"", std::string("bell\x07")};
+    project.map[0].OffsetOUT = { "4", "None" };
+    project.map[0].MnemonicOUT = { "", std::string("bell\x07") };
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
     EXPECT_EQ(result.message, *qs::checkOffsetMapText(project.map));
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
-    project.map[0].MnemonicOUT = {"", ""};
+    project.map[0].MnemonicOUT = { "", "" };
 
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
-    EXPECT_EQ(read(path("DefOffset.xml")), "<Define_Offset><Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"4\" "
-                                           "Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT>"
-                                           "</Nodo_DNET></Define_Offset>");
+    EXPECT_EQ(read(path("DefOffset.xml")),
+        "<Define_Offset><Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"4\" "
+        "Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT>"
+        "</Nodo_DNET></Define_Offset>");
 
     result = qs::checkAndSaveOffsets(project, path("missing/DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::WriteFailed);
@@ -181,9 +182,10 @@ TEST_F(OffsetProjectTest, OkRefusesToSaveAMapThatLacksSlaves)
 {
     // Slave 2 cannot be read: saving the map of slave 1 alone would drop the
     // stored offsets of slaves 2 and 3.
-    write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
-                          "<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/>"
-                          "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/></DNET_Net>");
+    write("DNET_Net.xml",
+        "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
+        "<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/>"
+        "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/></DNET_Net>");
     const std::string stored = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
                                "</Nodo_DNET><Nodo_DNET><ByteIN><row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
                                "</Nodo_DNET></Define_Offset>";

@@ -1,5 +1,5 @@
-#include "offsets/OffsetProject.h"
 #include "offsets/PlacementCsv.h"
+#include "offsets/OffsetProject.h"
 
 #include "FolderTest.h"
 
@@ -30,8 +30,8 @@ std::vector<std::string> csvLines(const std::string& csv)
 // is no position, and mnemonics that need quoting.
 TEST(PlacementCsvTest, SmallProjectLineForLine)
 {
-    const qs::OffsetProject project = qs::loadOffsetProject(
-        {kProject, kProject + "/pargen.xml", kProject + "/DefOffset.xml"});
+    const qs::OffsetProject project
+        = qs::loadOffsetProject({ kProject, kProject + "/pargen.xml", kProject + "/DefOffset.xml" });
     ASSERT_TRUE(project.errors.empty());
     const std::vector<std::string> expected = {
         "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic",
@@ -54,30 +54,30 @@ TEST(PlacementCsvTest, SmallProjectLineForLine)
 TEST(PlacementCsvTest, FieldsQuotedAsRfc4180Has)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""},
-        {"plain text", "plain text"},
-        {" spaces kept ", " spaces kept "},
-        {"a,b", "\"a,b\""},
-        {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"\"", "\"\"\"\""},
-        {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
+        { "", "" },
+        { "plain text", "plain text" },
+        { " spaces kept ", " spaces kept " },
+        { "a,b", "\"a,b\"" },
+        { "say \"hi\"", "\"say \"\"hi\"\"\"" },
+        { "\"", "\"\"\"\"" },
+        { "two\nlines", "\"two\nlines\"" },
+        { "cr\r", "\"cr\r\"" },
     };
     for (const auto& [text, field] : cases)
         EXPECT_EQ(qs::csvField(text), field) << text;
 }
 
-class PlacementCsvFileTest : public qs::test::FolderTest {};
+class PlacementCsvFileTest : public qs::test::FolderTest { };
 
 TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)
 {
     qs::SlaveOffsets slave;
     slave.ID = 7;
     slave.NumByteOUT = 1;
-    slave.OffsetOUT = {"4"};
-    slave.MnemonicOUT = {"Out"};
-    const qs::OffsetMap map = {slave};
-    const std::vector<qs::SlaveRow> rows = {{"7", "0", "1", "Drive"}};
+    slave.OffsetOUT = { "4" };
+    slave.MnemonicOUT = { "Out" };
+    const qs::OffsetMap map = { slave };
+    const std::vector<qs::SlaveRow> rows = { { "7", "0", "1", "Drive" } };
     const std::string file = write("placement.csv", "old");
     EXPECT_EQ(qs::savePlacementCsv(file, map, rows), std::nullopt);
     EXPECT_EQ(read(file), "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nOUT,4,7,Drive,0,Out\r\n");

@@ -1,18 +1,18 @@
-#include "platform/NamedEvent.h"
 #include "platform/RunAndWait.h"
+#include "platform/NamedEvent.h"
 
 #include "TempDir.h"
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -50,7 +50,7 @@ std::chrono::milliseconds since(Clock::time_point start)
 TEST(RunAndWait, ReturnsShortlyAfterTheProgramEnds)
 {
     const auto start = Clock::now();
-    EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}, qs::kRunAndWaitBound, eventName()).outcome, RunOutcome::Ended);
+    EXPECT_EQ(qs::runAndWait("/bin/sleep", { "0.3" }, qs::kRunAndWaitBound, eventName()).outcome, RunOutcome::Ended);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s); // "shortly after": generous for a loaded machine; the poll itself is 10 ms
@@ -62,9 +62,9 @@ TEST(RunAndWait, ReturnsAtOnceForAProgramThatCannotStart)
     TempDir dir;
     qs::test::writeFile(dir / "not-executable", "#!/bin/sh\n");
     const std::pair<std::string, std::string> cases[] = {
-        {dir / "missing updater", "No such file or directory"},
-        {dir / "not-executable", "Permission denied"},
-        {dir.path(), "Permission denied"},
+        { dir / "missing updater", "No such file or directory" },
+        { dir / "not-executable", "Permission denied" },
+        { dir.path(), "Permission denied" },
     };
     for (const auto& [program, reason] : cases) {
         const auto start = Clock::now();
@@ -80,9 +80,8 @@ TEST(RunAndWait, PassesArgumentsIntactWithoutAShell)
 {
     TempDir dir;
     const std::string out = dir / "args.txt";
-    const std::vector<std::string> arguments = {"-c", "printf '%s|' \"$@\" > \"$0\"", out,
-                                                "192.168.0.5", "2007",  "FW ", "\"/a b/sim20418.sim\"",
-                                                "$HOME;`id`", "it's"};
+    const std::vector<std::string> arguments = { "-c", "printf '%s|' \"$@\" > \"$0\"", out, "192.168.0.5", "2007",
+        "FW ", "\"/a b/sim20418.sim\"", "$HOME;`id`", "it's" };
     ASSERT_EQ(qs::runAndWait("/bin/sh", arguments, qs::kRunAndWaitBound, eventName()).outcome, RunOutcome::Ended);
     EXPECT_EQ(readFile(out), "192.168.0.5|2007|FW |\"/a b/sim20418.sim\"|$HOME;`id`|it's|");
 }
@@ -92,8 +91,8 @@ TEST(RunAndWait, TheNamedEventExistsWhileWaiting)
     TempDir dir;
     const std::string seen = dir / "seen";
     // The real name: whatever else waits at the same time, it exists while this wait runs.
-    ASSERT_EQ(qs::runAndWait("/bin/sh", {"-c", eventExistsCondition("HandleCed") + " && : > \"$0\"", seen}).outcome,
-              RunOutcome::Ended);
+    ASSERT_EQ(qs::runAndWait("/bin/sh", { "-c", eventExistsCondition("HandleCed") + " && : > \"$0\"", seen }).outcome,
+        RunOutcome::Ended);
     EXPECT_TRUE(std::filesystem::exists(seen)) << "the program did not see the event HandleCed while it ran";
 }
 
@@ -105,13 +104,13 @@ TEST(RunAndWait, OverlappingWaitsShareTheEventAndTheLastOneRemovesIt)
     // The short wait starts first and so holds the name; the long wait's
     // program looks for the event after the short wait has ended.
     std::thread shortWait([&] {
-        EXPECT_EQ(qs::runAndWait("/bin/sleep", {"0.3"}, qs::kRunAndWaitBound, name).outcome, RunOutcome::Ended);
+        EXPECT_EQ(qs::runAndWait("/bin/sleep", { "0.3" }, qs::kRunAndWaitBound, name).outcome, RunOutcome::Ended);
     });
     std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "sleep 0.8; " + eventExistsCondition(name) + " && : > \"$0\"", seen},
-                             qs::kRunAndWaitBound, name)
+    EXPECT_EQ(qs::runAndWait("/bin/sh", { "-c", "sleep 0.8; " + eventExistsCondition(name) + " && : > \"$0\"", seen },
+                  qs::kRunAndWaitBound, name)
                   .outcome,
-              RunOutcome::Ended);
+        RunOutcome::Ended);
     shortWait.join();
     EXPECT_TRUE(std::filesystem::exists(seen)) << "the first wait to end took the event from the other";
     EXPECT_FALSE(eventExists(name));
@@ -124,7 +123,7 @@ TEST(RunAndWait, AKilledWaitLeavesNoEventBehind)
     const std::string pidFile = dir / "pid";
     const pid_t waiter = ::fork();
     if (waiter == 0) {
-        qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, qs::kRunAndWaitBound, name);
+        qs::runAndWait("/bin/sh", { "-c", "echo $$ > \"$0\"; exec sleep 30", pidFile }, qs::kRunAndWaitBound, name);
         ::_exit(0);
     }
     ASSERT_GT(waiter, 0);
@@ -151,8 +150,9 @@ TEST(RunAndWait, LeavesAProgramThatOutlivesTheBoundRunningAndReapsItLater)
     const std::string pidFile = dir / "pid";
     const auto start = Clock::now();
     // exec keeps the pid the one RunAndWait launched.
-    EXPECT_EQ(qs::runAndWait("/bin/sh", {"-c", "echo $$ > \"$0\"; exec sleep 30", pidFile}, 300ms, eventName()).outcome,
-              RunOutcome::StillRunning);
+    EXPECT_EQ(
+        qs::runAndWait("/bin/sh", { "-c", "echo $$ > \"$0\"; exec sleep 30", pidFile }, 300ms, eventName()).outcome,
+        RunOutcome::StillRunning);
     const auto took = since(start);
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 3s);

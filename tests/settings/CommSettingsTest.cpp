@@ -19,7 +19,7 @@ namespace {
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
-class CommSettingsFileTest : public qs::test::FolderTest {};
+class CommSettingsFileTest : public qs::test::FolderTest { };
 
 // Every field on its own line, so a failing comparison shows which one differs.
 std::string dump(const qs::CommSettings& s)

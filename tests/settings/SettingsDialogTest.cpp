@@ -24,8 +24,8 @@
 namespace qs {
 namespace {
 
-const char* const kOctetEdits[] = {"E_IP1", "E_IP2", "E_IP3", "E_IP4", "E_SM1", "E_SM2",
-                                   "E_SM3", "E_SM4", "E_GAT1", "E_GAT2", "E_GAT3", "E_GAT4"};
+const char* const kOctetEdits[] = { "E_IP1", "E_IP2", "E_IP3", "E_IP4", "E_SM1", "E_SM2", "E_SM3", "E_SM4", "E_GAT1",
+    "E_GAT2", "E_GAT3", "E_GAT4" };
 
 class SettingsDialogTest : public ::testing::Test {
 protected:
@@ -37,8 +37,7 @@ protected:
     }
 
     const std::string& file() const { return m_workspace.ParGenFile; }
-    template <typename T = QWidget>
-    T* widget(const char* name) const
+    template <typename T = QWidget> T* widget(const char* name) const
     {
         T* found = m_dialog.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
@@ -83,7 +82,7 @@ protected:
 
     QTemporaryDir m_temp;
     Workspace m_workspace;
-    SettingsDialog m_dialog{m_workspace};
+    SettingsDialog m_dialog { m_workspace };
     test::MessageCapture m_messages;
 };
 
@@ -107,29 +106,29 @@ TEST_F(SettingsDialogTest, HasItsCaptionLookAndLayout)
         const char* text;
     };
     const Place places[] = {
-        {"ethernetGroup", {8, 8, 233, 249}, " EtherNet/IP "},
-        {"deviceNetGroup", {8, 266, 233, 71}, " DeviceNet Master "},
-        {"ipAddressLabel", {8, 24, 120, 13}, "IP ADDRESS"},
-        {"subnetMaskLabel", {8, 72, 120, 13}, "SUBNET Mask"},
-        {"CB_EN_GAT", {8, 119, 97, 17}, "GATEWAY"},
-        {"E_IP1", {8, 40, 49, 21}, nullptr},
-        {"E_IP4", {176, 40, 49, 21}, nullptr},
-        {"E_SM2", {64, 88, 49, 21}, nullptr},
-        {"E_GAT3", {120, 136, 49, 21}, nullptr},
-        {"ipDot1", {59, 44, 4, 13}, "."},
-        {"gatewayDot3", {171, 140, 4, 13}, "."},
-        {"portLabel", {8, 176, 125, 13}, "Port"},
-        {"inputSizeLabel", {8, 200, 125, 13}, "Number Byte Input"},
-        {"outputSizeLabel", {8, 224, 125, 13}, "Number Byte Output"},
-        {"E_PORT", {136, 168, 89, 21}, nullptr},
-        {"E_NumByte_IN", {136, 192, 89, 21}, nullptr},
-        {"E_NumByte_OUT", {136, 216, 89, 21}, nullptr},
-        {"deviceIdLabel", {8, 24, 120, 13}, "ID Device"},
-        {"baudRateLabel", {8, 48, 120, 13}, "Baudrate"},
-        {"E_DNET_ID", {136, 16, 89, 21}, nullptr},
-        {"CB_DNET_Baud", {136, 40, 89, 21}, nullptr},
-        {"bitbtn1", {36, 355, 77, 23}, "OK"},
-        {"bitbtn2", {140, 355, 77, 23}, "Cancel"},
+        { "ethernetGroup", { 8, 8, 233, 249 }, " EtherNet/IP " },
+        { "deviceNetGroup", { 8, 266, 233, 71 }, " DeviceNet Master " },
+        { "ipAddressLabel", { 8, 24, 120, 13 }, "IP ADDRESS" },
+        { "subnetMaskLabel", { 8, 72, 120, 13 }, "SUBNET Mask" },
+        { "CB_EN_GAT", { 8, 119, 97, 17 }, "GATEWAY" },
+        { "E_IP1", { 8, 40, 49, 21 }, nullptr },
+        { "E_IP4", { 176, 40, 49, 21 }, nullptr },
+        { "E_SM2", { 64, 88, 49, 21 }, nullptr },
+        { "E_GAT3", { 120, 136, 49, 21 }, nullptr },
+        { "ipDot1", { 59, 44, 4, 13 }, "." },
+        { "gatewayDot3", { 171, 140, 4, 13 }, "." },
+        { "portLabel", { 8, 176, 125, 13 }, "Port" },
+        { "inputSizeLabel", { 8, 200, 125, 13 }, "Number Byte Input" },
+        { "outputSizeLabel", { 8, 224, 125, 13 }, "Number Byte Output" },
+        { "E_PORT", { 136, 168, 89, 21 }, nullptr },
+        { "E_NumByte_IN", { 136, 192, 89, 21 }, nullptr },
+        { "E_NumByte_OUT", { 136, 216, 89, 21 }, nullptr },
+        { "deviceIdLabel", { 8, 24, 120, 13 }, "ID Device" },
+        { "baudRateLabel", { 8, 48, 120, 13 }, "Baudrate" },
+        { "E_DNET_ID", { 136, 16, 89, 21 }, nullptr },
+        { "CB_DNET_Baud", { 136, 40, 89, 21 }, nullptr },
+        { "bitbtn1", { 36, 355, 77, 23 }, "OK" },
+        { "bitbtn2", { 140, 355, 77, 23 }, "Cancel" },
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);
@@ -158,12 +157,24 @@ TEST_F(SettingsDialogTest, TabGoesThroughTheControlsInItsOrderSkippingThePort)
     show();
     ASSERT_EQ(m_dialog.focusWidget(), widget("E_DNET_ID")); // the first in the order has the focus
     const QStringList expected = {
-        QStringLiteral("CB_DNET_Baud"), QStringLiteral("bitbtn1"), QStringLiteral("bitbtn2"),
-        QStringLiteral("E_IP1"),        QStringLiteral("E_IP2"),   QStringLiteral("E_IP3"),
-        QStringLiteral("E_IP4"),        QStringLiteral("E_SM1"),   QStringLiteral("E_SM2"),
-        QStringLiteral("E_SM3"),        QStringLiteral("E_SM4"),   QStringLiteral("E_GAT1"),
-        QStringLiteral("E_GAT2"),       QStringLiteral("E_GAT3"),  QStringLiteral("E_GAT4"),
-        QStringLiteral("CB_EN_GAT"),    QStringLiteral("E_NumByte_IN"), QStringLiteral("E_NumByte_OUT"),
+        QStringLiteral("CB_DNET_Baud"),
+        QStringLiteral("bitbtn1"),
+        QStringLiteral("bitbtn2"),
+        QStringLiteral("E_IP1"),
+        QStringLiteral("E_IP2"),
+        QStringLiteral("E_IP3"),
+        QStringLiteral("E_IP4"),
+        QStringLiteral("E_SM1"),
+        QStringLiteral("E_SM2"),
+        QStringLiteral("E_SM3"),
+        QStringLiteral("E_SM4"),
+        QStringLiteral("E_GAT1"),
+        QStringLiteral("E_GAT2"),
+        QStringLiteral("E_GAT3"),
+        QStringLiteral("E_GAT4"),
+        QStringLiteral("CB_EN_GAT"),
+        QStringLiteral("E_NumByte_IN"),
+        QStringLiteral("E_NumByte_OUT"),
         QStringLiteral("E_DNET_ID"),
     };
     QStringList visited;
@@ -178,10 +189,22 @@ TEST_F(SettingsDialogTest, AProjectWithoutAFileShowsTheDefaults)
 {
     show();
     const std::pair<const char*, const char*> shown[] = {
-        {"E_IP1", "192"},  {"E_IP2", "168"},  {"E_IP3", "0"},   {"E_IP4", "5"},        {"E_SM1", "255"},
-        {"E_SM2", "255"},  {"E_SM3", "255"},  {"E_SM4", "0"},   {"E_GAT1", "192"},     {"E_GAT2", "168"},
-        {"E_GAT3", "0"},   {"E_GAT4", "1"},   {"E_PORT", "44818"}, {"E_NumByte_IN", "20"}, {"E_NumByte_OUT", "20"},
-        {"E_DNET_ID", "0"},
+        { "E_IP1", "192" },
+        { "E_IP2", "168" },
+        { "E_IP3", "0" },
+        { "E_IP4", "5" },
+        { "E_SM1", "255" },
+        { "E_SM2", "255" },
+        { "E_SM3", "255" },
+        { "E_SM4", "0" },
+        { "E_GAT1", "192" },
+        { "E_GAT2", "168" },
+        { "E_GAT3", "0" },
+        { "E_GAT4", "1" },
+        { "E_PORT", "44818" },
+        { "E_NumByte_IN", "20" },
+        { "E_NumByte_OUT", "20" },
+        { "E_DNET_ID", "0" },
     };
     for (const auto& [name, value] : shown)
         EXPECT_EQ(text(name), QString::fromLatin1(value)) << name;
@@ -198,8 +221,12 @@ TEST_F(SettingsDialogTest, DotIsNeverEnteredAndMovesAlongItsRowOnly)
         const char* focusAfter;
     };
     const Case cases[] = {
-        {"E_IP2", "E_IP3"}, {"E_IP4", "E_IP4"},   {"E_SM1", "E_SM2"},
-        {"E_SM4", "E_SM4"}, {"E_GAT3", "E_GAT4"}, {"E_GAT4", "E_GAT4"},
+        { "E_IP2", "E_IP3" },
+        { "E_IP4", "E_IP4" },
+        { "E_SM1", "E_SM2" },
+        { "E_SM4", "E_SM4" },
+        { "E_GAT3", "E_GAT4" },
+        { "E_GAT4", "E_GAT4" },
     };
     show();
     for (const Case& c : cases) {
@@ -239,14 +266,14 @@ TEST_F(SettingsDialogTest, ARefusedCheckShowsItsMessageAndLeavesInputAndFocus)
         const char* message;
     };
     const Case cases[] = {
-        {"only the first failure", {{"E_DNET_ID", "64"}, {"E_IP1", "256"}},
-         "Error!! EtherNet/IP IP1 must be between 0 and 255. "},
-        {"gateway checked with the box cleared", {{"E_GAT3", ""}},
-         "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. "},
-        {"trailing blank", {{"E_SM2", "12 "}}, "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. "},
-        {"input size", {{"E_NumByte_IN", "501"}},
-         "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. "},
-        {"node address", {{"E_DNET_ID", "x"}}, "Error!! The DeviceNet Device ID must be between 0 and 63. "},
+        { "only the first failure", { { "E_DNET_ID", "64" }, { "E_IP1", "256" } },
+            "Error!! EtherNet/IP IP1 must be between 0 and 255. " },
+        { "gateway checked with the box cleared", { { "E_GAT3", "" } },
+            "Error!! EtherNet/IP Gateway 3 must be between 0 and 255. " },
+        { "trailing blank", { { "E_SM2", "12 " } }, "Error!! EtherNet/IP SubNet Mask 2 must be between 0 and 255. " },
+        { "input size", { { "E_NumByte_IN", "501" } },
+            "Error!! EtherNet/IP Number Byte Input must be between 0 and 500. " },
+        { "node address", { { "E_DNET_ID", "x" } }, "Error!! The DeviceNet Device ID must be between 0 and 63. " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,8 +311,8 @@ TEST_F(SettingsDialogTest, AStoredPortThatFailsKeepsOkFailingUntilCancel)
         const char* message;
     };
     const Case cases[] = {
-        {"10000", "Error!! EtherNet/IP Port must be different to 10000. "},
-        {"port", "Error!! EtherNet/IP Port must be between 0 and 65535. "},
+        { "10000", "Error!! EtherNet/IP Port must be different to 10000. " },
+        { "port", "Error!! EtherNet/IP Port must be between 0 and 65535. " },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);

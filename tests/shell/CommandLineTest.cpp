@@ -22,13 +22,16 @@ namespace fs = std::filesystem;
 // A start from a read-only program folder in /opt/qs, with HOME /home/u.
 WorkspaceFolderInputs installedInputs(std::optional<std::string> explicitFolder)
 {
-    return {"/opt/qs/qs20418", false, std::move(explicitFolder), std::nullopt, std::string("/home/u")};
+    return { "/opt/qs/qs20418", false, std::move(explicitFolder), std::nullopt, std::string("/home/u") };
 }
-bool readOnly(const std::string&) { return false; }
+bool readOnly(const std::string&)
+{
+    return false;
+}
 
 CommandLineOutcome parse(const QStringList& options)
 {
-    return parseCommandLine(QStringList {QStringLiteral("qs20418")} + options, installedInputs, readOnly);
+    return parseCommandLine(QStringList { QStringLiteral("qs20418") } + options, installedInputs, readOnly);
 }
 
 TEST(CommandLine, HelpVersionAndUsageErrorsEndBeforeAnyWindow)
@@ -41,20 +44,20 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndBeforeAnyWindow)
         const char* inErrors;
     };
     const Case cases[] = {
-        {{}, false, kExitSuccess, "", ""},
-        {{QStringLiteral("--version")}, true, kExitSuccess, "qs20418 1.004\n", ""},
-        {{QStringLiteral("-v")}, true, kExitSuccess, "qs20418 1.004\n", ""},
-        {{QStringLiteral("--help")}, true, kExitSuccess,
-         "Workspace folder: /home/u/.local/share/qs20418 (the user's data folder)", ""},
-        {{QStringLiteral("-h"), QStringLiteral("--workspace=/srv/plant")}, true, kExitSuccess,
-         "Workspace folder: /srv/plant (given with --workspace)", ""},
-        {{QStringLiteral("--help")}, true, kExitSuccess, "--workspace <dir>", ""},
-        {{QStringLiteral("--frobnicate")}, true, kExitUsage, "", "Unknown option 'frobnicate'"},
-        {{QStringLiteral("--help-all")}, true, kExitUsage, "", "Unknown option 'help-all'"},
-        {{QStringLiteral("--workspace")}, true, kExitUsage, "", "Missing value after '--workspace'"},
-        {{QStringLiteral("--workspace=")}, true, kExitUsage, "", "must be an absolute path"},
-        {{QStringLiteral("--workspace"), QStringLiteral("/")}, true, kExitUsage, "", "must be an absolute path"},
-        {{QStringLiteral("Plant1")}, true, kExitUsage, "", "unexpected argument 'Plant1'"},
+        { {}, false, kExitSuccess, "", "" },
+        { { QStringLiteral("--version") }, true, kExitSuccess, "qs20418 1.004\n", "" },
+        { { QStringLiteral("-v") }, true, kExitSuccess, "qs20418 1.004\n", "" },
+        { { QStringLiteral("--help") }, true, kExitSuccess,
+            "Workspace folder: /home/u/.local/share/qs20418 (the user's data folder)", "" },
+        { { QStringLiteral("-h"), QStringLiteral("--workspace=/srv/plant") }, true, kExitSuccess,
+            "Workspace folder: /srv/plant (given with --workspace)", "" },
+        { { QStringLiteral("--help") }, true, kExitSuccess, "--workspace <dir>", "" },
+        { { QStringLiteral("--frobnicate") }, true, kExitUsage, "", "Unknown option 'frobnicate'" },
+        { { QStringLiteral("--help-all") }, true, kExitUsage, "", "Unknown option 'help-all'" },
+        { { QStringLiteral("--workspace") }, true, kExitUsage, "", "Missing value after '--workspace'" },
+        { { QStringLiteral("--workspace=") }, true, kExitUsage, "", "must be an absolute path" },
+        { { QStringLiteral("--workspace"), QStringLiteral("/") }, true, kExitUsage, "", "must be an absolute path" },
+        { { QStringLiteral("Plant1") }, true, kExitUsage, "", "unexpected argument 'Plant1'" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
@@ -77,16 +80,16 @@ TEST(CommandLine, WorkspaceFolderIsChosenFromTheOptionAndTheProgramPlace)
     EXPECT_EQ(installed.workspace.programFolder, "/opt/qs");
 
     // A relative folder is taken from the current folder, cleaned.
-    const CommandLineOutcome relative = parse({QStringLiteral("--workspace"), QStringLiteral("plants/../site/")});
+    const CommandLineOutcome relative = parse({ QStringLiteral("--workspace"), QStringLiteral("plants/../site/") });
     EXPECT_FALSE(relative.exitNow);
     EXPECT_EQ(relative.workspace.source, WorkspaceFolderChoice::Source::Explicit);
-    EXPECT_EQ(QString::fromStdString(relative.workspace.appFolder), QDir::current().absoluteFilePath(QStringLiteral("site")));
+    EXPECT_EQ(
+        QString::fromStdString(relative.workspace.appFolder), QDir::current().absoluteFilePath(QStringLiteral("site")));
     EXPECT_EQ(relative.workspace.programFolder, "/opt/qs");
 
     // No folder at all: the program starts only to say so.
     const CommandLineOutcome none = parseCommandLine(
-        {QStringLiteral("qs20418")},
-        [](std::optional<std::string>) { return WorkspaceFolderInputs {}; }, readOnly);
+        { QStringLiteral("qs20418") }, [](std::optional<std::string>) { return WorkspaceFolderInputs {}; }, readOnly);
     EXPECT_FALSE(none.exitNow);
     EXPECT_EQ(none.workspace.source, WorkspaceFolderChoice::Source::None);
     EXPECT_TRUE(prepareWorkspaceFolder(none.workspace).has_value());
@@ -103,12 +106,12 @@ TEST(CommandLine, ProgramAnswersWithoutADisplay)
         const char* inErrors;
     };
     const Case cases[] = {
-        {{QStringLiteral("--version")}, kExitSuccess, "qs20418 1.004\n", ""},
-        {{QStringLiteral("--help")}, kExitSuccess, "\nWorkspace folder: ", ""},
-        {{QStringLiteral("--no-such-option")}, kExitUsage, "", "Unknown option 'no-such-option'"},
+        { { QStringLiteral("--version") }, kExitSuccess, "qs20418 1.004\n", "" },
+        { { QStringLiteral("--help") }, kExitSuccess, "\nWorkspace folder: ", "" },
+        { { QStringLiteral("--no-such-option") }, kExitUsage, "", "Unknown option 'no-such-option'" },
     };
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -134,8 +137,8 @@ TEST(CommandLine, MainWindowKeepsWorkspaceAndProgramFoldersApartAndAboutNamesThe
 {
     test::TempDir dir;
     test::makeFolder(dir / "opt");
-    const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {dir / "opt/qs20418", false, std::nullopt, dir / "data", std::nullopt}, readOnly);
+    const WorkspaceFolderChoice choice
+        = chooseWorkspaceFolder({ dir / "opt/qs20418", false, std::nullopt, dir / "data", std::nullopt }, readOnly);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     MainWindow window(choice);
     window.show();
@@ -151,8 +154,9 @@ TEST(CommandLine, MainWindowKeepsWorkspaceAndProgramFoldersApartAndAboutNamesThe
         QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("about")), Qt::LeftButton);
-    EXPECT_EQ(toolTip, QStringLiteral("Workspace folder: %1 (the user's data folder)")
-                           .arg(QString::fromStdString(dir / "data/qs20418")));
+    EXPECT_EQ(toolTip,
+        QStringLiteral("Workspace folder: %1 (the user's data folder)")
+            .arg(QString::fromStdString(dir / "data/qs20418")));
 }
 
 } // namespace

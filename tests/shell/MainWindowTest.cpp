@@ -1,14 +1,14 @@
 #include "GuiTestSupport.h"
 
-#include "common/Paths.h"
 #include "cli/ImageTool.h"
+#include "common/Paths.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/WebLink.h"
-#include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/ProfileFile.h"
+#include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QDialog>
@@ -42,7 +42,8 @@ protected:
     std::string preferences() const { return join(app(), "Strandel_QS20418.ini"); }
     void remember(const std::string& project, const std::string& address = "")
     {
-        test::writeFile(preferences(), "[lastproj]\nprojectname=" + project + "\n[Settings]\nIP_ADDRESS=" + address + "\n");
+        test::writeFile(
+            preferences(), "[lastproj]\nprojectname=" + project + "\n[Settings]\nIP_ADDRESS=" + address + "\n");
     }
 
     MainWindow& start()
@@ -51,10 +52,7 @@ protected:
         m_window->show();
         return *m_window;
     }
-    QPushButton* button(const char* name) const
-    {
-        return m_window->findChild<QPushButton*>(QString::fromLatin1(name));
-    }
+    QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(QString::fromLatin1(name)); }
     void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
     QString caption() const { return m_window->windowTitle(); }
     const Workspace& workspace() const { return m_window->workspace(); }
@@ -104,14 +102,14 @@ TEST_F(MainWindowTest, CaptionAtStartUp)
     struct Case {
         const char* name;
         const char* remembered; // nullptr: no preferences file
-        const char* folder;     // made below PROJECTS, nullptr for none
+        const char* folder; // made below PROJECTS, nullptr for none
         QString suffix;
     };
     const Case cases[] = {
-        {"first start", nullptr, nullptr, QString()},
-        {"restored as created", "Plant1", "Plant1", QStringLiteral("/Plant1")},
-        {"restored as opened", "/Area/Plant1", "Area/Plant1", QStringLiteral("/Area/Plant1")},
-        {"remembered folder gone", "Plant9", nullptr, QString()},
+        { "first start", nullptr, nullptr, QString() },
+        { "restored as created", "Plant1", "Plant1", QStringLiteral("/Plant1") },
+        { "restored as opened", "/Area/Plant1", "Area/Plant1", QStringLiteral("/Area/Plant1") },
+        { "remembered folder gone", "Plant9", nullptr, QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,9 +169,9 @@ TEST_F(MainWindowTest, CaptionFollowsOpenProject)
         QString suffix;
     };
     const Case cases[] = {
-        {"nested folder", join(join(projects(), "Area"), "Plant1"), QStringLiteral("/Area/Plant1")},
-        {"cancelled: recomputed from the same folder", "", QStringLiteral("/Area/Plant1")},
-        {"the projects folder itself", projects(), QString()},
+        { "nested folder", join(join(projects(), "Area"), "Plant1"), QStringLiteral("/Area/Plant1") },
+        { "cancelled: recomputed from the same folder", "", QStringLiteral("/Area/Plant1") },
+        { "the projects folder itself", projects(), QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +218,7 @@ TEST_F(MainWindowTest, OpenProjectWithTheFolderChooser)
         ASSERT_NE(qobject_cast<FolderChooserDialog*>(&modal), nullptr);
         seen = true;
         EXPECT_EQ(modal.windowTitle(), QStringLiteral("Select directory of project"));
-        EXPECT_EQ(test::topFolders(modal, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
+        EXPECT_EQ(test::topFolders(modal, 2), QStringList { QStringLiteral("PROJECTS") }); // not MASTER
         const QModelIndex nested = test::revealFolder(modal, QStringLiteral("Area/Plant1"));
         ASSERT_TRUE(nested.isValid());
         test::clickItem(test::folderTree(modal), nested);
@@ -242,7 +240,7 @@ TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
     openProject(""); // the folder has gone and the user cancels: no valid folder
     ASSERT_TRUE(workspace().ProjectFolder.empty());
 
-    for (const char* step : {"btn_Prm_Gen", "Btn_DNET", "btn_DefByte"}) {
+    for (const char* step : { "btn_Prm_Gen", "Btn_DNET", "btn_DefByte" }) {
         SCOPED_TRACE(step);
         m_messages.clear();
         click(step);
@@ -271,11 +269,11 @@ TEST_F(MainWindowTest, ClosingWritesBothPreferences)
         void (*close)(MainWindow&);
     };
     const Case cases[] = {
-        {"the X button",
-         [](MainWindow& w) {
-             QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
-         }},
-        {"the window system", [](MainWindow& w) { w.close(); }},
+        { "the X button",
+            [](MainWindow& w) {
+                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+            } },
+        { "the window system", [](MainWindow& w) { w.close(); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,12 +318,18 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
 {
     start();
     const std::pair<const char*, const char*> texts[] = {
-        {"Label2", "Step 1"},           {"New", "New project"},
-        {"open", "Open project"},       {"Label3", "Step 2"},
-        {"btn_Prm_Gen", "Set Communication"}, {"Label4", "Step 3"},
-        {"Btn_DNET", "DeviceNet Network"},   {"btn_DefByte", "Define Offset"},
-        {"Label5", "Step 4"},           {"CreateBin", "Update Device"},
-        {"about", "About"},             {"LbButton1", "X"},
+        { "Label2", "Step 1" },
+        { "New", "New project" },
+        { "open", "Open project" },
+        { "Label3", "Step 2" },
+        { "btn_Prm_Gen", "Set Communication" },
+        { "Label4", "Step 3" },
+        { "Btn_DNET", "DeviceNet Network" },
+        { "btn_DefByte", "Define Offset" },
+        { "Label5", "Step 4" },
+        { "CreateBin", "Update Device" },
+        { "about", "About" },
+        { "LbButton1", "X" },
     };
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);
@@ -385,7 +389,7 @@ TEST_F(MainWindowTest, WebLinkOpensTheMakersPage)
     EXPECT_TRUE(link->font().bold());
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(link, Qt::LeftButton);
-    EXPECT_EQ(links.m_opened, QStringList{kWebPage});
+    EXPECT_EQ(links.m_opened, QStringList { kWebPage });
 }
 
 TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
@@ -398,11 +402,15 @@ TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
         seen = true;
         EXPECT_EQ(modal.windowTitle(), QStringLiteral("About..."));
         const std::pair<const char*, const char*> texts[] = {
-            {"Label1", "Software Strandel "}, {"Label2", "EtherNet/IP / DeviceNet Master - Converter"},
-            {"Label6", "Software Code : "},   {"Label9", "QS20418"},
-            {"Label3", "Version :"},          {"Label10", "1.004"},
-            {"Label8", "Document Code :"},    {"Label12", "QD20418"},
-            {"Label4", "www.tavrix-strandel.example"},
+            { "Label1", "Software Strandel " },
+            { "Label2", "EtherNet/IP / DeviceNet Master - Converter" },
+            { "Label6", "Software Code : " },
+            { "Label9", "QS20418" },
+            { "Label3", "Version :" },
+            { "Label10", "1.004" },
+            { "Label8", "Document Code :" },
+            { "Label12", "QD20418" },
+            { "Label4", "www.tavrix-strandel.example" },
         };
         for (const auto& [name, text] : texts)
             EXPECT_EQ(modal.findChild<QLabel*>(QString::fromLatin1(name))->text(), QString::fromLatin1(text)) << name;
@@ -416,7 +424,7 @@ TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
     });
     click("about");
     EXPECT_TRUE(seen);
-    EXPECT_EQ(links.m_opened, (QStringList{kWebPage, kWebPage}));
+    EXPECT_EQ(links.m_opened, (QStringList { kWebPage, kWebPage }));
 }
 
 } // namespace
@@ -429,12 +437,12 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
 {
     const std::string plant = join(projects(), "Plant1");
     test::makeFolder(plant); // opened, not created here: no bin folder yet
-    test::writeFile(join(plant, "DNET_Net.xml"),
-                    "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
+    test::writeFile(
+        join(plant, "DNET_Net.xml"), "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
     test::writeFile(join(plant, "DefOffset.xml"),
-                    "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/><row Offset=\"None\" "
-                    "Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
-                    "</Define_Offset>");
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/><row Offset=\"None\" "
+        "Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
+        "</Define_Offset>");
     test::writeFile(join(plant, "pargen.xml"), "<Par_Gen><Eth_IP4>9</Eth_IP4><Eth_EN_GAT>1</Eth_EN_GAT></Par_Gen>");
     remember("Plant1");
     start();
@@ -455,7 +463,7 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
 
     const std::string composed = join(app(), "compose.bin");
     std::ostringstream out, err;
-    ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
+    ASSERT_EQ(runImageTool({ "compose", plant, "-o", composed }, out, err), kToolSuccess) << err.str();
     EXPECT_EQ(test::readFile(written), test::readFile(composed));
 }
 

@@ -111,7 +111,7 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
         ASSERT_EQ(modal.objectName(), QStringLiteral("FDNet"));
         activate(modal);
         auto& grid = *modal.findChild<QTableView*>(QStringLiteral("ASG"));
-        const char* rows[][4] = {{"7", "2", "1", "Valve"}, {"12", "4", "0", "Drive"}};
+        const char* rows[][4] = { { "7", "2", "1", "Valve" }, { "12", "4", "0", "Drive" } };
         for (int row = 0; row < 2; ++row) {
             for (int column = 1; column <= 4; ++column)
                 typeCell(grid, row, column, QString::fromLatin1(rows[row][column - 1]));
@@ -126,7 +126,7 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
     // The command-line tool and the core composer agree on those files...
     const std::string composed = join(app.path().toStdString(), "compose.bin");
     std::ostringstream out, err;
-    ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
+    ASSERT_EQ(runImageTool({ "compose", plant, "-o", composed }, out, err), kToolSuccess) << err.str();
     auto composer = std::make_unique<ImageComposer>();
     composer->composeImage(plant);
     const ConfigImage& image = composer->image();
@@ -134,8 +134,8 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
 
     // ... and the image holds what was typed.
     const ImageSettings& settings = composer->settings();
-    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int>{127, 0, 0, 9}));
-    EXPECT_EQ(std::vector<int>(settings.SubnetMask, settings.SubnetMask + 4), (std::vector<int>{255, 255, 0, 0}));
+    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int> { 127, 0, 0, 9 }));
+    EXPECT_EQ(std::vector<int>(settings.SubnetMask, settings.SubnetMask + 4), (std::vector<int> { 255, 255, 0, 0 }));
     EXPECT_EQ(settings.BaudRate, 125000u);
     EXPECT_EQ(composer->slaveTable()[0].NodeId, 7);
     EXPECT_EQ(composer->slaveTable()[0].InputSize, 2);

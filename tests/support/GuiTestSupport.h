@@ -58,7 +58,7 @@ void whenModal(std::function<void(QWidget&)> action);
 inline auto fields(const Workspace& w)
 {
     return std::tie(w.AppFolder, w.MasterFolder, w.ProjectsFolder, w.ProjectName, w.ProjectFolder, w.ParGenFile,
-                    w.DNetFile, w.DefOffsetFile, w.LastIpAddress);
+        w.DNetFile, w.DefOffsetFile, w.LastIpAddress);
 }
 
 // The folder chooser's tree of folders and its OK and Cancel buttons.

@@ -47,8 +47,7 @@ inline int runAndWaitForExit(const std::vector<std::string>& argv)
     if (pid < 0)
         return -1;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    while (::waitpid(pid, &status, 0) < 0) { }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -59,14 +58,14 @@ inline int runAndWaitForExit(const std::vector<std::string>& argv)
 // user and group nobody (65534). Skips the calling test, with the reason,
 // where the namespace cannot be made (no CAP_SYS_ADMIN and no user
 // namespaces, or no `unshare`/`ip`); fails it when the copy fails.
-inline void expectPassesInPrivateNetwork(const std::vector<std::pair<std::string, std::string>>& sysctls,
-                                         bool asNobody = false)
+inline void expectPassesInPrivateNetwork(
+    const std::vector<std::pair<std::string, std::string>>& sysctls, bool asNobody = false)
 {
     constexpr int kSetupFailed = 77;
     // As root a bare network namespace will do; otherwise a user namespace
     // gives the rights inside it.
     const std::string unshare = ::geteuid() == 0 ? "-n" : "-rn";
-    if (detail::runAndWaitForExit({"unshare", unshare, "true"}) != 0)
+    if (detail::runAndWaitForExit({ "unshare", unshare, "true" }) != 0)
         GTEST_SKIP() << "cannot create a private network namespace here (`unshare " << unshare
                      << "` failed: it needs CAP_SYS_ADMIN or unprivileged user namespaces)";
 
@@ -76,12 +75,13 @@ inline void expectPassesInPrivateNetwork(const std::vector<std::pair<std::string
             + " || exit 77\n";
     script += "exec env " + std::string(kPrivateNetworkVariable) + "=1 ";
     if (asNobody)
-        script = "command -v setpriv > /dev/null || exit 77\n" + script + "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        script = "command -v setpriv > /dev/null || exit 77\n" + script
+            + "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     script += "\"$0\" \"$1\"\n";
 
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string binary = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> argv = {"unshare", unshare, "sh", "-c", script, binary};
+    std::vector<std::string> argv = { "unshare", unshare, "sh", "-c", script, binary };
     argv.push_back("--gtest_filter=" + std::string(test->test_suite_name()) + "." + test->name());
     for (const auto& setting : sysctls)
         argv.push_back(setting.second);

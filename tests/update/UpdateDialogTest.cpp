@@ -53,20 +53,16 @@ protected:
         m_dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
     }
-    template <typename T = QWidget>
-    T* widget(const char* name) const
+    template <typename T = QWidget> T* widget(const char* name) const
     {
         auto* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QLineEdit* field(int number) const
-    {
-        return widget<QLineEdit>(("E_IP" + std::to_string(number)).c_str());
-    }
+    QLineEdit* field(int number) const { return widget<QLineEdit>(("E_IP" + std::to_string(number)).c_str()); }
     QStringList fieldTexts() const
     {
-        return {field(1)->text(), field(2)->text(), field(3)->text(), field(4)->text()};
+        return { field(1)->text(), field(2)->text(), field(3)->text(), field(4)->text() };
     }
     void setAddress(const QStringList& parts)
     {
@@ -81,7 +77,7 @@ protected:
     // Ping 127.0.0.1 and Next: the options page.
     void reachOptions()
     {
-        setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+        setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
         click("LbButton1");
         ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
         click("LbButton2");
@@ -111,19 +107,29 @@ TEST_F(UpdateDialogTest, HasItsCaptionControlsAndTabOrder)
     EXPECT_TRUE(m_dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     EXPECT_EQ(m_dialog->minimumSize(), m_dialog->maximumSize());
     const std::pair<const char*, const char*> texts[] = {
-        {"Label1", "Insert the IP Address of QG20418"},
-        {"E_IP1", "0"}, {"E_IP2", "0"}, {"E_IP3", "0"}, {"E_IP4", "0"},
-        {"Label2", "."}, {"Label3", "."}, {"Label4", "."},
-        {"Label5", "Check the Connection the device"},
-        {"LbButton1", "Ping"}, {"LPing", ""}, {"LbButton3", "Cancel"}, {"LbButton2", "Next"},
-        {"Label7", "Update Device Options"},
-        {"CB_Firm", "Firmware"}, {"CB_RFirm", "Read Firmware when finish"},
-        {"CB_Proj", "Project"}, {"CB_RProj", "Read Project when finish"},
-        {"LbButton4", "Execute update firmware"},
+        { "Label1", "Insert the IP Address of QG20418" },
+        { "E_IP1", "0" },
+        { "E_IP2", "0" },
+        { "E_IP3", "0" },
+        { "E_IP4", "0" },
+        { "Label2", "." },
+        { "Label3", "." },
+        { "Label4", "." },
+        { "Label5", "Check the Connection the device" },
+        { "LbButton1", "Ping" },
+        { "LPing", "" },
+        { "LbButton3", "Cancel" },
+        { "LbButton2", "Next" },
+        { "Label7", "Update Device Options" },
+        { "CB_Firm", "Firmware" },
+        { "CB_RFirm", "Read Firmware when finish" },
+        { "CB_Proj", "Project" },
+        { "CB_RProj", "Read Project when finish" },
+        { "LbButton4", "Execute update firmware" },
     };
     for (const auto& [name, text] : texts)
         EXPECT_EQ(widget(name)->property("text").toString(), QString::fromLatin1(text)) << name;
-    for (const char* box : {"CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj"})
+    for (const char* box : { "CB_Firm", "CB_RFirm", "CB_Proj", "CB_RProj" })
         EXPECT_TRUE(widget<QCheckBox>(box)->isChecked()) << box;
     // The read-back boxes stand indented under theirs.
     widget("Panel1")->layout()->activate();
@@ -152,13 +158,14 @@ TEST_F(UpdateDialogTest, ShowingFillsTheFieldsFromAValidLastAddressOnly)
         const char* lastAddress;
         QStringList fields;
     };
-    const QStringList kept = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")};
+    const QStringList kept = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") };
     const Case cases[] = {
-        {"192.168.0.5", {QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("5")}},
-        {"10 . 0 . 0 . 007", {QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("007")}},
-        {"192.168.0", kept},
-        {"192.168.0.256", kept},
-        {"", kept},
+        { "192.168.0.5", { QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("5") } },
+        { "10 . 0 . 0 . 007",
+            { QStringLiteral("10"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("007") } },
+        { "192.168.0", kept },
+        { "192.168.0.256", kept },
+        { "", kept },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastAddress);
@@ -175,8 +182,8 @@ TEST_F(UpdateDialogTest, ADotMovesOnToTheNextFieldUpToTheLast)
     show();
     field(1)->selectAll();
     test::typeAtFocus(*m_dialog, QStringLiteral("192.168.0.5.1"));
-    EXPECT_EQ(fieldTexts(), (QStringList{QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"),
-                                         QStringLiteral("5.1")}));
+    EXPECT_EQ(fieldTexts(),
+        (QStringList { QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("5.1") }));
 
     // When the next field cannot take the focus the dot is still swallowed.
     field(2)->setEnabled(false);
@@ -193,7 +200,7 @@ TEST_F(UpdateDialogTest, PingLoopbackFindsTheDeviceAndNextStoresTheAddress)
         GTEST_SKIP() << why;
     m_workspace.LastIpAddress = "10.0.0.1";
     show();
-    setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+    setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
     click("LbButton1");
     EXPECT_EQ(pingText(), QStringLiteral("Device Found!"));
     EXPECT_EQ(pingColour(), kGreen);
@@ -203,7 +210,7 @@ TEST_F(UpdateDialogTest, PingLoopbackFindsTheDeviceAndNextStoresTheAddress)
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_TRUE(onOptionsPage());
     EXPECT_EQ(widget("Panel1")->geometry().topLeft(), QPoint(0, 0));
-    for (const char* label : {"Label1", "Label5", "Label2", "Label3", "Label4", "LPing"})
+    for (const char* label : { "Label1", "Label5", "Label2", "Label3", "Label4", "LPing" })
         EXPECT_TRUE(widget(label)->isHidden()) << label;
     EXPECT_EQ(m_workspace.LastIpAddress, "127.0.0.1");
 }
@@ -223,7 +230,7 @@ TEST_F(UpdateDialogTest, NextWithoutAFoundDeviceIsRefused)
         EXPECT_FALSE(onOptionsPage());
         EXPECT_TRUE(m_workspace.LastIpAddress.empty());
 
-        setAddress({QStringLiteral("gateway"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+        setAddress({ QStringLiteral("gateway"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
         click("LbButton1");
         EXPECT_EQ(pingText(), QStringLiteral("Error!!! Check the Ip Address"));
         EXPECT_EQ(pingColour(), kRed);
@@ -234,19 +241,19 @@ TEST_F(UpdateDialogTest, NextWithoutAFoundDeviceIsRefused)
 TEST_F(UpdateDialogTest, NoAnswerShowsDeviceNotFound)
 {
     if (!test::insidePrivateNetwork()) {
-        test::expectPassesInPrivateNetwork({{"icmp_echo_ignore_all", "1"}});
+        test::expectPassesInPrivateNetwork({ { "icmp_echo_ignore_all", "1" } });
         return;
     }
-    if (const EchoResult probe = sendEchoRequest("127.0.0.1", "x", {10ms}); probe.error)
+    if (const EchoResult probe = sendEchoRequest("127.0.0.1", "x", { 10ms }); probe.error)
         GTEST_SKIP() << *probe.error;
     m_dialog->setPingTimeout(300ms);
     show();
-    setAddress({QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")});
+    setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
     click("LbButton1");
     EXPECT_EQ(pingText(), QStringLiteral("Device Not Found!"));
     EXPECT_EQ(pingColour(), kRed);
     click("LbButton2");
-    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Device not found in network")});
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
 }
 
 TEST_F(UpdateDialogTest, EveryShowingStartsOnTheAddressPageWithFieldsAndBoxesKept)
@@ -261,14 +268,15 @@ TEST_F(UpdateDialogTest, EveryShowingStartsOnTheAddressPageWithFieldsAndBoxesKep
     show();
     EXPECT_FALSE(onOptionsPage());
     EXPECT_TRUE(widget("Panel1")->isHidden());
-    for (const char* label : {"Label1", "Label5", "Label2", "Label3", "Label4", "LPing"})
+    for (const char* label : { "Label1", "Label5", "Label2", "Label3", "Label4", "LPing" })
         EXPECT_TRUE(widget(label)->isVisible()) << label;
     EXPECT_EQ(pingText(), QString());
-    EXPECT_EQ(fieldTexts(), (QStringList{QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")}));
+    EXPECT_EQ(fieldTexts(),
+        (QStringList { QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") }));
     EXPECT_FALSE(widget<QCheckBox>("CB_RProj")->isChecked());
     EXPECT_TRUE(widget<QCheckBox>("CB_Firm")->isChecked());
     click("LbButton2"); // the earlier Ping no longer counts
-    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Device not found in network")});
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
 }
 
 TEST_F(UpdateDialogTest, ExecuteHandsTheUpdaterItsArgumentVector)
@@ -284,18 +292,18 @@ TEST_F(UpdateDialogTest, ExecuteHandsTheUpdaterItsArgumentVector)
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {"all four", {true, true, true, true}, {"FW", "FR", "PW", "PR"}},
-        {"no firmware", {false, true, true, true}, {"NO", "FR", "PW", "PR"}},
-        {"none", {false, false, false, false}, {"NO", "NO", "NO", "NO"}},
-        {"only the project", {false, false, true, false}, {"NO", "NO", "PW", "NO"}},
+        { "all four", { true, true, true, true }, { "FW", "FR", "PW", "PR" } },
+        { "no firmware", { false, true, true, true }, { "NO", "FR", "PW", "PR" } },
+        { "none", { false, false, false, false }, { "NO", "NO", "NO", "NO" } },
+        { "only the project", { false, false, true, false }, { "NO", "NO", "PW", "NO" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setBoxes(c.boxes[0], c.boxes[1], c.boxes[2], c.boxes[3]);
         click("LbButton4");
-        std::vector<std::string> expected = {"127.0.0.1", "2007"};
+        std::vector<std::string> expected = { "127.0.0.1", "2007" };
         expected.insert(expected.end(), c.words.begin(), c.words.end());
-        expected.insert(expected.end(), {firmwarePath(), imagePath()});
+        expected.insert(expected.end(), { firmwarePath(), imagePath() });
         EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder), expected);
         EXPECT_TRUE(onOptionsPage()) << "Execute may be pressed again";
     }
@@ -314,7 +322,8 @@ TEST_F(UpdateDialogTest, AQuoteOrBlankInAnAddressFieldAddsNoArgument)
     field(4)->setText(QStringLiteral("1\" -x \"y"));
     click("LbButton4");
     EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder),
-              (std::vector<std::string>{"127.0.0.1\" -x \"y", "2007", "FW", "FR", "PW", "PR", firmwarePath(), imagePath()}));
+        (std::vector<std::string> {
+            "127.0.0.1\" -x \"y", "2007", "FW", "FR", "PW", "PR", firmwarePath(), imagePath() }));
 }
 
 TEST_F(UpdateDialogTest, AMissingUpdaterIsReportedWithItsPath)
@@ -327,8 +336,8 @@ TEST_F(UpdateDialogTest, AMissingUpdaterIsReportedWithItsPath)
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_EQ(m_messages.messages()[0].text,
-              QString::fromStdString("Cannot start \"" + join(m_workspace.AppFolder, "TCP_20418_Update.exe")
-                                     + "\": No such file or directory."));
+        QString::fromStdString("Cannot start \"" + join(m_workspace.AppFolder, "TCP_20418_Update.exe")
+            + "\": No such file or directory."));
     EXPECT_TRUE(onOptionsPage());
 }
 
@@ -340,7 +349,7 @@ TEST_F(UpdateDialogTest, TheCursorShowsBusyWhileTheUpdaterRuns)
     m_dialog->setLauncher([&shape](const std::string&, const std::vector<std::string>&) {
         if (const QCursor* cursor = QApplication::overrideCursor())
             shape = cursor->shape();
-        return RunResult{RunOutcome::Ended, {}};
+        return RunResult { RunOutcome::Ended, {} };
     });
     show();
     reachOptions();

@@ -177,7 +177,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     // Step 3: DeviceNet Network, two slaves.
     runStep(window, "Btn_DNET", "FDNet", [](QWidget& modal) {
         QTableView& slaves = grid(modal, "ASG");
-        const char* rows[][4] = {{"7", "2", "1", "valve"}, {"9", "1", "0", "sensor"}};
+        const char* rows[][4] = { { "7", "2", "1", "valve" }, { "9", "1", "0", "sensor" } };
         for (int row = 0; row < 2; ++row) {
             for (int column = 1; column <= 4; ++column)
                 typeCell(slaves, row, column, QString::fromLatin1(rows[row][column - 1]));
@@ -221,7 +221,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     // The saved image is the one the command-line tool composes...
     const std::string composed = join(app, "compose.bin");
     std::ostringstream out, err;
-    ASSERT_EQ(runImageTool({"compose", plant, "-o", composed}, out, err), kToolSuccess) << err.str();
+    ASSERT_EQ(runImageTool({ "compose", plant, "-o", composed }, out, err), kToolSuccess) << err.str();
     const std::string bytes = test::readFile(image);
     EXPECT_EQ(bytes, test::readFile(composed));
 
@@ -229,7 +229,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     const ImageInspection inspection = inspectImage(bytes);
     ASSERT_TRUE(inspection.sound());
     const ImageSettings& settings = inspection.settings;
-    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int>{127, 0, 0, 9}));
+    EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int> { 127, 0, 0, 9 }));
     EXPECT_EQ(settings.EthInputSize, 16u);
     EXPECT_EQ(settings.EthOutputSize, 8u);
     EXPECT_EQ(settings.DeviceId, 2);
@@ -239,13 +239,13 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     EXPECT_EQ(inspection.slaves[0].InputSize, 2);
     EXPECT_EQ(inspection.slaves[1].NodeId, 9);
     EXPECT_EQ(entries(inspection.inputEntries),
-              (std::vector<std::pair<int, int>>{{byteRef(7, 0), 4}, {byteRef(9, 0), 12}}));
-    EXPECT_EQ(entries(inspection.outputEntries), (std::vector<std::pair<int, int>>{{byteRef(7, 0), 3}}));
+        (std::vector<std::pair<int, int>> { { byteRef(7, 0), 4 }, { byteRef(9, 0), 12 } }));
+    EXPECT_EQ(entries(inspection.outputEntries), (std::vector<std::pair<int, int>> { { byteRef(7, 0), 3 } }));
 
     // The updater got the pinged address and that image.
     EXPECT_EQ(test::recordedArguments(app),
-              (std::vector<std::string>{"127.0.0.1", "2007", "FW", "FR", "PW", "PR",
-                                        join(join(app, "MASTER"), "sim20418.sim"), image}));
+        (std::vector<std::string> {
+            "127.0.0.1", "2007", "FW", "FR", "PW", "PR", join(join(app, "MASTER"), "sim20418.sim"), image }));
     EXPECT_EQ(test::readFile(join(app, "updater-image")), bytes);
 
     // Closing the program stores the confirmed address.

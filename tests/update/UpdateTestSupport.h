@@ -23,11 +23,12 @@ namespace qs::test {
 inline void writeStandInUpdater(const std::string& appFolder)
 {
     const std::string program = appFolder + "/" + kUpdaterFileName;
-    writeFile(program, "#!/bin/sh\n"
-                       "here=$(dirname \"$0\")\n"
-                       "printf '%s\\0' \"$@\" > \"$here/updater-args\"\n"
-                       "cp \"$8\" \"$here/updater-image\" 2> /dev/null\n"
-                       "exit 3\n"); // an exit status nobody looks at
+    writeFile(program,
+        "#!/bin/sh\n"
+        "here=$(dirname \"$0\")\n"
+        "printf '%s\\0' \"$@\" > \"$here/updater-args\"\n"
+        "cp \"$8\" \"$here/updater-image\" 2> /dev/null\n"
+        "exit 3\n"); // an exit status nobody looks at
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 
@@ -47,7 +48,7 @@ inline std::vector<std::string> recordedArguments(const std::string& appFolder)
 // Why the echo tests cannot run here, or empty when loopback answers.
 inline std::string whyLoopbackCannotBePinged()
 {
-    const EchoResult probe = sendEchoRequest("127.0.0.1", "probe", {std::chrono::milliseconds(2000)});
+    const EchoResult probe = sendEchoRequest("127.0.0.1", "probe", { std::chrono::milliseconds(2000) });
     if (probe.error)
         return "no echo request can be sent here: " + *probe.error;
     if (probe.answer != EchoAnswer::EchoReply)

@@ -45,7 +45,7 @@ TEST_F(FolderChooser, ShowsTheRootAloneAtTheTopAndOffersItAtOnce)
 {
     FolderChooserDialog dialog(kTitle, q(m_root), QString());
     EXPECT_EQ(dialog.windowTitle(), kTitle);
-    EXPECT_EQ(test::topFolders(dialog, 2), QStringList{QStringLiteral("PROJECTS")}); // not MASTER
+    EXPECT_EQ(test::topFolders(dialog, 2), QStringList { QStringLiteral("PROJECTS") }); // not MASTER
     // Nothing preselected: the root is current, so OK takes it straight away.
     EXPECT_EQ(dialog.selectedFolder(), q(m_root));
     EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
@@ -72,7 +72,7 @@ TEST_F(FolderChooser, OffersTheRootItselfAndTheFoldersBelowIt)
     QStringList below;
     for (int row = 0; row < view.model()->rowCount(rootItem); ++row)
         below << view.model()->index(row, 0, rootItem).data().toString();
-    EXPECT_EQ(below, (QStringList{QStringLiteral("Area"), QStringLiteral("Plant1")}));
+    EXPECT_EQ(below, (QStringList { QStringLiteral("Area"), QStringLiteral("Plant1") }));
 
     test::clickItem(view, view.model()->index(1, 0, rootItem));
     EXPECT_EQ(dialog.selectedFolder(), q(join(m_root, "Plant1")));
@@ -87,7 +87,7 @@ TEST_F(FolderChooser, IsNotLimitedWhenTheRootIsMissing)
     const std::string missing = join(m_app, "GONE");
     const std::string elsewhere = join(m_app, "MASTER");
     FolderChooserDialog dialog(kTitle, q(missing), q(elsewhere));
-    EXPECT_EQ(test::topFolders(dialog, 1), QStringList{QDir::rootPath()});
+    EXPECT_EQ(test::topFolders(dialog, 1), QStringList { QDir::rootPath() });
     EXPECT_EQ(dialog.selectedFolder(), q(elsewhere));
 }
 
@@ -104,12 +104,12 @@ TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
         std::string folderOut;
     };
     const Case cases[] = {
-        {"accepted: the clicked folder", plant, "Area/Plant1", true, true, nested},
-        {"accepted at once: the preselected folder", plant, nullptr, true, true, plant},
-        {"accepted at once with nothing preselected: the root", "", nullptr, true, true, m_root},
-        {"cancelled after a click", plant, "Area/Plant1", false, false, plant},
+        { "accepted: the clicked folder", plant, "Area/Plant1", true, true, nested },
+        { "accepted at once: the preselected folder", plant, nullptr, true, true, plant },
+        { "accepted at once with nothing preselected: the root", "", nullptr, true, true, m_root },
+        { "cancelled after a click", plant, "Area/Plant1", false, false, plant },
         // A folder that does not exist is dropped before the chooser opens.
-        {"cancelled with a gone folder", join(m_root, "Gone"), nullptr, false, false, ""},
+        { "cancelled with a gone folder", join(m_root, "Gone"), nullptr, false, false, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

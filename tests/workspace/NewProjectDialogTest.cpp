@@ -1,8 +1,8 @@
 #include "GuiTestSupport.h"
 
 #include "common/Paths.h"
-#include "workspace/gui/NewProjectDialog.h"
 #include "workspace/Workspace.h"
+#include "workspace/gui/NewProjectDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -63,7 +63,7 @@ protected:
 
     QTemporaryDir m_temp;
     Workspace m_workspace;
-    NewProjectDialog m_dialog{m_workspace};
+    NewProjectDialog m_dialog { m_workspace };
     test::MessageCapture m_messages;
 };
 
@@ -92,14 +92,14 @@ struct RefusedCase {
 TEST_F(NewProjectDialogTest, RefusesWithItsMessagesInOrderAndStaysOpen)
 {
     const RefusedCase cases[] = {
-        {"empty name", false, "", {kNameNotValid}},
-        {"existing folder", false, "Plant1", {kFolderExists}},
-        {"empty destination and name", true, "", {kDestinationNotValid, kNameNotValid}},
-        {"empty destination", true, "Plant3", {kDestinationNotValid}},
+        { "empty name", false, "", { kNameNotValid } },
+        { "existing folder", false, "Plant1", { kFolderExists } },
+        { "empty destination and name", true, "", { kDestinationNotValid, kNameNotValid } },
+        { "empty destination", true, "Plant3", { kDestinationNotValid } },
         // Names that would make a folder elsewhere than one level down.
-        {"separator", false, "Area/Plant3", {kNameNotValid}},
-        {"parent", false, "..", {kNameNotValid}},
-        {"itself", false, ".", {kNameNotValid}},
+        { "separator", false, "Area/Plant3", { kNameNotValid } },
+        { "parent", false, "..", { kNameNotValid } },
+        { "itself", false, ".", { kNameNotValid } },
     };
     const std::string above = m_temp.path().toStdString();
     const auto projectsBefore = test::listFolder(projects());
@@ -168,7 +168,7 @@ TEST_F(NewProjectDialogTest, TakesTheNameExactlyAsTyped)
     // Blanks at the ends would not survive the preferences file: refused.
     pressOk(QStringLiteral(" Plant 4 "));
     EXPECT_TRUE(m_dialog.isVisible());
-    EXPECT_EQ(m_messages.texts(), std::vector<QString>{QStringLiteral("Name project not valid")});
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Name project not valid") });
     EXPECT_FALSE(folderExists(join(projects(), " Plant 4 ")));
 
     pressOk(QStringLiteral("Plant  4"));

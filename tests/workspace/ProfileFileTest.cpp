@@ -16,7 +16,8 @@ using qs::test::writeFile;
 TEST(ProfileFile, ReadsNamesWithoutRegardToCase)
 {
     TempDir dir;
-    writeFile(dir / "a.ini", "; comment\n[LASTPROJ]\n  ProjectName  =  /Plant1  \nother=1\n[settings]\nIp_Address=\"10.0.0.1\"\n");
+    writeFile(dir / "a.ini",
+        "; comment\n[LASTPROJ]\n  ProjectName  =  /Plant1  \nother=1\n[settings]\nIp_Address=\"10.0.0.1\"\n");
     qs::ProfileFile file;
     ASSERT_FALSE(file.load(dir / "a.ini"));
     EXPECT_EQ(file.value("lastproj", "projectname"), "/Plant1");
@@ -34,16 +35,16 @@ TEST(ProfileFile, EditsInPlaceLeavingEveryOtherByte)
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"replace in place",
-         "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME = old\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=1.2.3.4\r\n[Tail]\r\n",
-         "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME =/Plant1\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=127.0.0.1\r\n[Tail]\r\n"},
-        {"missing key goes after the section's last entry",
-         "[lastproj]\nfoo=1\n\n[Settings]\n",
-         "[lastproj]\nfoo=1\nprojectname=/Plant1\n\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
-        {"missing sections are appended, a last line without ending is closed",
-         "[x]\ny=1",
-         "[x]\ny=1\n[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
-        {"new file", "", "[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n"},
+        { "replace in place",
+            "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME = "
+            "old\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=1.2.3.4\r\n[Tail]\r\n",
+            "; keep me\r\n[Other]\r\nx = 1\r\n\r\n[LastProj]\r\nPROJECTNAME "
+            "=/Plant1\r\nmore=2\r\n[Settings]\r\nIP_ADDRESS=127.0.0.1\r\n[Tail]\r\n" },
+        { "missing key goes after the section's last entry", "[lastproj]\nfoo=1\n\n[Settings]\n",
+            "[lastproj]\nfoo=1\nprojectname=/Plant1\n\n[Settings]\nIP_ADDRESS=127.0.0.1\n" },
+        { "missing sections are appended, a last line without ending is closed", "[x]\ny=1",
+            "[x]\ny=1\n[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n" },
+        { "new file", "", "[lastproj]\nprojectname=/Plant1\n[Settings]\nIP_ADDRESS=127.0.0.1\n" },
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -67,8 +68,8 @@ namespace {
 // save: the writer quotes what the reader would trim or unquote.
 TEST(ProfileFile, EveryValueReadsBackUnchanged)
 {
-    const std::string values[] = { "", "/Plant1", " Plant", "Plant ", "\t", "\"Plant\"", "'Plant'", "\"\"", "\"",
-        "a\"", "\"a", " \"a\" ", "'a\"", "x=y", "; not a comment", "[not a section]", "C:\\Projects\\Plant" };
+    const std::string values[] = { "", "/Plant1", " Plant", "Plant ", "\t", "\"Plant\"", "'Plant'", "\"\"", "\"", "a\"",
+        "\"a", " \"a\" ", "'a\"", "x=y", "; not a comment", "[not a section]", "C:\\Projects\\Plant" };
     TempDir dir;
     for (const std::string& value : values) {
         SCOPED_TRACE("[" + value + "]");
@@ -109,8 +110,8 @@ TEST(ProfileFile, ASetValueAlwaysReadsBackAfterASave)
 {
     std::vector<std::string> starts = { "", "[lastproj", "[lastproj\r", "[lastproj]\r", "[lastproj]\rprojectname=a\r",
         "\xEF\xBB\xBF", "\xEF\xBB\xBF[lastproj]", "x\r\n[lastproj]\r\nprojectname\r\n",
-        "[LastProj]\n[lastproj]\nprojectname=1\n", "[lastproj]\n;projectname=1\n", "\r\r\n\n", "[lastproj]projectname=1",
-        "[Settings]\nIP_ADDRESS=1\n[lastproj]\n", "[lastproj]\n projectname = \" x \" \n" };
+        "[LastProj]\n[lastproj]\nprojectname=1\n", "[lastproj]\n;projectname=1\n", "\r\r\n\n",
+        "[lastproj]projectname=1", "[Settings]\nIP_ADDRESS=1\n[lastproj]\n", "[lastproj]\n projectname = \" x \" \n" };
     const std::string pieces[] = { "[", "]", "=", "\r", "\n", ";", "\"", " ", "lastproj", "projectname", "Settings",
         "IP_ADDRESS", "\xEF\xBB\xBF", "x" };
     std::mt19937 random(20418);

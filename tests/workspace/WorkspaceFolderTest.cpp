@@ -1,5 +1,5 @@
-#include "workspace/Workspace.h"
 #include "workspace/WorkspaceFolder.h"
+#include "workspace/Workspace.h"
 
 #include "TempDir.h"
 
@@ -35,14 +35,14 @@ void PrintTo(const ChoiceCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class WorkspaceFolderChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+class WorkspaceFolderChoiceTest : public ::testing::TestWithParam<ChoiceCase> { };
 
 TEST_P(WorkspaceFolderChoiceTest, choosesTheFolder)
 {
     const ChoiceCase& c = GetParam();
     std::string askedAbout;
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {c.programPath, c.installed, c.explicitFolder, c.xdgDataHome, c.home}, [&](const std::string& folder) {
+        { c.programPath, c.installed, c.explicitFolder, c.xdgDataHome, c.home }, [&](const std::string& folder) {
             askedAbout = folder;
             return c.programFolderWritable;
         });
@@ -57,42 +57,40 @@ TEST_P(WorkspaceFolderChoiceTest, choosesTheFolder)
 
 const std::optional<std::string> kUnset;
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, WorkspaceFolderChoiceTest,
-    ::testing::Values(
-        ChoiceCase {"writable program folder", "/opt/qs/qs20418", true, kUnset, "/x/data", "/home/u",
-                    Source::ProgramFolder, "/opt/qs", "/opt/qs"},
-        ChoiceCase {"read-only program folder, XDG_DATA_HOME set", "/opt/qs/qs20418", false, kUnset, "/x/data",
-                    "/home/u", Source::DataFolder, "/x/data/qs20418", "/opt/qs"},
-        ChoiceCase {"read-only program folder, XDG_DATA_HOME unset", "/opt/qs/qs20418", false, kUnset, kUnset,
-                    "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs"},
-        ChoiceCase {"XDG_DATA_HOME empty counts as unset", "/opt/qs/qs20418", false, kUnset, "", "/home/u",
-                    Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs"},
-        ChoiceCase {"XDG_DATA_HOME relative is ignored", "/opt/qs/qs20418", false, kUnset, "data", "/home/u/",
-                    Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs"},
-        ChoiceCase {"trailing separators dropped", "/opt/qs/qs20418", false, kUnset, "/x/data//", "/home/u",
-                    Source::DataFolder, "/x/data/qs20418", "/opt/qs"},
-        ChoiceCase {"installed below /usr, even where root may write", "/usr/bin/qs20418", true, kUnset, kUnset,
-                    "/root", Source::DataFolder, "/root/.local/share/qs20418", "/usr/bin"},
-        ChoiceCase {"installed into a writable prefix such as ~/.local", "/home/u/.local/bin/qs20418", true, kUnset,
-                    kUnset, "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "/home/u/.local/bin", true},
-        ChoiceCase {"--workspace wins over a writable program folder", "/opt/qs/qs20418", true,
-                    std::string("/srv/plant/"), "/x/data", "/home/u", Source::Explicit, "/srv/plant", "/opt/qs"},
-        ChoiceCase {"--workspace relative is refused", "/opt/qs/qs20418", true, std::string("plant"), kUnset,
-                    "/home/u", Source::None, "", "/opt/qs"},
-        ChoiceCase {"--workspace at the root is refused", "/opt/qs/qs20418", true, std::string("/"), kUnset,
-                    "/home/u", Source::None, "", "/opt/qs"},
-        ChoiceCase {"program path not valid UTF-8 keeps its bytes", "/opt/caf\xE9/\xFF\xFE/qs20418", true, kUnset,
-                    kUnset, "/home/u", Source::ProgramFolder, "/opt/caf\xE9/\xFF\xFE", "/opt/caf\xE9/\xFF\xFE"},
-        ChoiceCase {"program in the root never makes the root the workspace", "/qs20418", true, kUnset, kUnset,
-                    "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", ""},
-        ChoiceCase {"program path unknown", "", true, kUnset, kUnset, "/home/u", Source::DataFolder,
-                    "/home/u/.local/share/qs20418", ""},
-        ChoiceCase {"program path relative counts as unknown", "bin/qs20418", true, kUnset, kUnset, "/home/u",
-                    Source::DataFolder, "/home/u/.local/share/qs20418", ""},
-        ChoiceCase {"no folder at all", "/opt/qs/qs20418", false, kUnset, kUnset, kUnset, Source::None, "",
-                    "/opt/qs"},
-        ChoiceCase {"relative HOME is no folder either", "", false, kUnset, "rel", "home", Source::None, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Table, WorkspaceFolderChoiceTest,
+    ::testing::Values(ChoiceCase { "writable program folder", "/opt/qs/qs20418", true, kUnset, "/x/data", "/home/u",
+                          Source::ProgramFolder, "/opt/qs", "/opt/qs" },
+        ChoiceCase { "read-only program folder, XDG_DATA_HOME set", "/opt/qs/qs20418", false, kUnset, "/x/data",
+            "/home/u", Source::DataFolder, "/x/data/qs20418", "/opt/qs" },
+        ChoiceCase { "read-only program folder, XDG_DATA_HOME unset", "/opt/qs/qs20418", false, kUnset, kUnset,
+            "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs" },
+        ChoiceCase { "XDG_DATA_HOME empty counts as unset", "/opt/qs/qs20418", false, kUnset, "", "/home/u",
+            Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs" },
+        ChoiceCase { "XDG_DATA_HOME relative is ignored", "/opt/qs/qs20418", false, kUnset, "data", "/home/u/",
+            Source::DataFolder, "/home/u/.local/share/qs20418", "/opt/qs" },
+        ChoiceCase { "trailing separators dropped", "/opt/qs/qs20418", false, kUnset, "/x/data//", "/home/u",
+            Source::DataFolder, "/x/data/qs20418", "/opt/qs" },
+        ChoiceCase { "installed below /usr, even where root may write", "/usr/bin/qs20418", true, kUnset, kUnset,
+            "/root", Source::DataFolder, "/root/.local/share/qs20418", "/usr/bin" },
+        ChoiceCase { "installed into a writable prefix such as ~/.local", "/home/u/.local/bin/qs20418", true, kUnset,
+            kUnset, "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "/home/u/.local/bin", true },
+        ChoiceCase { "--workspace wins over a writable program folder", "/opt/qs/qs20418", true,
+            std::string("/srv/plant/"), "/x/data", "/home/u", Source::Explicit, "/srv/plant", "/opt/qs" },
+        ChoiceCase { "--workspace relative is refused", "/opt/qs/qs20418", true, std::string("plant"), kUnset,
+            "/home/u", Source::None, "", "/opt/qs" },
+        ChoiceCase { "--workspace at the root is refused", "/opt/qs/qs20418", true, std::string("/"), kUnset, "/home/u",
+            Source::None, "", "/opt/qs" },
+        ChoiceCase { "program path not valid UTF-8 keeps its bytes", "/opt/caf\xE9/\xFF\xFE/qs20418", true, kUnset,
+            kUnset, "/home/u", Source::ProgramFolder, "/opt/caf\xE9/\xFF\xFE", "/opt/caf\xE9/\xFF\xFE" },
+        ChoiceCase { "program in the root never makes the root the workspace", "/qs20418", true, kUnset, kUnset,
+            "/home/u", Source::DataFolder, "/home/u/.local/share/qs20418", "" },
+        ChoiceCase { "program path unknown", "", true, kUnset, kUnset, "/home/u", Source::DataFolder,
+            "/home/u/.local/share/qs20418", "" },
+        ChoiceCase { "program path relative counts as unknown", "bin/qs20418", true, kUnset, kUnset, "/home/u",
+            Source::DataFolder, "/home/u/.local/share/qs20418", "" },
+        ChoiceCase {
+            "no folder at all", "/opt/qs/qs20418", false, kUnset, kUnset, kUnset, Source::None, "", "/opt/qs" },
+        ChoiceCase { "relative HOME is no folder either", "", false, kUnset, "rel", "home", Source::None, "", "" }));
 
 // The chosen folder made real, and a Workspace started in it.
 class WorkspaceFolderPrepareTest : public ::testing::Test {
@@ -104,12 +102,13 @@ TEST_F(WorkspaceFolderPrepareTest, dataFolderIsCreatedPrivateAndHoldsTheWorkspac
 {
     const std::string program = m_dir / "opt";
     fs::create_directories(program);
-    const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {program + "/qs20418", false, std::nullopt, m_dir / "data", std::nullopt}, [](const std::string&) { return false; });
+    const WorkspaceFolderChoice choice
+        = chooseWorkspaceFolder({ program + "/qs20418", false, std::nullopt, m_dir / "data", std::nullopt },
+            [](const std::string&) { return false; });
     ASSERT_EQ(choice.source, Source::DataFolder);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((m_dir / "data").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     Workspace workspace;
@@ -129,8 +128,8 @@ TEST_F(WorkspaceFolderPrepareTest, programFolderNamedInBytesThatAreNotUtf8IsUsed
     const std::string program = m_dir / "caf\xE9";
     fs::create_directories(program);
     const bool rootMasterBefore = fs::exists("/MASTER");
-    const WorkspaceFolderChoice choice
-        = chooseWorkspaceFolder({program + "/qs20418", false, std::nullopt, std::nullopt, std::nullopt}, isWritableFolder);
+    const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
+        { program + "/qs20418", false, std::nullopt, std::nullopt, std::nullopt }, isWritableFolder);
     ASSERT_EQ(choice.source, Source::ProgramFolder);
     ASSERT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     Workspace workspace;
@@ -143,8 +142,9 @@ TEST_F(WorkspaceFolderPrepareTest, programFolderNamedInBytesThatAreNotUtf8IsUsed
 
 TEST_F(WorkspaceFolderPrepareTest, explicitFolderIsCreatedWhenMissingAndAFileInItsPlaceIsAnError)
 {
-    WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {"/opt/qs/qs20418", false, m_dir / "a/b", std::nullopt, std::nullopt}, [](const std::string&) { return true; });
+    WorkspaceFolderChoice choice
+        = chooseWorkspaceFolder({ "/opt/qs/qs20418", false, m_dir / "a/b", std::nullopt, std::nullopt },
+            [](const std::string&) { return true; });
     ASSERT_EQ(choice.source, Source::Explicit);
     EXPECT_EQ(prepareWorkspaceFolder(choice), std::nullopt);
     EXPECT_TRUE(fs::is_directory(m_dir / "a/b"));
@@ -159,7 +159,7 @@ TEST_F(WorkspaceFolderPrepareTest, explicitFolderIsCreatedWhenMissingAndAFileInI
 TEST_F(WorkspaceFolderPrepareTest, noFolderRefusesWithTheReason)
 {
     const WorkspaceFolderChoice choice = chooseWorkspaceFolder(
-        {"", false, std::nullopt, std::nullopt, std::nullopt}, [](const std::string&) { return true; });
+        { "", false, std::nullopt, std::nullopt, std::nullopt }, [](const std::string&) { return true; });
     const ErrorText error = prepareWorkspaceFolder(choice);
     ASSERT_TRUE(error.has_value());
     EXPECT_NE(error->find("--workspace"), std::string::npos) << *error;

@@ -88,16 +88,16 @@ TEST_F(WorkspaceTest, RestoresTheLastProjectAndAddress)
         std::string expectedName;
     };
     const std::vector<Case> cases = {
-        {"Plant1", "Plant1", "/Plant1"},           // as written after New project
-        {"/Plant1", "Plant1", "/Plant1"},          // as written after Open project
-        {"\\Plant1", "Plant1", "/Plant1"},         // carried over from a Windows installation
-        {"\\Area\\Plant1", "Area/Plant1", "/Area/Plant1"},
+        { "Plant1", "Plant1", "/Plant1" }, // as written after New project
+        { "/Plant1", "Plant1", "/Plant1" }, // as written after Open project
+        { "\\Plant1", "Plant1", "/Plant1" }, // carried over from a Windows installation
+        { "\\Area\\Plant1", "Area/Plant1", "/Area/Plant1" },
     };
     for (const auto& c : cases) {
         TempDir dir;
         fs::create_directories(dir / ("PROJECTS/" + c.folder));
         writeFile(dir / "Strandel_QS20418.ini",
-                  "[LastProj]\nProjectName = " + c.stored + "\n[SETTINGS]\nip_address=10.0.0.7\n");
+            "[LastProj]\nProjectName = " + c.stored + "\n[SETTINGS]\nip_address=10.0.0.7\n");
         qs::Workspace ws;
         ws.initialize(dir.path());
         EXPECT_EQ(ws.ProjectName, c.expectedName) << c.stored;
@@ -110,7 +110,7 @@ TEST_F(WorkspaceTest, RestoresTheLastProjectAndAddress)
 TEST_F(WorkspaceTest, AStoredProjectThatIsGoneOrOutsideIsNotOpenedButWrittenBack)
 {
     fs::create_directories(m_dir / "elsewhere");
-    for (const std::string& stored : {std::string("Gone"), std::string("/../elsewhere"), std::string("/../..")}) {
+    for (const std::string& stored : { std::string("Gone"), std::string("/../elsewhere"), std::string("/../..") }) {
         writePreferences(stored, "127.0.0.1");
         qs::Workspace ws = start();
         EXPECT_EQ(ws.ProjectFolder, projects()) << stored;
@@ -163,26 +163,18 @@ TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
     };
     const std::string nameNotValid = qs::kMsgNameNotValid;
     const std::vector<Case> cases = {
-        {"*", "", {nameNotValid}},
-        {"", "Plant9", {qs::kMsgDestinationNotValid}},
-        {"", "", {qs::kMsgDestinationNotValid, nameNotValid}},
-        {"*", "Plant1", {qs::kMsgFolderExists}},
-        {"*", ".", {nameNotValid}},
-        {"*", "..", {nameNotValid}},
-        {"*", "../escape", {nameNotValid}},
-        {"*", "Area/Plant3", {nameNotValid}},
-        {"*", "/tmp", {nameNotValid}},
-        {"*", std::string("a\0b", 3), {nameNotValid}},
-        {"*", "Plant1\nPlant5", {nameNotValid}}, // a pasted line break
-        {"*", "Tab\tname", {nameNotValid}},
+        { "*", "", { nameNotValid } }, { "", "Plant9", { qs::kMsgDestinationNotValid } },
+        { "", "", { qs::kMsgDestinationNotValid, nameNotValid } }, { "*", "Plant1", { qs::kMsgFolderExists } },
+        { "*", ".", { nameNotValid } }, { "*", "..", { nameNotValid } }, { "*", "../escape", { nameNotValid } },
+        { "*", "Area/Plant3", { nameNotValid } }, { "*", "/tmp", { nameNotValid } },
+        { "*", std::string("a\0b", 3), { nameNotValid } },
+        { "*", "Plant1\nPlant5", { nameNotValid } }, // a pasted line break
+        { "*", "Tab\tname", { nameNotValid } },
         // Names the preferences file would not give back unchanged.
-        {"*", " Plant1", {nameNotValid}},
-        {"*", "Plant1 ", {nameNotValid}},
-        {"*", "   ", {nameNotValid}},
-        {"*", "\"Plant1\"", {nameNotValid}},
-        {"*", "'Plant1'", {nameNotValid}},
-        {"*", "Area\\Plant1", {nameNotValid}},
-        {"*/missing", "Plant4", {}}, // the file system refuses: no message, stays open
+        { "*", " Plant1", { nameNotValid } }, { "*", "Plant1 ", { nameNotValid } }, { "*", "   ", { nameNotValid } },
+        { "*", "\"Plant1\"", { nameNotValid } }, { "*", "'Plant1'", { nameNotValid } },
+        { "*", "Area\\Plant1", { nameNotValid } },
+        { "*/missing", "Plant4", {} }, // the file system refuses: no message, stays open
     };
     makeProject("Plant1");
     makeProject("Area");

@@ -27,7 +27,7 @@ AnswerSource& answerSlot()
 void show(MessageKind kind, const QString& caption, const QString& text)
 {
     if (const MessageSink& sink = sinkSlot()) {
-        sink(Message{kind, caption, text});
+        sink(Message { kind, caption, text });
         return;
     }
     const QMessageBox::Icon icon = kind == MessageKind::Plain ? QMessageBox::NoIcon : QMessageBox::Critical;
@@ -60,19 +60,19 @@ void showPlainMessage(const QString& text)
 void showUnhandledError(const QString& text)
 {
     show(MessageKind::UnhandledError, QString::fromLatin1(kApplicationTitle),
-         QString::fromStdString(unhandledErrorText(text.toStdString())));
+        QString::fromStdString(unhandledErrorText(text.toStdString())));
 }
 
 Answer askToConfirm(const QString& text, const QString& confirmText)
 {
-    const Message message{MessageKind::Question, QString::fromLatin1(kApplicationTitle), text};
+    const Message message { MessageKind::Question, QString::fromLatin1(kApplicationTitle), text };
     if (const MessageSink& sink = sinkSlot()) {
         sink(message);
         const AnswerSource& source = answerSlot();
         return source ? source(message) : Answer::GoBack;
     }
-    QMessageBox box(QMessageBox::Warning, message.caption, message.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(
+        QMessageBox::Warning, message.caption, message.text, QMessageBox::NoButton, QApplication::activeWindow());
     QPushButton* confirm = box.addButton(confirmText, QMessageBox::AcceptRole);
     QPushButton* goBack = box.addButton(QStringLiteral("Go back"), QMessageBox::RejectRole);
     box.setDefaultButton(goBack);

@@ -12,15 +12,15 @@ inline constexpr const char* kApplicationTitle = "Firmware Strandel";
 inline constexpr const char* kCheckMessageCaption = "Error";
 
 enum class MessageKind {
-    Check,          // a failed input check: error icon, caption "Error"
-    Plain,          // a notice: no icon, the application title
+    Check, // a failed input check: error icon, caption "Error"
+    Plain, // a notice: no icon, the application title
     UnhandledError, // an error that stopped an action: error icon, the application title
-    Question,       // asks before an action that loses data: warning icon, the application title
+    Question, // asks before an action that loses data: warning icon, the application title
 };
 
 // The user's choice in a question box.
 enum class Answer {
-    GoBack,  // the default: nothing happens, the user goes back to the window
+    GoBack, // the default: nothing happens, the user goes back to the window
     Confirm, // the action goes ahead
 };
 

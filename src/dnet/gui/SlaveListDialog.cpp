@@ -40,7 +40,7 @@ public:
 namespace {
 
 constexpr int kRowHeight = 21;
-constexpr int kColumnWidths[SlaveListModel::ColumnCount] = {45, 65, 75, 75, 255};
+constexpr int kColumnWidths[SlaveListModel::ColumnCount] = { 45, 65, 75, 75, 255 };
 
 QString toQt(const std::string& text)
 {
@@ -92,7 +92,7 @@ void SlaveListDialog::showEvent(QShowEvent* event)
 void SlaveListDialog::load()
 {
     // Emptying the grid also drops an editor left open by a cancelled showing.
-    m_model->setRows(SlaveList{});
+    m_model->setRows(SlaveList {});
     const SlaveListLoad loaded = loadSlaveList(m_workspace.DNetFile);
     if (loaded.error)
         ui::showUnhandledError(toQt(*loaded.error));

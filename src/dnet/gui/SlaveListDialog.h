@@ -38,7 +38,7 @@ private:
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
-    SlaveListModel* m_model = nullptr;       // owned by the dialog
+    SlaveListModel* m_model = nullptr; // owned by the dialog
     SlaveCellDelegate* m_delegate = nullptr; // owned by the dialog
 };
 

@@ -9,7 +9,7 @@
 namespace qs {
 namespace {
 
-constexpr const char* kHeaders[SlaveListModel::ColumnCount] = {"N", "ID", "N BYTE IN", "N BYTE OUT", "MNEMONIC"};
+constexpr const char* kHeaders[SlaveListModel::ColumnCount] = { "N", "ID", "N BYTE IN", "N BYTE OUT", "MNEMONIC" };
 
 // Header and "N" cells stand out in bold, like the fixed cells of a grid.
 QFont fixedCellFont()
@@ -21,8 +21,8 @@ QFont fixedCellFont()
 
 bool isValidCell(const QModelIndex& index)
 {
-    return index.isValid() && index.row() >= 0 && index.row() < static_cast<int>(kSlaveRowCount)
-        && index.column() >= 0 && index.column() < SlaveListModel::ColumnCount;
+    return index.isValid() && index.row() >= 0 && index.row() < static_cast<int>(kSlaveRowCount) && index.column() >= 0
+        && index.column() < SlaveListModel::ColumnCount;
 }
 
 // The text a column edits; none for "N".
@@ -106,7 +106,7 @@ bool SlaveListModel::setData(const QModelIndex& index, const QVariant& value, in
     if (member == nullptr)
         return false;
     m_rows[static_cast<std::size_t>(index.row())].*member = value.toString().toStdString();
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    Q_EMIT dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }
 

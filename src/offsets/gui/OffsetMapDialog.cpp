@@ -42,15 +42,15 @@ void useFixedRows(QTableView& view)
 std::optional<int> askStartPosition(QWidget* parent, const QString& prompt, int offered, int highest)
 {
     bool accepted = false;
-    const int start = QInputDialog::getInt(parent, QStringLiteral("Place from position"), prompt, offered, 0,
-                                           std::max(highest, 0), 1, &accepted);
+    const int start = QInputDialog::getInt(
+        parent, QStringLiteral("Place from position"), prompt, offered, 0, std::max(highest, 0), 1, &accepted);
     return accepted ? std::optional<int>(start) : std::nullopt;
 }
 
 QString chooseExportFile(QWidget* parent, const QString& offered)
 {
-    QFileDialog dialog(parent, QStringLiteral("Export placement"), offered,
-                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+    QFileDialog dialog(
+        parent, QStringLiteral("Export placement"), offered, QStringLiteral("CSV files (*.csv);;All files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -79,33 +79,33 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
 
     m_ui->ACG_DN_Slaves->setModel(m_slaves);
     useFixedRows(*m_ui->ACG_DN_Slaves);
-    setColumnWidths(*m_ui->ACG_DN_Slaves, {60, 90, 90, 220});
+    setColumnWidths(*m_ui->ACG_DN_Slaves, { 60, 90, 90, 220 });
     const std::pair<QTableView*, SlaveBytesModel*> byteGrids[]
-        = {{m_ui->ACG_ByteIN, m_inputBytes}, {m_ui->ACG_ByteOUT, m_outputBytes}};
+        = { { m_ui->ACG_ByteIN, m_inputBytes }, { m_ui->ACG_ByteOUT, m_outputBytes } };
     for (const auto& [view, model] : byteGrids) {
         view->setModel(model);
         view->setItemDelegate(m_delegate);
         useFixedRows(*view);
-        setColumnWidths(*view, {60, 90, 300});
+        setColumnWidths(*view, { 60, 90, 300 });
     }
 
     // Dragging the splitter changes the height of Panel1 only.
     m_ui->Splitter1->setStretchFactor(0, 0);
     m_ui->Splitter1->setStretchFactor(1, 1);
-    m_ui->Splitter1->setSizes({kPanel1Height, height() - kPanel1Height});
+    m_ui->Splitter1->setSizes({ kPanel1Height, height() - kPanel1Height });
 
     connect(m_ui->ACG_DN_Slaves->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid())
-                    selectSlave(current.row());
-            });
+        [this](const QModelIndex& current) {
+            if (current.isValid())
+                selectSlave(current.row());
+        });
     m_ui->MapView->showProject(&m_project, &m_placement);
     for (const ByteDirection direction : kByteDirections) {
         addBulkActions(direction);
         connect(&byteModel(direction), &QAbstractItemModel::dataChanged, this,
-                [this, direction](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-                    offsetsEdited(direction, topLeft, bottomRight);
-                });
+            [this, direction](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                offsetsEdited(direction, topLeft, bottomRight);
+            });
     }
     auto* placeAll = new QAction(QStringLiteral("Place in free positions"), m_ui->ACG_DN_Slaves);
     placeAll->setObjectName(QStringLiteral("PlaceAllInFreePositions"));
@@ -142,14 +142,14 @@ void OffsetMapDialog::reload()
 {
     // Edits of the last opening are dropped, not stored: the views let go of
     // the old records before they are released.
-    for (QTableView* view : {m_ui->ACG_ByteIN, m_ui->ACG_ByteOUT})
+    for (QTableView* view : { m_ui->ACG_ByteIN, m_ui->ACG_ByteOUT })
         view->setCurrentIndex(QModelIndex());
     m_inputBytes->showSlave(nullptr);
     m_outputBytes->showSlave(nullptr);
     m_slaves->showRows(nullptr);
     m_currentSlave = -1;
 
-    m_project = loadOffsetProject({m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile});
+    m_project = loadOffsetProject({ m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile });
     m_placement.rebuild(m_project.map);
     m_ui->MapView->refresh();
     m_inputChoices->setArraySize(m_project.sizes.input);
@@ -259,7 +259,7 @@ std::vector<std::size_t> OffsetMapDialog::selectedBytes(ByteDirection direction)
         rows.insert(static_cast<std::size_t>(index.row()));
     if (rows.empty() && grid.currentIndex().isValid())
         rows.insert(static_cast<std::size_t>(grid.currentIndex().row()));
-    return {rows.begin(), rows.end()};
+    return { rows.begin(), rows.end() };
 }
 
 int OffsetMapDialog::offeredStart(ByteDirection direction, std::size_t count) const
@@ -281,16 +281,16 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
     const std::vector<std::size_t> bytes = selectedBytes(direction);
     if (m_currentSlave < 0 || bytes.empty())
         return;
-    const QString prompt = QStringLiteral("First position in the EtherNet/IP %1 array for the %2 selected bytes:")
-                               .arg(direction == ByteDirection::Input ? QStringLiteral("input")
-                                                                      : QStringLiteral("output"))
-                               .arg(bytes.size());
+    const QString prompt
+        = QStringLiteral("First position in the EtherNet/IP %1 array for the %2 selected bytes:")
+              .arg(direction == ByteDirection::Input ? QStringLiteral("input") : QStringLiteral("output"))
+              .arg(bytes.size());
     const std::int32_t highest = placeablePositions(direction, m_project.sizes) - 1;
     const std::optional<int> start = m_askStart(this, prompt, offeredStart(direction, bytes.size()), highest);
     if (!start)
         return;
-    const ErrorText error = qs::placeFromPosition(m_project.map, direction, static_cast<std::size_t>(m_currentSlave),
-                                                  bytes, *start, m_project.sizes);
+    const ErrorText error = qs::placeFromPosition(
+        m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, *start, m_project.sizes);
     if (error) {
         ui::showCheckMessage(QString::fromStdString(*error));
         return;
@@ -332,16 +332,15 @@ void OffsetMapDialog::placeAllInFreePositions()
         ui::showCheckMessage(QString::fromStdString(*result.message));
 }
 
-void OffsetMapDialog::offsetsEdited(ByteDirection direction, const QModelIndex& topLeft,
-                                    const QModelIndex& bottomRight)
+void OffsetMapDialog::offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
     if (m_currentSlave < 0 || topLeft.column() > SlaveBytesModel::OffsetColumn
         || bottomRight.column() < SlaveBytesModel::OffsetColumn)
         return;
     bool moved = false;
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
-        moved |= m_placement.update(m_project.map, direction,
-                                    {static_cast<std::size_t>(m_currentSlave), static_cast<std::size_t>(row)});
+        moved |= m_placement.update(
+            m_project.map, direction, { static_cast<std::size_t>(m_currentSlave), static_cast<std::size_t>(row) });
     }
     if (moved)
         m_ui->MapView->refresh();
@@ -364,8 +363,8 @@ void OffsetMapDialog::showByte(ByteDirection direction, std::size_t slave, std::
 void OffsetMapDialog::exportPlacement()
 {
     storeSlaveBytes();
-    const std::string name = m_workspace.ProjectName.empty() ? "placement.csv"
-                                                             : m_workspace.ProjectName + " placement.csv";
+    const std::string name
+        = m_workspace.ProjectName.empty() ? "placement.csv" : m_workspace.ProjectName + " placement.csv";
     const QString path = m_chooseExportFile(this, QString::fromStdString(joinPath(m_workspace.ProjectFolder, name)));
     if (path.isEmpty())
         return;

@@ -15,7 +15,7 @@ namespace {
 constexpr int kMargin = 6;
 constexpr int kBlockGap = 12;
 // Row lengths that divide 500, so that a full array ends on a full row.
-constexpr int kColumnChoices[] = {100, 50, 25, 20, 10};
+constexpr int kColumnChoices[] = { 100, 50, 25, 20, 10 };
 constexpr int kMaxCellWidth = 30;
 
 int side(ByteDirection direction)
@@ -115,7 +115,7 @@ OffsetMapView::Metrics OffsetMapView::metricsFor(int width) const
 QPoint OffsetMapView::gridOrigin(const Metrics& metrics, ByteDirection direction) const
 {
     const int top = kMargin + (direction == ByteDirection::Input ? 0 : metrics.blockHeight[0] + kBlockGap);
-    return {kMargin + metrics.labelWidth, top + metrics.titleHeight};
+    return { kMargin + metrics.labelWidth, top + metrics.titleHeight };
 }
 
 int OffsetMapView::heightForWidth(int width) const
@@ -128,14 +128,14 @@ QSize OffsetMapView::sizeHint() const
 {
     const Metrics m = metricsFor(0);
     const int width = 2 * kMargin + m.labelWidth + 20 * m.cellWidth;
-    return {width, heightForWidth(width)};
+    return { width, heightForWidth(width) };
 }
 
 QSize OffsetMapView::minimumSizeHint() const
 {
     const Metrics m = metricsFor(0);
     const int width = 2 * kMargin + m.labelWidth + 10 * m.cellWidth;
-    return {width, heightForWidth(width)};
+    return { width, heightForWidth(width) };
 }
 
 std::int32_t OffsetMapView::arraySize(ByteDirection direction) const
@@ -168,8 +168,8 @@ QRect OffsetMapView::cellRect(ByteDirection direction, int position) const
     if (position < 0 || position >= m.shown[side(direction)])
         return {};
     const QPoint origin = gridOrigin(m, direction);
-    return {origin.x() + position % m.columns * m.cellWidth, origin.y() + position / m.columns * m.cellHeight,
-            m.cellWidth, m.cellHeight};
+    return { origin.x() + position % m.columns * m.cellWidth, origin.y() + position / m.columns * m.cellHeight,
+        m.cellWidth, m.cellHeight };
 }
 
 std::optional<std::pair<ByteDirection, int>> OffsetMapView::cellAt(const QPoint& point) const
@@ -194,11 +194,9 @@ QString OffsetMapView::byteName(ByteDirection direction, const ByteRef& ref) con
         return {};
     const SlaveOffsets& record = m_project->map[ref.slave];
     const std::vector<std::string>& mnemonics = mnemonicTexts(record, direction);
-    const QString slaveMnemonic = ref.slave < m_project->rows.size()
-        ? QString::fromStdString(m_project->rows[ref.slave].Mnemonic)
-        : QString();
-    const QString byteMnemonic
-        = ref.byte < mnemonics.size() ? QString::fromStdString(mnemonics[ref.byte]) : QString();
+    const QString slaveMnemonic
+        = ref.slave < m_project->rows.size() ? QString::fromStdString(m_project->rows[ref.slave].Mnemonic) : QString();
+    const QString byteMnemonic = ref.byte < mnemonics.size() ? QString::fromStdString(mnemonics[ref.byte]) : QString();
     return QStringLiteral("ID %1 \"%2\", byte %3 \"%4\"")
         .arg(record.ID)
         .arg(slaveMnemonic)
@@ -242,9 +240,8 @@ QString OffsetMapView::title(ByteDirection direction) const
                        .arg(std::max(size, 0))
                        .arg(used);
     if (shared > 0) {
-        text += direction == ByteDirection::Input
-            ? QStringLiteral(", %1 shared (allowed)").arg(shared)
-            : QStringLiteral(", %1 claimed twice (OK refuses)").arg(shared);
+        text += direction == ByteDirection::Input ? QStringLiteral(", %1 shared (allowed)").arg(shared)
+                                                  : QStringLiteral(", %1 claimed twice (OK refuses)").arg(shared);
     }
     if (size > kShownPositions)
         text += QStringLiteral(", positions from %1 not shown").arg(kShownPositions);
@@ -283,16 +280,16 @@ void OffsetMapView::paintEvent(QPaintEvent* event)
             continue;
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(kMargin, block.top(), width() - 2 * kMargin, m.titleHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter, title(direction));
+            Qt::AlignLeft | Qt::AlignVCenter, title(direction));
         for (int row = 0; row < m.rows[d]; ++row) {
             painter.drawText(QRect(kMargin, origin.y() + row * m.cellHeight, m.labelWidth - 4, m.cellHeight),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(row * m.columns));
+                Qt::AlignRight | Qt::AlignVCenter, QString::number(row * m.columns));
         }
 
         const std::int32_t size = arraySize(direction);
         for (int position = 0; position < m.shown[d]; ++position) {
             const QRect cell(origin.x() + position % m.columns * m.cellWidth,
-                             origin.y() + position / m.columns * m.cellHeight, m.cellWidth, m.cellHeight);
+                origin.y() + position / m.columns * m.cellHeight, m.cellWidth, m.cellHeight);
             if (!cell.intersects(exposed))
                 continue;
             const std::vector<ByteRef>& bytes = claimants(direction, position);
@@ -314,8 +311,8 @@ void OffsetMapView::paintEvent(QPaintEvent* event)
                 const QSizeF textSize = text.size();
                 painter.setPen(Qt::black);
                 painter.drawStaticText(QPointF(cell.x() + (cell.width() - textSize.width()) / 2,
-                                               cell.y() + (cell.height() - textSize.height()) / 2),
-                                       text);
+                                           cell.y() + (cell.height() - textSize.height()) / 2),
+                    text);
             }
         }
     }
@@ -327,8 +324,8 @@ bool OffsetMapView::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         if (const auto cell = cellAt(help->pos())) {
             QToolTip::showText(help->globalPos(),
-                               Qt::convertFromPlainText(cellToolTip(cell->first, cell->second), Qt::WhiteSpaceNormal),
-                               this, cellRect(cell->first, cell->second));
+                Qt::convertFromPlainText(cellToolTip(cell->first, cell->second), Qt::WhiteSpaceNormal), this,
+                cellRect(cell->first, cell->second));
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -31,10 +31,10 @@ public:
     static constexpr int kShownPositions = 500;
 
     enum class CellState {
-        Free,          // inside the array, no byte
-        Placed,        // one byte
-        Shared,        // two or more bytes: an input overlap or an output collision
-        Outside,       // beyond the array size, no byte
+        Free, // inside the array, no byte
+        Placed, // one byte
+        Shared, // two or more bytes: an input overlap or an output collision
+        Outside, // beyond the array size, no byte
         PlacedOutside, // beyond the array size, one byte
     };
 
@@ -77,9 +77,9 @@ private:
         int labelWidth = 0;
         int titleHeight = 0;
         int columns = 0;
-        int shown[2] = {0, 0}; // positions drawn, by direction
-        int rows[2] = {0, 0};
-        int blockHeight[2] = {0, 0};
+        int shown[2] = { 0, 0 }; // positions drawn, by direction
+        int rows[2] = { 0, 0 };
+        int blockHeight[2] = { 0, 0 };
     };
     Metrics metricsFor(int width) const;
     QPoint gridOrigin(const Metrics& metrics, ByteDirection direction) const;

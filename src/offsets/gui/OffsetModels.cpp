@@ -105,7 +105,7 @@ void SlaveBytesModel::offsetsChanged()
 {
     const int rows = rowCount();
     if (rows > 0)
-        Q_EMIT dataChanged(index(0, OffsetColumn), index(rows - 1, OffsetColumn), {Qt::DisplayRole, Qt::EditRole});
+        Q_EMIT dataChanged(index(0, OffsetColumn), index(rows - 1, OffsetColumn), { Qt::DisplayRole, Qt::EditRole });
 }
 
 std::vector<std::string>* SlaveBytesModel::texts(int column) const
@@ -129,7 +129,7 @@ int SlaveBytesModel::rowCount(const QModelIndex& parent) const
     const std::size_t count = input ? m_record->NumByteIN : m_record->NumByteOUT;
     const std::size_t offsets = input ? m_record->OffsetIN.size() : m_record->OffsetOUT.size();
     const std::size_t mnemonics = input ? m_record->MnemonicIN.size() : m_record->MnemonicOUT.size();
-    return static_cast<int>(std::min({count, offsets, mnemonics}));
+    return static_cast<int>(std::min({ count, offsets, mnemonics }));
 }
 
 int SlaveBytesModel::columnCount(const QModelIndex& parent) const
@@ -155,7 +155,7 @@ bool SlaveBytesModel::setData(const QModelIndex& index, const QVariant& value, i
         return false;
     // Stored as chosen or typed, never normalised.
     (*list)[static_cast<std::size_t>(index.row())] = value.toString().toStdString();
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    Q_EMIT dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }
 

@@ -22,8 +22,8 @@ SlaveBytesDelegate::SlaveBytesDelegate(QObject* parent)
 {
 }
 
-QWidget* SlaveBytesDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                                          const QModelIndex& index) const
+QWidget* SlaveBytesDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const SlaveBytesModel* model = bytesModel(index);
     if (model == nullptr)

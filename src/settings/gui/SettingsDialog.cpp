@@ -73,9 +73,9 @@ SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
     setModal(true);
 
     auto* dots = new OctetDotFilter(this);
-    dots->addRow({m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4});
-    dots->addRow({m_ui->E_SM1, m_ui->E_SM2, m_ui->E_SM3, m_ui->E_SM4});
-    dots->addRow({m_ui->E_GAT1, m_ui->E_GAT2, m_ui->E_GAT3, m_ui->E_GAT4});
+    dots->addRow({ m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 });
+    dots->addRow({ m_ui->E_SM1, m_ui->E_SM2, m_ui->E_SM3, m_ui->E_SM4 });
+    dots->addRow({ m_ui->E_GAT1, m_ui->E_GAT2, m_ui->E_GAT3, m_ui->E_GAT4 });
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SettingsDialog::save);
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);

@@ -46,10 +46,10 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
     m_ui->setupUi(this);
     // A fixed dialog border with only the close button.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+        | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    for (QLineEdit* field : {m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3})
+    for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3 })
         field->installEventFilter(this);
 
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &UpdateDialog::ping);
@@ -102,7 +102,7 @@ bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
 void UpdateDialog::startOnAddressPage()
 {
     if (const auto parts = splitIpAddress(m_workspace.LastIpAddress)) {
-        const std::array<QLineEdit*, 4> fields = {m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4};
+        const std::array<QLineEdit*, 4> fields = { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 };
         for (std::size_t i = 0; i < fields.size(); ++i)
             fields[i]->setText(QString::fromStdString((*parts)[i]));
     }
@@ -116,14 +116,14 @@ void UpdateDialog::startOnAddressPage()
 
 void UpdateDialog::setAddressLabelsVisible(bool visible)
 {
-    for (QWidget* label : {m_ui->Label1, m_ui->Label5, m_ui->Label2, m_ui->Label3, m_ui->Label4, m_ui->LPing})
+    for (QWidget* label : { m_ui->Label1, m_ui->Label5, m_ui->Label2, m_ui->Label3, m_ui->Label4, m_ui->LPing })
         label->setVisible(visible);
 }
 
 IpAddressParts UpdateDialog::typedAddress() const
 {
-    return {m_ui->E_IP1->text().toStdString(), m_ui->E_IP2->text().toStdString(), m_ui->E_IP3->text().toStdString(),
-            m_ui->E_IP4->text().toStdString()};
+    return { m_ui->E_IP1->text().toStdString(), m_ui->E_IP2->text().toStdString(), m_ui->E_IP3->text().toStdString(),
+        m_ui->E_IP4->text().toStdString() };
 }
 
 void UpdateDialog::showPingResult(const char* text, const QColor& colour)
@@ -142,7 +142,7 @@ void UpdateDialog::ping()
     EchoResult result;
     {
         const BusyCursor busy;
-        result = sendEchoRequest(host, host, {m_pingTimeout, IcmpSocketKind::Automatic});
+        result = sendEchoRequest(host, host, { m_pingTimeout, IcmpSocketKind::Automatic });
     }
     if (result.error) {
         showPingResult(kCheckAddress, kNotFoundColour);
@@ -173,8 +173,8 @@ void UpdateDialog::showOptions()
 // time bound passes; nothing of its result is used.
 void UpdateDialog::executeUpdate()
 {
-    const UpdateOptions options{m_ui->CB_Firm->isChecked(), m_ui->CB_RFirm->isChecked(), m_ui->CB_Proj->isChecked(),
-                                m_ui->CB_RProj->isChecked()};
+    const UpdateOptions options { m_ui->CB_Firm->isChecked(), m_ui->CB_RFirm->isChecked(), m_ui->CB_Proj->isChecked(),
+        m_ui->CB_RProj->isChecked() };
     const UpdaterCommand command = updaterCommand(m_workspace, typedAddress(), options);
     RunResult result;
     {
@@ -182,7 +182,8 @@ void UpdateDialog::executeUpdate()
         result = m_launch(command.program, command.arguments);
     }
     if (result.outcome == RunOutcome::NotStarted)
-        ui::showUnhandledError(QString::fromStdString(result.error.value_or("Cannot start " + quoted(command.program))));
+        ui::showUnhandledError(
+            QString::fromStdString(result.error.value_or("Cannot start " + quoted(command.program))));
 }
 
 } // namespace qs

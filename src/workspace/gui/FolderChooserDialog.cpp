@@ -39,8 +39,8 @@ private:
 
 } // namespace
 
-FolderChooserDialog::FolderChooserDialog(const QString& title, const QString& root, const QString& folder,
-                                         QWidget* parent)
+FolderChooserDialog::FolderChooserDialog(
+    const QString& title, const QString& root, const QString& folder, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::FolderChooserDialog>())
 {
@@ -86,8 +86,7 @@ FolderChooserDialog::FolderChooserDialog(const QString& title, const QString& ro
         view->scrollTo(preselected);
     }
 
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &FolderChooserDialog::updateOkButton);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &FolderChooserDialog::updateOkButton);
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateOkButton();
@@ -126,8 +125,8 @@ bool chooseFolder(QWidget* parent, const std::string& title, const std::string& 
 {
     if (!folderExists(folder))
         folder.clear();
-    FolderChooserDialog dialog(QString::fromStdString(title), QString::fromStdString(root),
-                               QString::fromStdString(folder), parent);
+    FolderChooserDialog dialog(
+        QString::fromStdString(title), QString::fromStdString(root), QString::fromStdString(folder), parent);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     const QString chosen = dialog.selectedFolder();

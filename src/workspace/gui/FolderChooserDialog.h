@@ -23,8 +23,8 @@ class FolderChooserDialog : public QDialog {
 public:
     // `folder` is preselected when it lies in the tree; otherwise the root is,
     // when it exists.
-    explicit FolderChooserDialog(const QString& title, const QString& root, const QString& folder,
-                                 QWidget* parent = nullptr);
+    explicit FolderChooserDialog(
+        const QString& title, const QString& root, const QString& folder, QWidget* parent = nullptr);
     ~FolderChooserDialog() override;
 
     // The full path of the selected folder, empty when none is. Below an
@@ -38,8 +38,8 @@ private:
     std::unique_ptr<Ui::FolderChooserDialog> m_ui;
     QFileSystemModel* m_model = nullptr;
     QSortFilterProxyModel* m_tree = nullptr; // what the view shows of m_model
-    QString m_root;                          // empty when the tree is not limited
-    QPersistentModelIndex m_rootIndex;       // m_root in m_model
+    QString m_root; // empty when the tree is not limited
+    QPersistentModelIndex m_rootIndex; // m_root in m_model
 };
 
 // The folder chooser as the workspace calls it (see qs::FolderChooser): a
