@@ -102,10 +102,13 @@ void Workspace::initialize(const std::string& appFolder, const std::string& prog
         ProjectName.insert(ProjectName.begin(), kPathSeparator);
 
     const std::string restored = ProjectsFolder + ProjectName;
-    if (!ProjectName.empty() && folderExists(restored) && liesInside(restored, ProjectsFolder))
+    if (!ProjectName.empty() && folderExists(restored) && liesInside(restored, ProjectsFolder)) {
         ProjectFolder = restored;
-    else
+        // A restored project is opened like a chosen one.
+        removeStaleProjectTemporaries(ProjectFolder);
+    } else {
         ProjectFolder = ProjectsFolder; // the name is kept and written back unchanged
+    }
     updateProjectFiles();
 }
 

@@ -214,22 +214,30 @@ TEST_F(WorkspaceTest, OpenProjectDerivesTheName)
     EXPECT_EQ(ws.ProjectFolder, projects());
 }
 
-TEST_F(WorkspaceTest, OpeningAProjectRemovesTemporariesLeftByKilledSaves)
+TEST_F(WorkspaceTest, OpeningOrRestoringAProjectRemovesTemporariesLeftByKilledSaves)
 {
     makeProject("Plant1");
     const std::string folder = projects() + "/Plant1";
     fs::create_directories(folder + "/bin");
     const std::string stale[] = { folder + "/pargen.xml.tmp-Ab12Cd", folder + "/DNET_Net.xml.tmp-XXXXXX",
         folder + "/DefOffset.xml.tmp-zzzzzz", folder + "/bin/bank.bin.tmp-a1b2c3" };
-    for (const std::string& path : stale)
-        std::ofstream(path) << "partial";
-    std::ofstream(folder + "/notes.tmp-Ab12Cd") << "keep";
+    for (const bool restored : { false, true }) {
+        SCOPED_TRACE(restored ? "restored at start-up" : "opened");
+        for (const std::string& path : stale)
+            std::ofstream(path) << "partial";
+        std::ofstream(folder + "/notes.tmp-Ab12Cd") << "keep";
 
-    qs::Workspace ws = start();
-    ws.openProject(chooser(true, folder));
-    for (const std::string& path : stale)
-        EXPECT_FALSE(fs::exists(path)) << path;
-    EXPECT_TRUE(fs::exists(folder + "/notes.tmp-Ab12Cd"));
+        if (restored) {
+            writePreferences("Plant1");
+            ASSERT_EQ(start().ProjectFolder, folder);
+        } else {
+            qs::Workspace ws = start();
+            ws.openProject(chooser(true, folder));
+        }
+        for (const std::string& path : stale)
+            EXPECT_FALSE(fs::exists(path)) << path;
+        EXPECT_TRUE(fs::exists(folder + "/notes.tmp-Ab12Cd"));
+    }
 }
 
 TEST_F(WorkspaceTest, CancelledOpenRecomputesTheNameOfACreatedProject)
