@@ -1,5 +1,7 @@
 #include "image/ImageInspection.h"
 
+#include "common/JsonText.h"
+
 #include <cstdio>
 #include <iomanip>
 #include <map>
@@ -303,41 +305,11 @@ private:
     ImageInspection& m_result;
 };
 
-std::string jsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out + "\"";
-}
-
 std::string jsonStrings(const std::vector<std::string>& texts)
 {
     std::string out = "[";
     for (std::size_t i = 0; i < texts.size(); ++i)
-        out += (i ? ", " : "") + jsonString(texts[i]);
+        out += (i ? ", " : "") + json::quote(texts[i]);
     return out + "]";
 }
 
@@ -457,9 +429,9 @@ std::string inspectionJson(const ImageInspection& r)
             << "  \"settings\": {\n"
             << "    \"baudRate\": " << s.BaudRate << ",\n"
             << "    \"deviceId\": " << static_cast<unsigned>(s.DeviceId) << ",\n"
-            << "    \"ipAddress\": " << jsonString(dotted(s.IpAddress)) << ",\n"
-            << "    \"subnetMask\": " << jsonString(dotted(s.SubnetMask)) << ",\n"
-            << "    \"defaultGateway\": " << jsonString(dotted(s.DefaultGateway)) << ",\n"
+            << "    \"ipAddress\": " << json::quote(dotted(s.IpAddress)) << ",\n"
+            << "    \"subnetMask\": " << json::quote(dotted(s.SubnetMask)) << ",\n"
+            << "    \"defaultGateway\": " << json::quote(dotted(s.DefaultGateway)) << ",\n"
             << "    \"gatewayUsed\": " << (gatewayUnused(s) ? "false" : "true") << ",\n"
             << "    \"port\": " << s.Port1 << ",\n"
             << "    \"inputArraySize\": " << s.EthInputSize << ",\n"

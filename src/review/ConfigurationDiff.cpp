@@ -1,6 +1,6 @@
 #include "review/ConfigurationDiff.h"
 
-#include "review/JsonText.h"
+#include "common/JsonText.h"
 
 #include <algorithm>
 #include <future>

@@ -3,7 +3,7 @@
 #include "offsets/PlacementCsv.h"
 
 #include "AppInfo.h"
-#include "review/JsonText.h"
+#include "common/JsonText.h"
 #include "review/Sha256.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "review/JsonText.h"
+#include "common/JsonText.h"
 
 #include <cstdio>
 
