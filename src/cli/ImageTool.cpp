@@ -10,6 +10,8 @@
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
 
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -103,6 +105,83 @@ bool isHelp(std::string_view arg)
     return arg == "-h" || arg == "--help";
 }
 
+// One option a command takes: a flag, or one that takes a value
+// ("-o FILE", "--output FILE", "--output=FILE").
+struct OptionSpec {
+    const char* shortName; // nullptr when there is none
+    const char* longName;
+    const char* valueName; // nullptr for a flag; else what the value is, for the message
+};
+
+// A command's arguments read the one way every command reads them: options
+// and operands in any order, "--" ends the options, -h or --help asks for the
+// command's help. Reading stops at the first argument that is not right.
+struct CommandArguments {
+    bool help = false;
+    std::map<std::string, std::string, std::less<>> options; // by long name; a flag's value is empty
+    std::vector<std::string> operands;
+    std::optional<std::string> usageError;
+
+    bool has(std::string_view longName) const { return options.find(longName) != options.end(); }
+    std::optional<std::string> value(std::string_view longName) const
+    {
+        const auto found = options.find(longName);
+        return found == options.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+};
+
+CommandArguments readCommandArguments(const std::vector<std::string>& args, std::initializer_list<OptionSpec> specs)
+{
+    CommandArguments result;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            result.operands.push_back(arg);
+            continue;
+        }
+        if (isHelp(arg)) {
+            result.help = true;
+            return result;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const OptionSpec* matched = nullptr;
+        std::optional<std::string> inlineValue;
+        for (const OptionSpec& spec : specs) {
+            const std::string longForm = std::string("--") + spec.longName;
+            if ((spec.shortName && arg == spec.shortName) || arg == longForm) {
+                matched = &spec;
+            } else if (spec.valueName && arg.rfind(longForm + "=", 0) == 0) {
+                matched = &spec;
+                inlineValue = arg.substr(longForm.size() + 1);
+            }
+            if (matched)
+                break;
+        }
+        if (!matched) {
+            result.usageError = "unknown option " + arg;
+            return result;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (matched->valueName) {
+            if (i + 1 >= args.size()) {
+                result.usageError = "option " + arg + " needs " + matched->valueName;
+                return result;
+            }
+            value = args[++i];
+        }
+        result.options[matched->longName] = value;
+    }
+    return result;
+}
+
+constexpr OptionSpec kOutputOption { "-o", "output", "a file name" };
+
 // A project folder as given, without trailing separators (paths never end in one).
 std::string withoutTrailingSeparators(std::string path)
 {
@@ -128,33 +207,19 @@ ErrorText writeOutput(const std::string& path, std::string_view bytes)
 
 int compose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::optional<std::string> projectFolder;
-    std::optional<std::string> output;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && isHelp(arg)) {
-            out << kComposeHelp;
-            return kToolSuccess;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (arg == "-o" || arg == "--output")) {
-            if (i + 1 >= args.size())
-                return usageError(err, "option " + arg + " needs a file name", "compose");
-            output = args[++i];
-        } else if (!optionsEnded && arg.rfind("--output=", 0) == 0) {
-            output = arg.substr(9);
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError(err, "unknown option " + arg, "compose");
-        } else if (projectFolder) {
-            return usageError(err, "only one project folder may be given", "compose");
-        } else {
-            projectFolder = arg;
-        }
+    const CommandArguments command = readCommandArguments(args, { kOutputOption });
+    if (command.help) {
+        out << kComposeHelp;
+        return kToolSuccess;
     }
-    if (!projectFolder)
+    if (command.usageError)
+        return usageError(err, *command.usageError, "compose");
+    if (command.operands.size() > 1)
+        return usageError(err, "only one project folder may be given", "compose");
+    if (command.operands.empty())
         return usageError(err, "no project folder given", "compose");
+    const std::optional<std::string> projectFolder = command.operands.front();
+    const std::optional<std::string> output = command.value("output");
     if (output && output->empty())
         return usageError(err, "the output file name is empty", "compose");
 
@@ -183,29 +248,19 @@ int compose(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::optional<std::string> file;
-    bool json = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && isHelp(arg)) {
-            out << kInspectHelp;
-            return kToolSuccess;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError(err, "unknown option " + arg, "inspect");
-        } else if (file) {
-            return usageError(err, "only one image file may be given", "inspect");
-        } else {
-            file = arg;
-        }
+    const CommandArguments command = readCommandArguments(args, { { nullptr, "json", nullptr } });
+    if (command.help) {
+        out << kInspectHelp;
+        return kToolSuccess;
     }
-    if (!file)
+    if (command.usageError)
+        return usageError(err, *command.usageError, "inspect");
+    if (command.operands.size() > 1)
+        return usageError(err, "only one image file may be given", "inspect");
+    if (command.operands.empty())
         return usageError(err, "no image file given", "inspect");
+    const std::optional<std::string> file = command.operands.front();
+    const bool json = command.has("json");
 
     // The size first: a file of gigabytes is refused without reading it.
     std::size_t size = 0;
@@ -233,40 +288,20 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 
 int report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::optional<std::string> projectFolder;
-    std::optional<std::string> output;
-    std::string format = "html";
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && isHelp(arg)) {
-            out << kReportHelp;
-            return kToolSuccess;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && (arg == "-o" || arg == "--output" || arg == "--format")) {
-            if (i + 1 >= args.size())
-                return usageError(
-                    err, "option " + arg + (arg == "--format" ? " needs a format" : " needs a file name"), "report");
-            if (arg == "--format")
-                format = args[++i];
-            else
-                output = args[++i];
-        } else if (!optionsEnded && arg.rfind("--output=", 0) == 0) {
-            output = arg.substr(9);
-        } else if (!optionsEnded && arg.rfind("--format=", 0) == 0) {
-            format = arg.substr(9);
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError(err, "unknown option " + arg, "report");
-        } else if (projectFolder) {
-            return usageError(err, "only one project folder may be given", "report");
-        } else {
-            projectFolder = arg;
-        }
+    const CommandArguments command = readCommandArguments(args, { kOutputOption, { nullptr, "format", "a format" } });
+    if (command.help) {
+        out << kReportHelp;
+        return kToolSuccess;
     }
-    if (!projectFolder)
+    if (command.usageError)
+        return usageError(err, *command.usageError, "report");
+    if (command.operands.size() > 1)
+        return usageError(err, "only one project folder may be given", "report");
+    if (command.operands.empty())
         return usageError(err, "no project folder given", "report");
+    const std::optional<std::string> projectFolder = command.operands.front();
+    const std::optional<std::string> output = command.value("output");
+    const std::string format = command.value("format").value_or("html");
     if (format != "html" && format != "csv" && format != "json")
         return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
     if (output && output->empty())
@@ -294,25 +329,15 @@ int report(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    std::vector<std::string> sides;
-    bool json = false;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (!optionsEnded && isHelp(arg)) {
-            out << kDiffHelp;
-            return kToolSuccess;
-        }
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return usageError(err, "unknown option " + arg, "diff");
-        } else {
-            sides.push_back(arg);
-        }
+    const CommandArguments command = readCommandArguments(args, { { nullptr, "json", nullptr } });
+    if (command.help) {
+        out << kDiffHelp;
+        return kToolSuccess;
     }
+    if (command.usageError)
+        return usageError(err, *command.usageError, "diff");
+    const std::vector<std::string>& sides = command.operands;
+    const bool json = command.has("json");
     if (sides.size() != 2)
         return usageError(err, "two projects or images are needed, A and B", "diff");
 
