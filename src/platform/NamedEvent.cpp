@@ -35,13 +35,33 @@ bool sameFile(int fd, const std::string& path)
 // The watcher's whole life, in a forked child of a program that has threads:
 // only calls that are safe there. It waits for its holder to go (end of file
 // on the pipe), then removes the name when no other holder has it locked.
+// A process that ends closes its descriptors one by one, so the holder's
+// lock may outlive its end of the pipe by a moment: the lock is tried again
+// for a while before another holder is taken to have it.
 [[noreturn]] void watch(int holderAlive, const char* file)
 {
-    char ignored = 0;
-    while (::read(holderAlive, &ignored, 1) < 0 && errno == EINTR) { }
+    char done = 0;
+    ssize_t got = 0;
+    while ((got = ::read(holderAlive, &done, 1)) < 0 && errno == EINTR) { }
+    if (got > 0)
+        ::_exit(0); // the holder ended normally and saw to the name itself
     const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        ::unlink(file);
+    if (fd < 0)
+        ::_exit(0);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Only the name of the semaphore that was watched: a holder that
+            // came later may have made a new one under the same name.
+            struct stat locked { };
+            struct stat named { };
+            if (::fstat(fd, &locked) == 0 && ::stat(file, &named) == 0 && locked.st_dev == named.st_dev
+                && locked.st_ino == named.st_ino)
+                ::unlink(file);
+            ::_exit(0);
+        }
+        const timespec pause { 0, 5000000 }; // 5 ms
+        ::nanosleep(&pause, nullptr);
+    }
     ::_exit(0);
 }
 
@@ -57,13 +77,20 @@ NamedEvent::NamedEvent(std::string name)
 
 NamedEvent::~NamedEvent()
 {
+    // The last holder removes the name itself; while another holds it, it
+    // stays for them.
+    const std::string file = semaphoreFile(m_name);
+    if (m_holderLock >= 0 && ::flock(m_holderLock, LOCK_EX | LOCK_NB) == 0 && sameFile(m_holderLock, file))
+        ::unlink(file.c_str());
+    if (m_holderAlive >= 0) {
+        const char done = 1;
+        while (::write(m_holderAlive, &done, 1) < 0 && errno == EINTR) { }
+        ::close(m_holderAlive);
+    }
     if (m_semaphore != SEM_FAILED)
         ::sem_close(m_semaphore);
     if (m_holderLock >= 0)
         ::close(m_holderLock);
-    if (m_holderAlive >= 0)
-        ::close(m_holderAlive);
-    // The name is gone once the watcher has ended.
     if (m_watcher > 0) {
         while (::waitpid(m_watcher, nullptr, 0) < 0 && errno == EINTR) { }
     }

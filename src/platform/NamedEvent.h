@@ -12,9 +12,9 @@ namespace qs {
 //
 // Every holder keeps a shared lock on the semaphore's file, and the name is
 // removed when its last holder goes, so two waits that overlap share one
-// event and neither removes it under the other. The removal is done by a small
-// watcher process that ends with its holder: a holder that is killed cannot
-// remove the name itself, and the watcher then does it for it.
+// event and neither removes it under the other. A holder removes the name as
+// it ends; a holder that is killed cannot, so a small watcher process that
+// ends with its holder does it then.
 class NamedEvent {
 public:
     explicit NamedEvent(std::string name);
