@@ -33,35 +33,31 @@ apt_install() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
 }
 
-# install_missing_packages PACKAGE...: stops when they are missing and this
-# is not root, printing the line that installs them.
-install_missing_packages() {
-    local missing
+# install_packages required|optional PACKAGE...: installs what is missing when
+# this is root. Otherwise it prints the line that installs them, and stops
+# for required packages; for optional ones (only some checks need them) it
+# goes on and those checks are skipped.
+install_packages() {
+    local need="$1" missing
+    shift
     mapfile -t missing < <(missing_packages "$@")
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -eq 0 ]; then
         apt_install "${missing[@]}"
-    else
-        echo "Missing Debian packages. Install them with:" >&2
-        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
-        exit 1
+        return 0
     fi
-}
-
-# install_check_packages PACKAGE...: the same for packages that only some
-# checks need; without root those checks are skipped and the line to install
-# them is printed.
-install_check_packages() {
-    local missing
-    mapfile -t missing < <(missing_packages "$@")
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -eq 0 ]; then
-        apt_install "${missing[@]}"
+    if [ "$need" = required ]; then
+        echo "Missing Debian packages. Install them with:" >&2
     else
         echo "Some checks will be skipped; to run them install:" >&2
-        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
     fi
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+    [ "$need" = required ] || return 0
+    exit 1
 }
+
+install_missing_packages() { install_packages required "$@"; }
+install_check_packages() { install_packages optional "$@"; }
 
 # configure_and_build [CMAKE_ARGS...]; QS_WERROR=ON turns warnings into errors.
 configure_and_build() {

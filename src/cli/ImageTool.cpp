@@ -107,7 +107,7 @@ bool isHelp(std::string_view arg)
 
 // One option a command takes: a flag, or one that takes a value
 // ("-o FILE", "--output FILE", "--output=FILE").
-struct OptionSpec {
+struct CommandOption {
     const char* shortName; // nullptr when there is none
     const char* longName;
     const char* valueName; // nullptr for a flag; else what the value is, for the message
@@ -130,7 +130,7 @@ struct CommandArguments {
     }
 };
 
-CommandArguments readCommandArguments(const std::vector<std::string>& args, std::initializer_list<OptionSpec> specs)
+CommandArguments readCommandArguments(const std::vector<std::string>& args, std::initializer_list<CommandOption> known)
 {
     CommandArguments result;
     bool optionsEnded = false;
@@ -148,14 +148,14 @@ CommandArguments readCommandArguments(const std::vector<std::string>& args, std:
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* matched = nullptr;
+        const CommandOption* matched = nullptr;
         std::optional<std::string> inlineValue;
-        for (const OptionSpec& spec : specs) {
-            const std::string longForm = std::string("--") + spec.longName;
-            if ((spec.shortName && arg == spec.shortName) || arg == longForm) {
-                matched = &spec;
-            } else if (spec.valueName && arg.rfind(longForm + "=", 0) == 0) {
-                matched = &spec;
+        for (const CommandOption& candidate : known) {
+            const std::string longForm = std::string("--") + candidate.longName;
+            if ((candidate.shortName && arg == candidate.shortName) || arg == longForm) {
+                matched = &candidate;
+            } else if (candidate.valueName && arg.rfind(longForm + "=", 0) == 0) {
+                matched = &candidate;
                 inlineValue = arg.substr(longForm.size() + 1);
             }
             if (matched)
@@ -180,7 +180,7 @@ CommandArguments readCommandArguments(const std::vector<std::string>& args, std:
     return result;
 }
 
-constexpr OptionSpec kOutputOption { "-o", "output", "a file name" };
+constexpr CommandOption kOutputOption { "-o", "output", "a file name" };
 
 // A project folder as given, without trailing separators (paths never end in one).
 std::string withoutTrailingSeparators(std::string path)
