@@ -81,7 +81,7 @@ std::uint8_t low8(std::int32_t value)
 
 ImageComposer::ImageComposer() = default;
 
-ErrorText ImageComposer::composeImage(const std::string& projectFolder)
+ErrorText ImageComposer::composeImage(const std::string& projectFolder, const ParsedFileReader& alsoRead)
 {
     m_composed = false;
     m_composedFolder.clear();
@@ -89,11 +89,11 @@ ErrorText ImageComposer::composeImage(const std::string& projectFolder)
     if (!error) {
         resetSettings();
         clearTables();
-        error = readSlavesAndOffsets(projectFolder);
+        error = readSlavesAndOffsets(projectFolder, alsoRead);
     }
     if (!error) {
         storeTables();
-        error = readCommSettings(projectFolder);
+        error = readCommSettings(projectFolder, alsoRead);
     }
     m_document.reset();
     if (error) {
@@ -143,7 +143,7 @@ void ImageComposer::clearTables()
     m_outputMap.fill(MapEntry { kUnusedMapField, kUnusedMapField });
 }
 
-ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
+ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, const ParsedFileReader& alsoRead)
 {
     m_slaveCount = 0;
     m_inputSum = 0;
@@ -158,6 +158,8 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     if (present) {
         if (ErrorText error = readSlaveList(slavesPath))
             return error;
+        if (alsoRead)
+            alsoRead(ProjectFile::DNet, slavesPath, xml::rootElement(m_document));
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
     if (ErrorText error = probeOptionalFile(offsetsPath, present))
@@ -165,6 +167,8 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder)
     if (present) {
         if (ErrorText error = readOffsetMap(offsetsPath))
             return error;
+        if (alsoRead)
+            alsoRead(ProjectFile::DefOffset, offsetsPath, xml::rootElement(m_document));
     }
     m_settings.SlaveCount = m_slaveCount;
     m_settings.InputEntryCount = m_inputEntryCount;
@@ -291,7 +295,7 @@ void ImageComposer::storeTables()
     }
 }
 
-ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
+ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, const ParsedFileReader& alsoRead)
 {
     m_settings.Reserved58 = 0;
     m_settings.Fixed96 = kFixedValue96;
@@ -348,6 +352,8 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder)
         s.BaudRate = 500000;
         break;
     }
+    if (alsoRead)
+        alsoRead(ProjectFile::ParGen, path, root);
     return std::nullopt;
 }
 

@@ -7,9 +7,17 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qs {
+
+enum class ProjectFile { ParGen, DNet, DefOffset };
+
+// Called with each project file the composer has read, while its parse
+// still stands: a caller that wants more from a file than the image holds
+// (the mnemonics, say) reads it there instead of parsing the file again.
+using ParsedFileReader = std::function<void(ProjectFile file, const std::string& path, const pugi::xml_node& root)>;
 
 // Composes the configuration image from a project's three files as they
 // stand on disk and saves it as bin/bank.bin. One composer lives for the
@@ -28,7 +36,10 @@ public:
     // error names the file and what is wrong; the image is then discarded and
     // cannot be saved until a later composition succeeds. An empty project
     // folder is refused: its paths would point at the file system's root.
-    ErrorText composeImage(const std::string& projectFolder);
+    // `alsoRead`, when given, gets each file the composition read in full, in
+    // reading order: DNET_Net.xml, DefOffset.xml, pargen.xml; what it read
+    // is void when the composition then fails on a later file.
+    ErrorText composeImage(const std::string& projectFolder, const ParsedFileReader& alsoRead = {});
 
     // Writes the composed image to projectFolder/bin/bank.bin, creating the bin
     // folder when missing and replacing the file atomically. Refused when no
@@ -49,9 +60,9 @@ public:
 private:
     void resetSettings();
     void clearTables();
-    ErrorText readSlavesAndOffsets(const std::string& projectFolder);
+    ErrorText readSlavesAndOffsets(const std::string& projectFolder, const ParsedFileReader& alsoRead);
     void storeTables();
-    ErrorText readCommSettings(const std::string& projectFolder);
+    ErrorText readCommSettings(const std::string& projectFolder, const ParsedFileReader& alsoRead);
     void storeSettings();
 
     ErrorText readSlaveList(const std::string& path);

@@ -130,15 +130,23 @@ bool SlaveOffsets::operator==(const SlaveOffsets& other) const
 
 SlavesLoad loadSlaves(const std::string& projectFolder)
 {
-    SlavesLoad result;
     const std::string path = dnetFilePath(projectFolder);
     pugi::xml_document doc;
-    if (!xml::loadExistingFile(path, doc, result.error))
+    ErrorText error;
+    if (!xml::loadExistingFile(path, doc, error)) {
+        SlavesLoad result;
+        result.error = std::move(error);
         return result;
+    }
+    return readSlaves(xml::rootElement(doc), path);
+}
 
+SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path)
+{
+    SlavesLoad result;
     // The same rows as the DeviceNet Network dialog and the image, so that a
     // slave's stored offsets are the ones shown and composed for it.
-    SlaveRows read = readSlaveRows(xml::rootElement(doc), MnemonicAttribute::Optional);
+    SlaveRows read = readSlaveRows(root, MnemonicAttribute::Optional);
     std::size_t rowNumber = 0;
     for (SlaveRow& row : read.rows) {
         ++rowNumber;
@@ -183,10 +191,14 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map)
     ErrorText error;
     if (!xml::loadExistingFile(path, doc, error))
         return error;
+    return readOffsets(xml::rootElement(doc), path, map);
+}
 
+ErrorText readOffsets(const pugi::xml_node& root, const std::string& path, OffsetMap& map)
+{
     ProblemReport problems(path);
     // Nodes beyond the slave list belong to slaves removed since the save.
-    forEachElement(xml::rootElement(doc), map.size(), [&](std::size_t index, const pugi::xml_node& node) {
+    forEachElement(root, map.size(), [&](std::size_t index, const pugi::xml_node& node) {
         for (const auto& direction : kDirections)
             readDirection(node, index + 1, direction, map[index], problems);
         return true;

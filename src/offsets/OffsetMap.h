@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "dnet/SlaveList.h"
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -49,12 +51,18 @@ struct SlavesLoad {
 // slaves after the bad row, so a caller must not save it.
 SlavesLoad loadSlaves(const std::string& projectFolder);
 
+// loadSlaves on a slave list already parsed from `path` (named in messages).
+SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path);
+
 // Fills offsets and mnemonics from DefOffset.xml at `path`, by position.
 // Never adds or removes records or entries, never changes an ID or a count.
 // A missing file leaves everything "None" without an error. A damaged node or
 // row costs only what it lacks: the rest is read, and the first such problem
 // is returned.
 ErrorText loadOffsets(const std::string& path, OffsetMap& map);
+
+// loadOffsets on an offset map already parsed from `path`.
+ErrorText readOffsets(const pugi::xml_node& root, const std::string& path, OffsetMap& map);
 
 // The first offset or mnemonic holding a character a project file cannot
 // store, named by byte and slave: the message, or nothing.

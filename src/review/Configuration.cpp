@@ -10,7 +10,6 @@
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
-#include <future>
 #include <memory>
 
 namespace qs {
@@ -88,19 +87,12 @@ std::vector<std::int32_t> imagePositions(const std::vector<std::string>& offsets
     return positions;
 }
 
+// The slave list and offset map as their own readers see them, read from the
+// composer's parse of each file.
 struct OffsetMapRead {
     SlavesLoad slaves;
     ErrorText offsetsError;
 };
-
-OffsetMapRead readOffsetMap(const std::string& folder)
-{
-    OffsetMapRead read;
-    read.slaves = loadSlaves(folder);
-    if (!read.slaves.error)
-        read.offsetsError = loadOffsets(defOffsetFilePath(folder), read.slaves.map);
-    return read;
-}
 
 // Takes offsets and mnemonics from the offset map reader when it read the
 // same slaves as the composer; otherwise the image's placements stand.
@@ -174,15 +166,28 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         return result;
     }
 
-    // Both parse the offset map, the largest file: side by side they take
-    // the time of one.
-    std::future<OffsetMapRead> offsetMap;
-    if (mnemonics == Mnemonics::Read)
-        offsetMap = std::async(std::launch::async, readOffsetMap, folder);
+    OffsetMapRead offsetMap;
+    c.hasSettingsFile = false;
+    const ParsedFileReader alsoRead = [&](ProjectFile file, const std::string& path, const pugi::xml_node& root) {
+        switch (file) {
+        case ProjectFile::DNet:
+            if (mnemonics == Mnemonics::Read)
+                offsetMap.slaves = readSlaves(root, path);
+            break;
+        case ProjectFile::DefOffset:
+            if (mnemonics == Mnemonics::Read && !offsetMap.slaves.error)
+                offsetMap.offsetsError = readOffsets(root, path, offsetMap.slaves.map);
+            break;
+        case ProjectFile::ParGen:
+            c.hasSettingsFile = true;
+            c.port = commSettingsFrom(root).Eth_PORT;
+            break;
+        }
+    };
 
     // The composer's tables are large enough to keep off the stack.
     auto composer = std::make_unique<ImageComposer>();
-    if (ErrorText error = composer->composeImage(folder)) {
+    if (ErrorText error = composer->composeImage(folder, alsoRead)) {
         result.error = std::move(error);
         return result;
     }
@@ -196,13 +201,8 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         composer->outputMap().begin(), composer->outputMap().begin() + c.settings.OutputEntryCount);
     placeEntries(inputs, IoDirection::Input, c.slaves);
     placeEntries(outputs, IoDirection::Output, c.slaves);
-    if (offsetMap.valid())
-        takeOffsetMap(offsetMap.get(), c);
-
-    const std::string settingsPath = parGenFilePath(folder);
-    c.hasSettingsFile = fileExists(settingsPath);
-    if (c.hasSettingsFile)
-        c.port = loadCommSettings(settingsPath).settings.Eth_PORT;
+    if (mnemonics == Mnemonics::Read)
+        takeOffsetMap(std::move(offsetMap), c);
     return result;
 }
 

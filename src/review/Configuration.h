@@ -84,13 +84,14 @@ struct ConfigurationLoad {
 // Whether a project's slave list and offset map are read besides composing
 // its image: for the mnemonics, and for placements that do not depend on how
 // an image tells two slaves of one node ID apart. Comparing a project with an
-// image needs neither, and skipping them halves the work.
+// image needs neither, and skips their reading.
 enum class Mnemonics { Read, Skip };
 
 // Composes the project's image as `compose` does and, with Mnemonics::Read,
-// reads the slave list and offset map beside it (on a second thread: they
-// parse the same files again). An error from the composer ends it, with the
-// composer's message; nothing is written.
+// reads the slave list and offset map with their own readers from the
+// composer's parse of each file, so each file is parsed once and both read
+// the same bytes. An error from the composer ends it, with the composer's
+// message; nothing is written.
 ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
 
 // Reads an image file. Only a file that is not 8192 bytes long (or cannot be

@@ -124,12 +124,15 @@ CommSettingsLoad loadCommSettings(const std::string& path)
 {
     CommSettingsLoad result;
     pugi::xml_document doc;
-    if (!xml::loadExistingFile(path, doc, result.error))
-        return result;
+    if (xml::loadExistingFile(path, doc, result.error))
+        result.settings = commSettingsFrom(xml::rootElement(doc));
+    return result;
+}
 
+CommSettings commSettingsFrom(const pugi::xml_node& root)
+{
     // Each element on its own: a damaged one costs only its own field.
-    const pugi::xml_node root = xml::rootElement(doc);
-    CommSettings& settings = result.settings;
+    CommSettings settings;
     for (const auto& element : kAddressElements) {
         if (auto text = elementText(root, element.name))
             settings.*element.field = std::move(*text);
@@ -143,7 +146,7 @@ CommSettingsLoad loadCommSettings(const std::string& path)
         settings.Eth_EN_GAT = *text == "1";
     if (auto text = elementText(root, pargen::kBaudRate))
         settings.DNET_BAUD = baudIndexFromText(*text);
-    return result;
+    return settings;
 }
 
 ErrorText checkCommSettingsText(const CommSettings& settings)

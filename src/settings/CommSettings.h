@@ -2,6 +2,8 @@
 
 #include "common/Error.h"
 
+#include <pugixml.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -45,6 +47,9 @@ struct CommSettingsLoad {
 // element that is missing or holds more than one text falls back to its own
 // default, the others still load.
 CommSettingsLoad loadCommSettings(const std::string& path);
+
+// loadCommSettings on the root of a pargen.xml already parsed.
+CommSettings commSettingsFrom(const pugi::xml_node& root);
 
 // Replaces the file with the 18 elements of `settings`, nothing else.
 // Refused, writing nothing, when checkCommSettingsText fails.

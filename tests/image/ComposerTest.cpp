@@ -398,6 +398,42 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
     EXPECT_EQ(slavesLoad.map[1].OffsetIN, (std::vector<std::string> { "9" }));
 }
 
+// Callers that read more from the files than the image holds (the report's
+// mnemonics) get the composer's own parse of each file it read, in reading
+// order, and nothing for a file that is missing.
+TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
+{
+    const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string offsets
+        = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>"
+          "</Define_Offset>";
+    const std::string settings = "<Par_Gen><Eth_PORT>1</Eth_PORT></Par_Gen>";
+    const struct {
+        ProjectFiles files;
+        std::vector<std::string> seen; // "path:root element"
+    } cases[] = {
+        { {}, {} },
+        { { settings, std::nullopt, std::nullopt }, { "pargen.xml:Par_Gen" } },
+        { { settings, slaves, offsets },
+            { "DNET_Net.xml:DNET_Net", "DefOffset.xml:Define_Offset", "pargen.xml:Par_Gen" } },
+        { { std::nullopt, slaves, std::nullopt }, { "DNET_Net.xml:DNET_Net" } },
+    };
+    for (const auto& c : cases) {
+        TempFolder project;
+        writeProject(project.path(), c.files);
+        std::vector<std::string> seen;
+        const ParsedFileReader reader = [&](ProjectFile file, const std::string& path, const pugi::xml_node& root) {
+            const char* expected = file == ProjectFile::ParGen ? "pargen.xml"
+                : file == ProjectFile::DNet                    ? "DNET_Net.xml"
+                                                               : "DefOffset.xml";
+            EXPECT_EQ(path, project / expected);
+            seen.push_back(std::string(expected) + ":" + root.name());
+        };
+        EXPECT_FALSE(m_composer.composeImage(project.path(), reader));
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
 // Errors end the composition, and no file is written ---------------------------
 
 struct ErrorCase {
