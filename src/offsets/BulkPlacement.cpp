@@ -7,11 +7,6 @@
 namespace qs {
 namespace {
 
-const char* arrayName(ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? "input" : "output";
-}
-
 const char* gridName(ByteDirection direction)
 {
     return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
@@ -198,7 +193,7 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
     if (listed.empty())
         return std::nullopt;
     const std::int32_t positions = placeablePositions(direction, sizes);
-    const std::string array = std::string("the EtherNet/IP ") + arrayName(direction) + " array";
+    const std::string array = std::string("the EtherNet/IP ") + directionName(direction) + " array";
     if (positions == 0)
         return "No byte was placed: " + array + " has no positions.";
     if (start < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "offsets/ByteDirection.h"
 #include "offsets/OffsetMap.h"
 
 #include <cstddef>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace qs {
-
-// The two EtherNet/IP arrays a slave byte can be placed in: an input byte
-// goes to the input array, an output byte to the output array.
-enum class ByteDirection { Input, Output };
-
-inline constexpr ByteDirection kByteDirections[] = { ByteDirection::Input, ByteDirection::Output };
 
 // One byte of one slave in one direction: the record's index in the map and
 // the byte number.

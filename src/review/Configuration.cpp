@@ -48,14 +48,14 @@ ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
 // still ahead of it is the one. Only two slaves sharing a node ID, or a slave
 // of more than 1024 bytes, can make an image itself ambiguous; a project is
 // read from its offset map and never needs this guess.
-void placeEntries(const std::vector<MapEntry>& entries, IoDirection direction, std::vector<ConfiguredSlave>& slaves)
+void placeEntries(const std::vector<MapEntry>& entries, ByteDirection direction, std::vector<ConfiguredSlave>& slaves)
 {
     std::size_t slave = 0;
     std::uint32_t nextByte = 0;
     for (const MapEntry& entry : entries) {
         for (; slave < slaves.size(); ++slave, nextByte = 0) {
             ConfiguredSlave& s = slaves[slave];
-            auto& positions = direction == IoDirection::Input ? s.inputPositions : s.outputPositions;
+            auto& positions = direction == ByteDirection::Input ? s.inputPositions : s.outputPositions;
             const std::uint32_t byte = (entry.ByteRef + 0x10000u - byteRef(s.nodeId, 0)) & 0xFFFFu;
             if (byte >= nextByte && byte < positions.size()) {
                 positions[byte] = entry.EtherNetIpOffset;
@@ -131,12 +131,7 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
 
 } // namespace
 
-const char* directionName(IoDirection direction)
-{
-    return direction == IoDirection::Input ? "input" : "output";
-}
-
-const std::string& ConfiguredSlave::byteMnemonic(IoDirection direction, std::size_t byte) const
+const std::string& ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
 {
     static const std::string none;
     const auto& mnemonics = byteMnemonics(direction);
@@ -199,8 +194,8 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         composer->inputMap().begin(), composer->inputMap().begin() + c.settings.InputEntryCount);
     const std::vector<MapEntry> outputs(
         composer->outputMap().begin(), composer->outputMap().begin() + c.settings.OutputEntryCount);
-    placeEntries(inputs, IoDirection::Input, c.slaves);
-    placeEntries(outputs, IoDirection::Output, c.slaves);
+    placeEntries(inputs, ByteDirection::Input, c.slaves);
+    placeEntries(outputs, ByteDirection::Output, c.slaves);
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
     return result;
@@ -229,8 +224,8 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     c.settings = inspection.settings;
     for (std::size_t i = 0; i < inspection.slaves.size(); ++i)
         c.slaves.push_back(slaveFromRecord(inspection.slaves[i], i + 1));
-    placeEntries(inspection.inputEntries, IoDirection::Input, c.slaves);
-    placeEntries(inspection.outputEntries, IoDirection::Output, c.slaves);
+    placeEntries(inspection.inputEntries, ByteDirection::Input, c.slaves);
+    placeEntries(inspection.outputEntries, ByteDirection::Output, c.slaves);
     c.imageErrors = inspection.errors;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "image/ConfigImage.h"
+#include "offsets/ByteDirection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +13,6 @@ namespace qs {
 
 // A byte's position in its EtherNet/IP array, or this when it is not passed.
 inline constexpr std::int32_t kNotPlaced = -1;
-
-enum class IoDirection { Input, Output };
-
-// "input" or "output".
-const char* directionName(IoDirection direction);
 
 // One DeviceNet slave as the gateway gets it: its slave record and where each
 // of its bytes lies in the EtherNet/IP arrays.
@@ -35,16 +31,16 @@ struct ConfiguredSlave {
     std::vector<std::string> inputMnemonics;
     std::vector<std::string> outputMnemonics;
 
-    const std::vector<std::int32_t>& positions(IoDirection direction) const
+    const std::vector<std::int32_t>& positions(ByteDirection direction) const
     {
-        return direction == IoDirection::Input ? inputPositions : outputPositions;
+        return direction == ByteDirection::Input ? inputPositions : outputPositions;
     }
-    const std::vector<std::string>& byteMnemonics(IoDirection direction) const
+    const std::vector<std::string>& byteMnemonics(ByteDirection direction) const
     {
-        return direction == IoDirection::Input ? inputMnemonics : outputMnemonics;
+        return direction == ByteDirection::Input ? inputMnemonics : outputMnemonics;
     }
     // The byte's mnemonic, or the empty text when unknown.
-    const std::string& byteMnemonic(IoDirection direction, std::size_t byte) const;
+    const std::string& byteMnemonic(ByteDirection direction, std::size_t byte) const;
 };
 
 // One configuration of the gateway, in the field's terms, read either from a

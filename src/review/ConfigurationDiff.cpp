@@ -12,7 +12,6 @@ namespace {
 
 using Change = ConfigurationChange;
 
-constexpr IoDirection kDirections[] = { IoDirection::Input, IoDirection::Output };
 constexpr const char* kArrow = " \xE2\x86\x92 "; // " → "
 
 bool bothProjects(const Configuration& a, const Configuration& b)
@@ -180,7 +179,7 @@ private:
             change.text += ": the slaves after it move up a row, and the offset map, matched by row, does not "
                            "move with them";
         m_changes.push_back(std::move(change));
-        for (const IoDirection d : kDirections) {
+        for (const ByteDirection d : kByteDirections) {
             const auto& positions = s.positions(d);
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 if (positions[x] != kNotPlaced)
@@ -199,7 +198,7 @@ private:
             change.text += ": the slaves after it move down a row, and the offset map, matched by row, does not "
                            "move with them";
         m_changes.push_back(std::move(change));
-        for (const IoDirection d : kDirections) {
+        for (const ByteDirection d : kByteDirections) {
             const auto& positions = s.positions(d);
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 if (positions[x] != kNotPlaced)
@@ -209,7 +208,7 @@ private:
         }
     }
 
-    Change byteChange(const ConfiguredSlave* a, const ConfiguredSlave* b, IoDirection direction, std::size_t byte,
+    Change byteChange(const ConfiguredSlave* a, const ConfiguredSlave* b, ByteDirection direction, std::size_t byte,
         std::int32_t from, std::int32_t to, const std::string& what) const
     {
         Change change = slaveChange("position", a, b);
@@ -237,7 +236,7 @@ private:
             return false;
         const ConfiguredSlave& before = m_a.slaves[index];
         bool anyPlaced = false;
-        for (const IoDirection d : kDirections) {
+        for (const ByteDirection d : kByteDirections) {
             const auto& pa = before.positions(d);
             const auto& pb = slaveB.positions(d);
             for (std::size_t x = 0; x < std::min(pa.size(), pb.size()); ++x) {
@@ -275,7 +274,7 @@ private:
             field("mnemonic", "mnemonic", quotedText(sa.mnemonic), quotedText(sb.mnemonic));
 
         std::vector<Change> bytes;
-        for (const IoDirection d : kDirections) {
+        for (const ByteDirection d : kByteDirections) {
             const auto& pa = sa.positions(d);
             const auto& pb = sb.positions(d);
             for (std::size_t x = 0; x < std::max(pa.size(), pb.size()); ++x) {

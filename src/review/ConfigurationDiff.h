@@ -30,7 +30,7 @@ struct ConfigurationChange {
     int slaveId = -1;
     std::size_t rowA = 0;
     std::size_t rowB = 0;
-    IoDirection direction = IoDirection::Input;
+    ByteDirection direction = ByteDirection::Input;
     std::int32_t byte = -1;
     std::int32_t positionA = kNotPlaced;
     std::int32_t positionB = kNotPlaced;

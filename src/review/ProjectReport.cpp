@@ -14,11 +14,9 @@
 namespace qs {
 namespace {
 
-constexpr IoDirection kDirections[] = { IoDirection::Input, IoDirection::Output };
-
-std::uint32_t arraySize(const Configuration& c, IoDirection direction)
+std::uint32_t arraySize(const Configuration& c, ByteDirection direction)
 {
-    return direction == IoDirection::Input ? c.settings.EthInputSize : c.settings.EthOutputSize;
+    return direction == ByteDirection::Input ? c.settings.EthInputSize : c.settings.EthOutputSize;
 }
 
 std::string capitalised(std::string text)
@@ -33,7 +31,7 @@ std::string slaveLabel(const ConfiguredSlave& slave)
     return "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + ")";
 }
 
-std::string byteLabel(const Configuration& c, IoDirection direction, const ReportedPlacement& placed)
+std::string byteLabel(const Configuration& c, ByteDirection direction, const ReportedPlacement& placed)
 {
     return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
 }
@@ -146,7 +144,7 @@ public:
               << " from pargen.xml, DNET_Net.xml and DefOffset.xml as they stand on disk.</p>\n";
         settings();
         slaves();
-        for (const IoDirection direction : kDirections)
+        for (const ByteDirection direction : kByteDirections)
             map(direction);
         picture();
         problems();
@@ -199,7 +197,7 @@ private:
         m_out << "</tbody>\n</table>\n</section>\n";
     }
 
-    void map(IoDirection direction)
+    void map(ByteDirection direction)
     {
         const std::string name = directionName(direction);
         const std::uint32_t size = arraySize(m_c, direction);
@@ -219,7 +217,7 @@ private:
                 || (i + 1 < placed.size() && placed[i + 1].position == p.position);
             std::string note;
             if (shared)
-                note = direction == IoDirection::Output ? "collision" : "overlap";
+                note = direction == ByteDirection::Output ? "collision" : "overlap";
             if (static_cast<std::uint32_t>(p.position) >= size)
                 note += std::string(note.empty() ? "" : ", ") + "beyond the array";
             m_out << "<tr" << (note.empty() ? "" : " class=\"problem\"") << "><td class=\"number\">" << p.position
@@ -235,12 +233,12 @@ private:
         m_out << "<section id=\"picture\">\n<h2>EtherNet/IP arrays</h2>\n<p>One cell per position, numbered from 0 "
                  "at the left of each line; a cell shows the row of the slave whose byte lies there, in that slave's "
                  "colour. A red frame and &#215; mark a position that two or more bytes share.</p>\n";
-        for (const IoDirection direction : kDirections)
+        for (const ByteDirection direction : kByteDirections)
             arrayPicture(direction);
         m_out << "</section>\n";
     }
 
-    void arrayPicture(IoDirection direction)
+    void arrayPicture(ByteDirection direction)
     {
         constexpr std::size_t columns = 20;
         constexpr int cell = 24;
@@ -327,7 +325,7 @@ private:
 
 // ---- json -------------------------------------------------------------------
 
-std::string jsonPlaced(const Configuration& c, IoDirection direction)
+std::string jsonPlaced(const Configuration& c, ByteDirection direction)
 {
     const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
     std::string out = "[";
@@ -394,7 +392,7 @@ std::string hslColour(double hue, double saturation, double lightness)
 
 } // namespace
 
-std::vector<ReportedPlacement> reportedPlacements(const Configuration& c, IoDirection direction)
+std::vector<ReportedPlacement> reportedPlacements(const Configuration& c, ByteDirection direction)
 {
     std::vector<ReportedPlacement> placed;
     for (std::size_t s = 0; s < c.slaves.size(); ++s) {
@@ -446,9 +444,9 @@ std::vector<Problem> findProblems(const Configuration& c)
             "The project has no pargen.xml: the image holds address 0.0.0.0, no DeviceNet baud rate and "
             "EtherNet/IP arrays of 0 bytes.");
 
-    for (const IoDirection direction : kDirections) {
+    for (const ByteDirection direction : kByteDirections) {
         const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
-        const bool output = direction == IoDirection::Output;
+        const bool output = direction == ByteDirection::Output;
         for (std::size_t i = 0; i < placed.size();) {
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].position == placed[i].position)
@@ -481,7 +479,7 @@ std::vector<Problem> findProblems(const Configuration& c)
     }
 
     for (const ConfiguredSlave& slave : c.slaves) {
-        for (const IoDirection direction : kDirections) {
+        for (const ByteDirection direction : kByteDirections) {
             const std::vector<std::int32_t>& positions = slave.positions(direction);
             std::vector<std::size_t> unplaced;
             for (std::size_t b = 0; b < positions.size(); ++b) {
@@ -538,8 +536,8 @@ std::string reportJson(const Configuration& c)
             << ", \"outputBytes\": " << slave.outputSize << ", \"inputStart\": " << slave.inputStart
             << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << slaveColour(i) << "\"}";
     }
-    out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, IoDirection::Input)
-        << ",\n  \"outputMap\": " << jsonPlaced(c, IoDirection::Output)
+    out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
+        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output)
         << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"image\": {\"size\": " << c.image.size()
         << ", \"sha256\": \"" << sha256Hex(imageBytes(c)) << "\", \"checksum\": " << storedChecksum(c.image.data())
         << "}\n}\n";
@@ -549,11 +547,11 @@ std::string reportJson(const Configuration& c)
 std::string ioMapCsv(const Configuration& c)
 {
     std::vector<PlacementCsvLine> lines;
-    for (const IoDirection direction : kDirections) {
+    for (const ByteDirection direction : kByteDirections) {
         for (const ReportedPlacement& p : reportedPlacements(c, direction)) {
             const ConfiguredSlave& s = c.slaves[p.slave];
             PlacementCsvLine line;
-            line.output = direction == IoDirection::Output;
+            line.output = direction == ByteDirection::Output;
             line.position = p.position;
             line.slaveId = s.nodeId;
             line.slaveMnemonic = s.mnemonic;

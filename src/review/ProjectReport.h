@@ -21,7 +21,7 @@ struct ReportedPlacement {
 };
 
 // The placed bytes of one direction, by position, then slave row, then byte.
-std::vector<ReportedPlacement> reportedPlacements(const Configuration& configuration, IoDirection direction);
+std::vector<ReportedPlacement> reportedPlacements(const Configuration& configuration, ByteDirection direction);
 
 // What a reviewer should look at before the image goes to the gateway.
 struct Problem {
@@ -36,7 +36,7 @@ struct Problem {
     Kind kind = Kind::File;
     std::string text;
     bool hasDirection = false;
-    IoDirection direction = IoDirection::Input;
+    ByteDirection direction = ByteDirection::Input;
     std::int32_t position = kNotPlaced; // for collisions, overlaps and positions beyond the array
     std::size_t slaveRow = 0; // for positions beyond the array and unplaced bytes
 };

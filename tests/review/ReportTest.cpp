@@ -65,7 +65,7 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     EXPECT_EQ(c.slaves[1].inputPositions, (std::vector<std::int32_t> { 0, 9 }));
     EXPECT_EQ(c.slaves[1].outputPositions, (std::vector<std::int32_t> { 1, 3 }));
     EXPECT_EQ(c.slaves[1].inputStart, 3);
-    EXPECT_EQ(c.slaves[0].byteMnemonic(IoDirection::Input, 2), "count, low");
+    EXPECT_EQ(c.slaves[0].byteMnemonic(ByteDirection::Input, 2), "count, low");
 
     // The image alone places the same bytes, without the mnemonics.
     TempFolder scratch;

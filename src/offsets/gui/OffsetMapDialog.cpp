@@ -281,10 +281,9 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
     const std::vector<std::size_t> bytes = selectedBytes(direction);
     if (m_currentSlave < 0 || bytes.empty())
         return;
-    const QString prompt
-        = QStringLiteral("First position in the EtherNet/IP %1 array for the %2 selected bytes:")
-              .arg(direction == ByteDirection::Input ? QStringLiteral("input") : QStringLiteral("output"))
-              .arg(bytes.size());
+    const QString prompt = QStringLiteral("First position in the EtherNet/IP %1 array for the %2 selected bytes:")
+                               .arg(QLatin1String(directionName(direction)))
+                               .arg(bytes.size());
     const std::int32_t highest = placeablePositions(direction, m_project.sizes) - 1;
     const std::optional<int> start = m_askStart(this, prompt, offeredStart(direction, bytes.size()), highest);
     if (!start)

@@ -38,14 +38,14 @@ QColor slaveColour(int id)
     return QColor::fromHsv(hue, 110, 245);
 }
 
-QString directionName(ByteDirection direction)
+QString gridTitle(ByteDirection direction)
 {
     return direction == ByteDirection::Input ? QStringLiteral("Byte IN") : QStringLiteral("Byte OUT");
 }
 
 QString arrayName(ByteDirection direction)
 {
-    return direction == ByteDirection::Input ? QStringLiteral("input") : QStringLiteral("output");
+    return QLatin1String(directionName(direction));
 }
 
 } // namespace
@@ -206,7 +206,7 @@ QString OffsetMapView::byteName(ByteDirection direction, const ByteRef& ref) con
 
 QString OffsetMapView::cellToolTip(ByteDirection direction, int position) const
 {
-    QString text = QStringLiteral("%1, position %2").arg(directionName(direction)).arg(position);
+    QString text = QStringLiteral("%1, position %2").arg(gridTitle(direction)).arg(position);
     if (position >= arraySize(direction)) {
         text += QStringLiteral(": beyond the %1 array of %2 positions")
                     .arg(arrayName(direction))
@@ -236,7 +236,7 @@ QString OffsetMapView::title(ByteDirection direction) const
         shared += count > 1 ? 1 : 0;
     }
     QString text = QStringLiteral("%1: %2 array of %3 positions, %4 used")
-                       .arg(directionName(direction), arrayName(direction))
+                       .arg(gridTitle(direction), arrayName(direction))
                        .arg(std::max(size, 0))
                        .arg(used);
     if (shared > 0) {
