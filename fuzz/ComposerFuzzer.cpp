@@ -1,11 +1,11 @@
 // The composer on a project of three fuzzed files (pargen.xml, DNET_Net.xml
 // and DefOffset.xml, cut at NULs): it never crashes, and every image it
-// composes passes the inspector, which refuses anything the composer never
+// composes passes the image check, which refuses anything the composer never
 // writes.
 #include "FuzzSupport.h"
 
+#include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
-#include "image/ImageInspection.h"
 
 #include <memory>
 
@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (composer->composeImage(folder))
         return 0;
     const qs::ConfigImage& image = composer->image();
-    const qs::ImageInspection inspection
-        = qs::inspectImage(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
-    if (!inspection.sound())
-        std::fprintf(stderr, "%s\n", inspection.errors.front().c_str());
-    qs::fuzz::require(inspection.sound(), "a composed image is sound");
+    const qs::ImageCheck checked
+        = qs::checkImage(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+    if (!checked.sound())
+        std::fprintf(stderr, "%s\n", checked.errors.front().c_str());
+    qs::fuzz::require(checked.sound(), "a composed image is sound");
     return 0;
 }

@@ -4,8 +4,8 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
-#include "image/ImageInspection.h"
 #include "review/Configuration.h"
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
@@ -272,14 +272,14 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
-    const ImageInspection inspection = size == kImageSize ? inspectImage(content) : inspectImageSize(size);
+    const ImageCheck checked = size == kImageSize ? checkImage(content) : checkImageSize(size);
     if (json) {
-        out << inspectionJson(inspection);
+        out << imageCheckJson(checked);
     } else {
-        out << "File: " << *file << '\n' << inspectionText(inspection);
+        out << "File: " << *file << '\n' << imageCheckText(checked);
     }
-    if (!inspection.sound()) {
-        err << kProgram << ": \"" << *file << "\" is not a sound configuration image: " << inspection.errors.front()
+    if (!checked.sound()) {
+        err << kProgram << ": \"" << *file << "\" is not a sound configuration image: " << checked.errors.front()
             << '\n';
         return kToolFailure;
     }

@@ -5,8 +5,8 @@
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
+#include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
-#include "image/ImageInspection.h"
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
@@ -64,7 +64,7 @@ void placeEntries(const std::vector<MapEntry>& entries, ByteDirection direction,
             }
         }
         if (slave == slaves.size())
-            return; // the inspection reports the entry that fits no slave
+            return; // the image check reports the entry that fits no slave
     }
 }
 
@@ -215,18 +215,18 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
         result.error = std::move(error);
         return result;
     }
-    const ImageInspection inspection = inspectImage(content);
-    if (!inspection.decoded) {
-        result.error = quoted(path) + " is not a configuration image: " + inspection.errors.front();
+    const ImageCheck checked = checkImage(content);
+    if (!checked.decoded) {
+        result.error = quoted(path) + " is not a configuration image: " + checked.errors.front();
         return result;
     }
     std::copy(content.begin(), content.end(), c.image.begin());
-    c.settings = inspection.settings;
-    for (std::size_t i = 0; i < inspection.slaves.size(); ++i)
-        c.slaves.push_back(slaveFromRecord(inspection.slaves[i], i + 1));
-    placeEntries(inspection.inputEntries, ByteDirection::Input, c.slaves);
-    placeEntries(inspection.outputEntries, ByteDirection::Output, c.slaves);
-    c.imageErrors = inspection.errors;
+    c.settings = checked.settings;
+    for (std::size_t i = 0; i < checked.slaves.size(); ++i)
+        c.slaves.push_back(slaveFromRecord(checked.slaves[i], i + 1));
+    placeEntries(checked.inputEntries, ByteDirection::Input, c.slaves);
+    placeEntries(checked.outputEntries, ByteDirection::Output, c.slaves);
+    c.imageErrors = checked.errors;
     return result;
 }
 

@@ -58,7 +58,7 @@ struct Configuration {
     std::vector<ConfiguredSlave> slaves;
 
     ConfigImage image {}; // the bytes `compose` writes, or the file's bytes
-    // What the inspection finds wrong with an image file; a composed image has none.
+    // What the image check finds wrong with an image file; a composed image has none.
     std::vector<std::string> imageErrors;
     // What the offset map and slave list readers report on a project that still
     // composes (a row without its mnemonic, say): shown, never fatal.
@@ -91,7 +91,7 @@ enum class Mnemonics { Read, Skip };
 ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
 
 // Reads an image file. Only a file that is not 8192 bytes long (or cannot be
-// read) is an error; what the inspection finds wrong is kept in imageErrors.
+// read) is an error; what the image check finds wrong is kept in imageErrors.
 ConfigurationLoad loadImageConfiguration(const std::string& path);
 
 // A folder is read as a project, anything else as an image file.

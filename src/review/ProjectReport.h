@@ -31,7 +31,7 @@ struct Problem {
         BeyondArray, // a position at or beyond the array size
         Unplaced, // bytes of a slave that are not passed
         Settings, // no communication settings file
-        File, // what a reader or the image inspection reported
+        File, // what a reader or the image check reported
     };
     Kind kind = Kind::File;
     std::string text;

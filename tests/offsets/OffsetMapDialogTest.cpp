@@ -1,7 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "cli/ImageTool.h"
-#include "image/ImageInspection.h"
+#include "image/ImageCheck.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "shell/MainWindow.h"
 
@@ -562,7 +562,7 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
 
     std::ostringstream out, err;
     ASSERT_EQ(runImageTool({ "compose", m_workspace.ProjectFolder }, out, err), kToolSuccess) << err.str();
-    const ImageInspection image = inspectImage(test::readFile(file("bin/bank.bin")));
+    const ImageCheck image = checkImage(test::readFile(file("bin/bank.bin")));
     ASSERT_TRUE(image.sound());
     const auto entries = [](const std::vector<MapEntry>& list) {
         std::vector<std::pair<int, int>> pairs;

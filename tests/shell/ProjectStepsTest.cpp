@@ -20,31 +20,10 @@
 namespace qs {
 namespace {
 
+using test::activate;
 using test::join;
-
-// The headless platform leaves a closed dialog as the active window; the
-// keys of the dialog in front must reach it.
-void activate(QWidget& modal)
-{
-    modal.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
-}
-
-// Keys go where the focus is at each press, as from a keyboard.
-void typeOnKeyboard(QWidget& window, const QString& keys)
-{
-    for (const QChar key : keys)
-        QTest::keyClick(window.focusWidget(), key.toLatin1());
-}
-
-void replaceText(QWidget& window, const char* edit, const QString& text)
-{
-    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
-    ASSERT_NE(target, nullptr) << edit;
-    QTest::mouseClick(target, Qt::LeftButton);
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    typeOnKeyboard(window, text);
-}
+using test::replaceText;
+using test::typeOnKeyboard;
 
 void typeCell(QTableView& grid, int row, int column, const QString& text)
 {

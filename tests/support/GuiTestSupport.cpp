@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +74,30 @@ void waitForModal(const std::function<void(QWidget&)>& action, int triesLeft)
 void whenModal(std::function<void(QWidget&)> action)
 {
     QTimer::singleShot(0, [action = std::move(action)] { waitForModal(action, 200); });
+}
+
+void activate(QWidget& modal)
+{
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
+}
+
+void typeOnKeyboard(QWidget& window, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QWidget* focus = window.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key.toLatin1());
+    }
+}
+
+void replaceText(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    typeOnKeyboard(window, text);
 }
 
 QTreeView& folderTree(QWidget& chooser)

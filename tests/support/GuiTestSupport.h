@@ -54,6 +54,17 @@ private:
 // fails) so that a broken test cannot hang.
 void whenModal(std::function<void(QWidget&)> action);
 
+// The headless platform leaves a closed dialog as the active window; the
+// keys of the dialog in front must reach it.
+void activate(QWidget& modal);
+
+// Keys go where the focus is at each press, as from a keyboard.
+void typeOnKeyboard(QWidget& window, const QString& keys);
+
+// Clicks into the line edit of that objectName, selects all it holds and
+// types over it.
+void replaceText(QWidget& window, const char* edit, const QString& text);
+
 // Every field, for comparing a workspace before and after.
 inline auto fields(const Workspace& w)
 {

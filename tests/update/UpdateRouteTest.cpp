@@ -2,7 +2,7 @@
 #include "UpdateTestSupport.h"
 
 #include "cli/ImageTool.h"
-#include "image/ImageInspection.h"
+#include "image/ImageCheck.h"
 #include "shell/MainWindow.h"
 #include "workspace/ProfileFile.h"
 
@@ -30,7 +30,10 @@
 namespace qs {
 namespace {
 
+using test::activate;
 using test::join;
+using test::replaceText;
+using test::typeOnKeyboard;
 
 void click(const QWidget& window, const char* name)
 {
@@ -44,34 +47,6 @@ QTableView& grid(const QWidget& window, const char* name)
     auto* view = window.findChild<QTableView*>(QString::fromLatin1(name));
     EXPECT_NE(view, nullptr) << name;
     return *view;
-}
-
-// The headless platform leaves a closed dialog as the active window; the
-// keys of the dialog in front must reach it.
-void activate(QWidget& modal)
-{
-    modal.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
-}
-
-// Keys go where the focus is at each press, as from a keyboard.
-void typeOnKeyboard(QWidget& window, const QString& keys)
-{
-    for (const QChar key : keys) {
-        QWidget* focus = window.focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key.toLatin1());
-    }
-}
-
-// Clicks into a field, selects all it holds and types over it.
-void replaceText(QWidget& window, const char* edit, const QString& text)
-{
-    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
-    ASSERT_NE(target, nullptr) << edit;
-    QTest::mouseClick(target, Qt::LeftButton);
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    typeOnKeyboard(window, text);
 }
 
 void clickCell(QTableView& view, int row, int column)
@@ -226,21 +201,21 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     EXPECT_EQ(bytes, test::readFile(composed));
 
     // ... and holds what was typed and chosen.
-    const ImageInspection inspection = inspectImage(bytes);
-    ASSERT_TRUE(inspection.sound());
-    const ImageSettings& settings = inspection.settings;
+    const ImageCheck checked = checkImage(bytes);
+    ASSERT_TRUE(checked.sound());
+    const ImageSettings& settings = checked.settings;
     EXPECT_EQ(std::vector<int>(settings.IpAddress, settings.IpAddress + 4), (std::vector<int> { 127, 0, 0, 9 }));
     EXPECT_EQ(settings.EthInputSize, 16u);
     EXPECT_EQ(settings.EthOutputSize, 8u);
     EXPECT_EQ(settings.DeviceId, 2);
     EXPECT_EQ(settings.BaudRate, 250000u);
-    ASSERT_EQ(inspection.slaves.size(), 2u);
-    EXPECT_EQ(inspection.slaves[0].NodeId, 7);
-    EXPECT_EQ(inspection.slaves[0].InputSize, 2);
-    EXPECT_EQ(inspection.slaves[1].NodeId, 9);
-    EXPECT_EQ(entries(inspection.inputEntries),
+    ASSERT_EQ(checked.slaves.size(), 2u);
+    EXPECT_EQ(checked.slaves[0].NodeId, 7);
+    EXPECT_EQ(checked.slaves[0].InputSize, 2);
+    EXPECT_EQ(checked.slaves[1].NodeId, 9);
+    EXPECT_EQ(entries(checked.inputEntries),
         (std::vector<std::pair<int, int>> { { byteRef(7, 0), 4 }, { byteRef(9, 0), 12 } }));
-    EXPECT_EQ(entries(inspection.outputEntries), (std::vector<std::pair<int, int>> { { byteRef(7, 0), 3 } }));
+    EXPECT_EQ(entries(checked.outputEntries), (std::vector<std::pair<int, int>> { { byteRef(7, 0), 3 } }));
 
     // The updater got the pinged address and that image.
     EXPECT_EQ(test::recordedArguments(app),

@@ -1,4 +1,4 @@
-#include "image/ImageInspection.h"
+#include "image/ImageCheck.h"
 
 #include "common/JsonText.h"
 
@@ -78,9 +78,9 @@ bool noCommSettings(const ImageSettings& s)
     return s.EthInputSize == 0 && s.EthOutputSize == 0 && s.DeviceId == 0;
 }
 
-class Inspector {
+class ImageChecker {
 public:
-    Inspector(const std::uint8_t* image, ImageInspection& result)
+    ImageChecker(const std::uint8_t* image, ImageCheck& result)
         : m_image(image)
         , m_result(result)
     {
@@ -103,7 +103,7 @@ public:
 private:
     void decode()
     {
-        ImageInspection& r = m_result;
+        ImageCheck& r = m_result;
         r.settings = loadImageSettings(m_image + kSettingsBlockOffset);
         r.storedChecksum = storedChecksum(m_image);
         r.computedChecksum = settingsChecksum(m_image);
@@ -302,7 +302,7 @@ private:
     }
 
     const std::uint8_t* m_image;
-    ImageInspection& m_result;
+    ImageCheck& m_result;
 };
 
 std::string jsonStrings(const std::vector<std::string>& texts)
@@ -349,9 +349,9 @@ void writeEntries(std::ostream& out, const char* title, const std::vector<MapEnt
 
 } // namespace
 
-ImageInspection inspectImageSize(std::size_t size)
+ImageCheck checkImageSize(std::size_t size)
 {
-    ImageInspection result;
+    ImageCheck result;
     result.size = size;
     if (size != kImageSize)
         result.errors.push_back(
@@ -359,17 +359,17 @@ ImageInspection inspectImageSize(std::size_t size)
     return result;
 }
 
-ImageInspection inspectImage(std::string_view bytes)
+ImageCheck checkImage(std::string_view bytes)
 {
-    ImageInspection result = inspectImageSize(bytes.size());
+    ImageCheck result = checkImageSize(bytes.size());
     if (!result.errors.empty())
         return result;
     result.decoded = true;
-    Inspector(reinterpret_cast<const std::uint8_t*>(bytes.data()), result).run();
+    ImageChecker(reinterpret_cast<const std::uint8_t*>(bytes.data()), result).run();
     return result;
 }
 
-std::string inspectionText(const ImageInspection& r)
+std::string imageCheckText(const ImageCheck& r)
 {
     std::ostringstream out;
     out << "Configuration image of " << r.size << " bytes\n";
@@ -419,7 +419,7 @@ std::string inspectionText(const ImageInspection& r)
     return out.str();
 }
 
-std::string inspectionJson(const ImageInspection& r)
+std::string imageCheckJson(const ImageCheck& r)
 {
     std::ostringstream out;
     out << "{\n  \"sound\": " << (r.sound() ? "true" : "false") << ",\n  \"size\": " << r.size << ",\n";

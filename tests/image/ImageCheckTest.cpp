@@ -1,7 +1,7 @@
 #include "ImageTestSupport.h"
 
+#include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
-#include "image/ImageInspection.h"
 
 #include <functional>
 #include <memory>
@@ -32,16 +32,16 @@ std::string joined(const std::vector<std::string>& lines)
 TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
 {
     const ConfigImage image = exampleImage();
-    const ImageInspection inspection = inspectImage(asBytes(image));
-    EXPECT_TRUE(inspection.sound()) << joined(inspection.errors);
-    EXPECT_TRUE(inspection.warnings.empty()) << joined(inspection.warnings);
-    ASSERT_EQ(inspection.slaves.size(), 3u);
-    EXPECT_EQ(inspection.slaves[2].InputStart, 7);
-    ASSERT_EQ(inspection.inputEntries.size(), 5u);
-    EXPECT_EQ(inspection.inputEntries[1].ByteRef, byteRef(7, 2));
-    EXPECT_EQ(inspection.outputEntries.size(), 3u);
+    const ImageCheck checked = checkImage(asBytes(image));
+    EXPECT_TRUE(checked.sound()) << joined(checked.errors);
+    EXPECT_TRUE(checked.warnings.empty()) << joined(checked.warnings);
+    ASSERT_EQ(checked.slaves.size(), 3u);
+    EXPECT_EQ(checked.slaves[2].InputStart, 7);
+    ASSERT_EQ(checked.inputEntries.size(), 5u);
+    EXPECT_EQ(checked.inputEntries[1].ByteRef, byteRef(7, 2));
+    EXPECT_EQ(checked.outputEntries.size(), 3u);
 
-    const std::string text = inspectionText(inspection);
+    const std::string text = imageCheckText(checked);
     for (const char* part :
         { "500000 bit/s", "192.168.0.5", "255.255.255.0", "192.168.0.1\n", "44818", "The image is sound." })
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
@@ -49,7 +49,7 @@ TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
     EXPECT_NE(text.find("       1        3         4          1         3          2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("      4        3     3         3\n"), std::string::npos) << text;
 
-    const std::string json = inspectionJson(inspection);
+    const std::string json = imageCheckJson(checked);
     for (const char* part : { "\"sound\": true", "\"ipAddress\": \"192.168.0.5\"", "\"baudRate\": 500000",
              "{\"entry\": 1, \"nodeId\": 7, \"byte\": 2, \"position\": 0}", "\"errors\": []" })
         EXPECT_NE(json.find(part), std::string::npos) << part << "\n" << json;
@@ -57,9 +57,9 @@ TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
 
 TEST(ImageCheck, EmptyProjectIsSoundWithoutBaudRate)
 {
-    const ImageInspection inspection = inspectImage(asBytes(emptyProjectImage()));
-    EXPECT_TRUE(inspection.sound()) << joined(inspection.errors);
-    EXPECT_NE(joined(inspection.warnings).find("No DeviceNet baud rate"), std::string::npos);
+    const ImageCheck checked = checkImage(asBytes(emptyProjectImage()));
+    EXPECT_TRUE(checked.sound()) << joined(checked.errors);
+    EXPECT_NE(joined(checked.warnings).find("No DeviceNet baud rate"), std::string::npos);
 }
 
 struct Corruption {
@@ -77,11 +77,11 @@ TEST_P(CorruptedImageTest, IsNotSoundAndSaysWhy)
     GetParam().change(image);
     if (GetParam().fixChecksum)
         putChecksum(image);
-    const ImageInspection inspection = inspectImage(asBytes(image));
-    EXPECT_FALSE(inspection.sound());
-    EXPECT_NE(joined(inspection.errors).find(GetParam().reason), std::string::npos) << joined(inspection.errors);
-    EXPECT_NE(inspectionText(inspection).find("The image is NOT sound."), std::string::npos);
-    EXPECT_NE(inspectionJson(inspection).find("\"sound\": false"), std::string::npos);
+    const ImageCheck checked = checkImage(asBytes(image));
+    EXPECT_FALSE(checked.sound());
+    EXPECT_NE(joined(checked.errors).find(GetParam().reason), std::string::npos) << joined(checked.errors);
+    EXPECT_NE(imageCheckText(checked).find("The image is NOT sound."), std::string::npos);
+    EXPECT_NE(imageCheckJson(checked).find("\"sound\": false"), std::string::npos);
 }
 
 void setU32(ConfigImage& image, std::size_t at, std::uint32_t value)
@@ -134,16 +134,16 @@ INSTANTIATE_TEST_SUITE_P(Checks, CorruptedImageTest,
 TEST(ImageCheck, WrongSizeIsReportedWithoutDecoding)
 {
     const ConfigImage image = exampleImage();
-    const ImageInspection inspection = inspectImage(asBytes(image).substr(0, 8191));
-    EXPECT_FALSE(inspection.sound());
-    EXPECT_FALSE(inspection.decoded);
-    EXPECT_EQ(joined(inspection.errors), "The image holds 8191 bytes; a configuration image holds exactly 8192.\n");
-    EXPECT_EQ(inspectionJson(inspection).find("\"settings\""), std::string::npos);
+    const ImageCheck checked = checkImage(asBytes(image).substr(0, 8191));
+    EXPECT_FALSE(checked.sound());
+    EXPECT_FALSE(checked.decoded);
+    EXPECT_EQ(joined(checked.errors), "The image holds 8191 bytes; a configuration image holds exactly 8192.\n");
+    EXPECT_EQ(imageCheckJson(checked).find("\"settings\""), std::string::npos);
 }
 
 TEST(ImageCheck, WarnsOfSharedPositionsAndPositionsBeyondTheArrays)
 {
-    // Both kept by the composer as the files hold them; the inspector points them out.
+    // Both kept by the composer as the files hold them; the image check points them out.
     TempFolder project;
     writeText(project / "pargen.xml", settingsXml({ { "Eth_NumByte_IN", "4" }, { "Eth_NumByte_OUT", "2" } }));
     writeText(project / "DNET_Net.xml", slaveListXml({ { "1", "2", "1" }, { "2", "1", "1" } }));
@@ -151,9 +151,9 @@ TEST(ImageCheck, WarnsOfSharedPositionsAndPositionsBeyondTheArrays)
     auto composer = std::make_unique<ImageComposer>();
     composer->composeImage(project.path());
 
-    const ImageInspection inspection = inspectImage(asBytes(composer->image()));
-    EXPECT_TRUE(inspection.sound()) << joined(inspection.errors);
-    EXPECT_EQ(joined(inspection.warnings),
+    const ImageCheck checked = checkImage(asBytes(composer->image()));
+    EXPECT_TRUE(checked.sound()) << joined(checked.errors);
+    EXPECT_EQ(joined(checked.warnings),
         "Input position 3 holds two bytes: Input map entry 0 (node ID 1, byte 0) and Input map entry 2 "
         "(node ID 2, byte 0).\n"
         "Output map entry 1 (node ID 2, byte 0) lies at position 2, beyond the 2-byte output array.\n");

@@ -12,7 +12,7 @@ namespace qs {
 
 // What an image file holds, decoded for a person, and whether the gateway
 // may be given it.
-struct ImageInspection {
+struct ImageCheck {
     std::size_t size = 0;
     bool decoded = false; // false when the size is wrong: nothing else is read
 
@@ -35,15 +35,15 @@ struct ImageInspection {
 // Decodes and verifies: exact size, checksum, fixed and reserved fields, the
 // counts against the tables, the input and output starts, the entries
 // against the slave table, and the fill after the last records and entries.
-ImageInspection inspectImage(std::string_view bytes);
+ImageCheck checkImage(std::string_view bytes);
 
-// What inspectImage says of a file of `size` bytes without reading it: an
-// error when the size is wrong (then there is nothing more to inspect), no
+// What checkImage says of a file of `size` bytes without reading it: an
+// error when the size is wrong (then there is nothing more to check), no
 // error otherwise.
-ImageInspection inspectImageSize(std::size_t size);
+ImageCheck checkImageSize(std::size_t size);
 
-// The inspection as text for a person, and as a JSON document.
-std::string inspectionText(const ImageInspection& inspection);
-std::string inspectionJson(const ImageInspection& inspection);
+// The image check as text for a person, and as a JSON document.
+std::string imageCheckText(const ImageCheck& checked);
+std::string imageCheckJson(const ImageCheck& checked);
 
 } // namespace qs
