@@ -179,14 +179,7 @@ private:
             change.text += ": the slaves after it move up a row, and the offset map, matched by row, does not "
                            "move with them";
         m_changes.push_back(std::move(change));
-        for (const ByteDirection d : kByteDirections) {
-            const auto& positions = s.positions(d);
-            for (std::size_t x = 0; x < positions.size(); ++x) {
-                if (positions[x] != kNotPlaced)
-                    mapChanges.push_back(byteChange(
-                        &s, nullptr, d, x, positions[x], kNotPlaced, "was placed at " + std::to_string(positions[x])));
-            }
-        }
+        placedBytesOfOneSide(s, Side::A, mapChanges);
     }
 
     void added(std::size_t j, const std::vector<bool>& matchedB, std::vector<Change>& mapChanges)
@@ -198,12 +191,23 @@ private:
             change.text += ": the slaves after it move down a row, and the offset map, matched by row, does not "
                            "move with them";
         m_changes.push_back(std::move(change));
+        placedBytesOfOneSide(s, Side::B, mapChanges);
+    }
+
+    enum class Side { A, B };
+
+    // Each placed byte of a slave that only one side has, as a map change.
+    void placedBytesOfOneSide(const ConfiguredSlave& s, Side side, std::vector<Change>& mapChanges) const
+    {
         for (const ByteDirection d : kByteDirections) {
             const auto& positions = s.positions(d);
             for (std::size_t x = 0; x < positions.size(); ++x) {
-                if (positions[x] != kNotPlaced)
-                    mapChanges.push_back(byteChange(
-                        nullptr, &s, d, x, kNotPlaced, positions[x], "placed at " + std::to_string(positions[x])));
+                const std::int32_t p = positions[x];
+                if (p == kNotPlaced)
+                    continue;
+                mapChanges.push_back(side == Side::A
+                        ? byteChange(&s, nullptr, d, x, p, kNotPlaced, "was placed at " + std::to_string(p))
+                        : byteChange(nullptr, &s, d, x, kNotPlaced, p, "placed at " + std::to_string(p)));
             }
         }
     }
