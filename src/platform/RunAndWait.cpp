@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace qs {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kPollInterval { 10 };
 
@@ -35,17 +39,26 @@ pid_t launch(const std::string& program, const std::vector<std::string>& argumen
     return error == 0 ? pid : -1;
 }
 
-bool hasEnded(pid_t pid)
+// True once the process has ended; `result` then holds how.
+bool hasEnded(pid_t pid, RunResult& result)
 {
     int status = 0;
     for (;;) {
-        const pid_t result = ::waitpid(pid, &status, WNOHANG);
-        if (result == pid)
+        const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        if (waited == pid) {
+            result.outcome = RunOutcome::Ended;
+            if (WIFEXITED(status))
+                result.exitStatus = WEXITSTATUS(status);
+            else if (WIFSIGNALED(status))
+                result.signal = WTERMSIG(status);
             return true;
-        if (result == 0)
+        }
+        if (waited == 0)
             return false;
-        if (errno != EINTR)
-            return true; // not our child any more: nothing left to wait for
+        if (errno != EINTR) {
+            result.outcome = RunOutcome::Ended; // not our child any more: nothing left to wait for
+            return true;
+        }
     }
 }
 
@@ -58,6 +71,17 @@ void reapWhenEnded(pid_t pid)
     }).detach();
 }
 
+RunResult notStarted(const std::string& program, int error)
+{
+    return { RunOutcome::NotStarted, "Cannot start " + quoted(program) + ": " + std::strerror(error) };
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 } // namespace
 
 RunResult runAndWait(const std::string& program, const std::vector<std::string>& arguments,
@@ -68,18 +92,39 @@ RunResult runAndWait(const std::string& program, const std::vector<std::string>&
     const pid_t pid = launch(program, arguments, error);
     event.reset();
     if (pid < 0)
-        return { RunOutcome::NotStarted, "Cannot start " + quoted(program) + ": " + std::strerror(error) };
+        return notStarted(program, error);
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
+    RunResult result;
     for (;;) {
-        if (hasEnded(pid))
-            return { RunOutcome::Ended, {} };
-        if (std::chrono::steady_clock::now() - start >= bound) {
+        if (hasEnded(pid, result))
+            return result;
+        if (Clock::now() - start >= bound) {
             reapWhenEnded(pid);
-            return { RunOutcome::StillRunning, {} };
+            result.outcome = RunOutcome::StillRunning;
+            return result;
         }
         event.waitFor(kPollInterval);
     }
+}
+
+std::string findInSearchPath(const std::string& name, const std::string& searchPath)
+{
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos)
+            end = searchPath.size();
+        const std::string folder = searchPath.substr(start, end - start);
+        // Only absolute folders: a relative entry would depend on the current folder.
+        if (!folder.empty() && folder.front() == '/') {
+            const std::string candidate = folder.back() == '/' ? folder + name : folder + "/" + name;
+            if (isExecutableFile(candidate))
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 } // namespace qs

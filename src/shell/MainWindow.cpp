@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "common/Paths.h"
 #include "common/gui/Messages.h"
 #include "common/gui/WidgetTools.h"
 #include "dnet/gui/SlaveListDialog.h"
@@ -25,6 +26,11 @@
 namespace qs {
 
 namespace {
+
+constexpr const char* kNoCommSettingsQuestion
+    = "This project has no communication settings (pargen.xml). The image would give the gateway the address "
+      "0.0.0.0. Open Set Communication first, or update anyway?";
+constexpr const char* kUpdateAnyway = "Update anyway";
 
 WorkspaceFolderChoice programFolderWorkspace(const QString& appFolder)
 {
@@ -151,9 +157,15 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
     }
 }
 
-// Update Device, open to every project state (no gate).
+// Update Device. With no project open it is refused like Steps 2 and 3,
+// before anything is written; a project without communication settings is
+// asked about, since its image would give the gateway the address 0.0.0.0.
 void MainWindow::updateDevice()
 {
+    if (!m_workspace.isProjectOpen()) {
+        ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
+        return;
+    }
     // A composition or write error ends the sequence here, reported as an
     // unhandled error: the update dialog never opens over a stale image.
     ErrorText error = m_composer->composeImage(m_workspace.ProjectFolder);
@@ -163,6 +175,11 @@ void MainWindow::updateDevice()
         ui::showUnhandledError(QString::fromStdString(*error));
         return;
     }
+    if (!fileExists(m_workspace.ParGenFile)
+        && ui::askToConfirm(QString::fromLatin1(kNoCommSettingsQuestion), QString::fromLatin1(kUpdateAnyway))
+            != ui::Answer::Confirm)
+        return;
+    m_update->setImageAddress(dottedAddress(m_composer->settings().IpAddress));
     m_update->exec();
 }
 

@@ -57,4 +57,10 @@ std::string joinIpAddress(const IpAddressParts& parts)
     return parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
 }
 
+std::string dottedAddress(const std::uint8_t (&octets)[4])
+{
+    return std::to_string(octets[0]) + "." + std::to_string(octets[1]) + "." + std::to_string(octets[2]) + "."
+        + std::to_string(octets[3]);
+}
+
 } // namespace qs

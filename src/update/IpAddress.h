@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,8 @@ std::optional<IpAddressParts> splitIpAddress(const std::string& text);
 
 // The parts joined by "." exactly as they stand, neither trimmed nor tested.
 std::string joinIpAddress(const IpAddressParts& parts);
+
+// Four octets in dotted decimal ("192.168.0.7"), as an image holds an address.
+std::string dottedAddress(const std::uint8_t (&octets)[4]);
 
 } // namespace qs

@@ -1,18 +1,173 @@
 #include "update/UpdaterCommand.h"
 
 #include "common/Paths.h"
-#include "image/ImageComposer.h"
+#include "common/ProjectFiles.h"
+#include "platform/RunAndWait.h"
 #include "workspace/Workspace.h"
 
-namespace qs {
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
-UpdaterCommand updaterCommand(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options)
+namespace qs {
+namespace {
+
+// A folder or file name that a Windows program under Wine opens: Wine
+// refuses these characters in a name, and Windows drops a final dot.
+bool isWindowsName(const std::string& name)
+{
+    if (name.empty() || name.back() == '.')
+        return false;
+    return std::none_of(name.begin(), name.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || std::strchr("\"*<>?|\\", c) != nullptr; });
+}
+
+// The path as the Windows program opens it under Wine.
+ErrorText windowsFormOf(const std::string& unixPath, std::string& windowsPath)
+{
+    windowsPath = wineDrivePath(unixPath);
+    if (!windowsPath.empty())
+        return std::nullopt;
+    return "Wine cannot hand " + quoted(unixPath)
+        + " to the Windows updater: a Windows program cannot open a name that holds a control character or any "
+          "of \" * < > ? | \\, or that ends in a dot. Rename that folder.";
+}
+
+} // namespace
+
+std::vector<std::string> optionWords(const UpdateOptions& options)
 {
     const auto word = [](bool chosen, const char* yes) { return std::string(chosen ? yes : "NO"); };
-    return { joinPath(workspace.ProgramFolder, kUpdaterFileName),
-        { joinIpAddress(address), kUpdaterPort, word(options.firmware, "FW"), word(options.readFirmware, "FR"),
-            word(options.project, "PW"), word(options.readProject, "PR"),
-            joinPath(workspace.MasterFolder, kFirmwareFileName), imageFilePath(workspace.ProjectFolder) } };
+    return { word(options.firmware, "FW"), word(options.readFirmware, "FR"), word(options.project, "PW"),
+        word(options.readProject, "PR") };
+}
+
+std::vector<std::string> updaterFolders(const Workspace& workspace)
+{
+    std::vector<std::string> folders = { workspace.AppFolder };
+    if (workspace.ProgramFolder != workspace.AppFolder)
+        folders.push_back(workspace.ProgramFolder);
+    return folders;
+}
+
+ErrorText findUpdater(const Workspace& workspace, std::string& path)
+{
+    const std::vector<std::string> folders = updaterFolders(workspace);
+    for (const std::string& folder : folders) {
+        const std::string candidate = joinPath(folder, kUpdaterFileName);
+        if (fileExists(candidate)) {
+            path = candidate;
+            return std::nullopt;
+        }
+    }
+    std::string lookedIn = quoted(folders.front()) + " (the workspace folder)";
+    if (folders.size() > 1)
+        lookedIn += " or in " + quoted(folders.back()) + " (the program's folder)";
+    return std::string("The updater ") + kUpdaterFileName + " was not found in " + lookedIn + ". Put "
+        + kUpdaterFileName + " into the workspace folder " + quoted(workspace.AppFolder) + ".";
+}
+
+std::string firmwareFilePath(const Workspace& workspace)
+{
+    return joinPath(workspace.MasterFolder, kFirmwareFileName);
+}
+
+ErrorText checkFirmwareFile(const Workspace& workspace, const UpdateOptions& options)
+{
+    if (!options.firmware && !options.readFirmware)
+        return std::nullopt;
+    const std::string path = firmwareFilePath(workspace);
+    if (fileExists(path))
+        return std::nullopt;
+    return "The firmware file " + quoted(path)
+        + " is missing; \"Firmware\" and \"Read Firmware when finish\" need it. Put " + kFirmwareFileName
+        + " into the folder " + quoted(workspace.MasterFolder) + ", or clear both boxes to update the project alone.";
+}
+
+bool isWindowsProgram(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    return file.read(magic, 2) && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+std::string wineDrivePath(const std::string& unixPath)
+{
+    if (unixPath.empty() || unixPath.front() != '/')
+        return {};
+    std::string windowsPath = "Z:";
+    std::size_t start = 1;
+    while (start <= unixPath.size()) {
+        std::size_t end = unixPath.find('/', start);
+        if (end == std::string::npos)
+            end = unixPath.size();
+        const std::string name = unixPath.substr(start, end - start);
+        if (!name.empty()) { // a doubled separator names nothing
+            if (!isWindowsName(name))
+                return {};
+            windowsPath += '\\';
+            windowsPath += name;
+        }
+        start = end + 1;
+    }
+    if (windowsPath.size() == 2)
+        windowsPath += '\\';
+    return windowsPath;
+}
+
+std::vector<std::string> updaterArguments(const IpAddressParts& address, const UpdateOptions& options,
+    const std::string& firmwarePath, const std::string& imagePath)
+{
+    std::vector<std::string> arguments = { joinIpAddress(address), kUpdaterPort };
+    const std::vector<std::string> words = optionWords(options);
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    arguments.push_back(firmwarePath);
+    arguments.push_back(imagePath);
+    return arguments;
+}
+
+ErrorText updaterCommand(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options,
+    const std::string& searchPath, UpdaterCommand& command)
+{
+    std::string updater;
+    if (ErrorText error = findUpdater(workspace, updater))
+        return error;
+    if (ErrorText error = checkFirmwareFile(workspace, options))
+        return error;
+    std::string firmware = firmwareFilePath(workspace);
+    std::string image = imageFilePath(workspace.ProjectFolder);
+
+    if (!isWindowsProgram(updater)) {
+        command = { updater, updaterArguments(address, options, firmware, image) };
+        return std::nullopt;
+    }
+    const std::string wine = findInSearchPath(kWineProgramName, searchPath);
+    if (wine.empty())
+        return "The updater " + quoted(updater) + " is a Windows program, and Wine, which runs it, was not found. "
+            + "Install the Debian package " + kWineDebianPackage + " (sudo apt install " + kWineDebianPackage + ").";
+    // Wine takes the updater's own path as it is, yet cannot start it from a
+    // folder that a Windows program cannot name either.
+    std::string windowsPath;
+    if (ErrorText error = windowsFormOf(updater, windowsPath))
+        return error;
+    for (std::string* path : { &firmware, &image }) {
+        if (ErrorText error = windowsFormOf(*path, windowsPath))
+            return error;
+        *path = windowsPath;
+    }
+    command.program = wine;
+    command.arguments = { updater };
+    const std::vector<std::string> arguments = updaterArguments(address, options, firmware, image);
+    command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
+    return std::nullopt;
+}
+
+std::string currentSearchPath()
+{
+    const char* searchPath = std::getenv("PATH");
+    return searchPath != nullptr ? searchPath : "";
 }
 
 } // namespace qs

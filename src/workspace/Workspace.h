@@ -71,6 +71,9 @@ struct Workspace {
 
     // Steps 2 and 3 are refused ("Project not valid") exactly when this is false.
     bool passesProjectGate() const { return !ProjectFolder.empty(); }
+    // Update Device needs a project of its own: with none open it would write
+    // a bin folder into PROJECTS and send an image of nothing.
+    bool isProjectOpen() const { return passesProjectGate() && ProjectFolder != ProjectsFolder; }
 
     // The New project dialog's OK: creates `destinationFolder`/`typedName`
     // with its bin folder and makes it the current project. A name that is

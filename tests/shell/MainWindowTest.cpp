@@ -250,10 +250,10 @@ TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
         EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
     }
     m_messages.clear();
-    click("CreateBin"); // Update Device has no gate, but refuses to compose for no folder
+    click("CreateBin"); // Update Device needs a project too
     ASSERT_EQ(m_messages.messages().size(), 1u);
-    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
-    EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("No project is open")));
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
 
     m_messages.clear();
     newProject(QStringLiteral("Plant3")); // a new project lifts the refusal

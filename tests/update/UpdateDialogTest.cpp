@@ -3,6 +3,7 @@
 #include "UpdateTestSupport.h"
 
 #include "common/Paths.h"
+#include "review/Sha256.h"
 #include "update/gui/UpdateDialog.h"
 #include "workspace/Workspace.h"
 
@@ -18,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 
 namespace qs {
 namespace {
@@ -41,7 +47,9 @@ protected:
         m_workspace.ProjectsFolder = join(m_workspace.AppFolder, "PROJECTS");
         m_workspace.ProjectFolder = join(m_workspace.ProjectsFolder, "Plant 1");
         test::makeFolder(m_workspace.MasterFolder);
-        test::makeFolder(m_workspace.ProjectFolder);
+        test::makeFolder(join(m_workspace.ProjectFolder, "bin"));
+        test::writeFile(firmwarePath(), "firmware");
+        test::writeFile(imagePath(), std::string(8192, '\x5A'));
         m_dialog = std::make_unique<UpdateDialog>(m_workspace);
     }
 
@@ -326,27 +334,225 @@ TEST_F(UpdateDialogTest, AQuoteOrBlankInAnAddressFieldAddsNoArgument)
             "127.0.0.1\" -x \"y", "2007", "FW", "FR", "PW", "PR", firmwarePath(), imagePath() }));
 }
 
-TEST_F(UpdateDialogTest, AMissingUpdaterIsReportedWithItsPath)
+// Looked for in the workspace folder, then beside the program; the message
+// names both and where the file goes.
+TEST_F(UpdateDialogTest, TheUpdaterIsLookedForInTheWorkspaceThenBesideTheProgram)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string workspaceFolder = m_workspace.AppFolder;
+    const std::string programFolder = join(m_temp.path().toStdString(), "installed bin");
+    test::makeFolder(programFolder);
+    m_workspace.ProgramFolder = programFolder;
+    show();
+    reachOptions();
+
+    click("LbButton4");
+    const std::string missing = "The updater TCP_20418_Update.exe was not found in \"" + workspaceFolder
+        + "\" (the workspace folder) or in \"" + programFolder
+        + "\" (the program's folder). Put TCP_20418_Update.exe into the workspace folder \"" + workspaceFolder + "\".";
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_EQ(m_messages.messages()[0].text, QString::fromStdString(missing));
+    EXPECT_EQ(widget<QLabel>("LOutcome")->text(), QString::fromStdString("Updater could not start: " + missing));
+    EXPECT_TRUE(onOptionsPage());
+
+    // Beside the program only: that one runs.
+    test::writeStandInUpdater(programFolder);
+    m_messages.clear();
+    click("LbButton4");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(test::recordedArguments(programFolder).size(), 8u);
+
+    // In both: the workspace's runs.
+    test::writeStandInUpdater(workspaceFolder);
+    std::filesystem::remove(join(programFolder, "updater-args"));
+    click("LbButton4");
+    EXPECT_EQ(test::recordedArguments(workspaceFolder).size(), 8u);
+    EXPECT_TRUE(test::recordedArguments(programFolder).empty());
+}
+
+// With "Firmware" or "Read Firmware when finish" checked the firmware file
+// must be there; without either the project alone is sent.
+TEST_F(UpdateDialogTest, AMissingFirmwareFileIsNamedAndNothingIsLaunched)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    test::writeStandInUpdater(m_workspace.AppFolder);
+    std::filesystem::remove(firmwarePath());
+    show();
+    reachOptions();
+    const std::string missing = "The firmware file \"" + firmwarePath()
+        + "\" is missing; \"Firmware\" and \"Read Firmware when finish\" need it. Put sim20418.sim into the folder \""
+        + m_workspace.MasterFolder + "\", or clear both boxes to update the project alone.";
+    for (const bool firmware : { true, false }) {
+        SCOPED_TRACE(firmware ? "Firmware" : "Read Firmware when finish");
+        setBoxes(firmware, !firmware, true, true);
+        m_messages.clear();
+        click("LbButton4");
+        EXPECT_EQ(m_messages.texts(), std::vector<QString> { QString::fromStdString(missing) });
+        EXPECT_TRUE(test::recordedArguments(m_workspace.AppFolder).empty()) << "the updater was launched";
+    }
+    setBoxes(false, false, true, true);
+    m_messages.clear();
+    click("LbButton4");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder).size(), 8u);
+}
+
+// Each Execute shows one outcome line and adds one line to bin/update.log:
+// local time, address, option words, the image's SHA-256, the outcome.
+TEST_F(UpdateDialogTest, ExecuteShowsItsOutcomeAndLogsIt)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    m_dialog->setUpdaterBound(300ms);
+    const std::string noWine = join(m_temp.path().toStdString(), "no wine here");
+    test::makeFolder(noWine);
+    m_dialog->setSearchPath(noWine);
+    const std::string updater = join(m_workspace.AppFolder, "TCP_20418_Update.exe");
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string outcome;
+        bool reported; // also in a message box
+    };
+    const Case cases[] = {
+        { "exit 0", [&] { test::writeStandInUpdater(m_workspace.AppFolder, "exit 0"); },
+            "Updater finished with exit status 0", false },
+        { "exit 5", [&] { test::writeStandInUpdater(m_workspace.AppFolder, "exit 5"); },
+            "Updater finished with exit status 5", false },
+        { "time-out", [&] { test::writeStandInUpdater(m_workspace.AppFolder, "exec sleep 3"); },
+            "Updater still running after 0.3 s (left running)", false },
+        { "cannot start",
+            [&] {
+                std::filesystem::remove(updater);
+                test::writeFile(updater, "#!/bin/sh\n"); // no run bit
+            },
+            "Updater could not start: Cannot start \"" + updater + "\": Permission denied", true },
+        { "no Wine", [&] { test::writeFile(updater, std::string("MZ\x90\0", 4)); },
+            "Updater could not start: The updater \"" + updater
+                + "\" is a Windows program, and Wine, which runs it, was not found. Install the Debian package wine "
+                  "(sudo apt install wine).",
+            true },
+    };
+    show();
+    reachOptions();
+    setBoxes(true, false, true, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        m_messages.clear();
+        click("LbButton4");
+        EXPECT_EQ(widget<QLabel>("LOutcome")->text(), QString::fromStdString(c.outcome));
+        EXPECT_EQ(m_messages.messages().size(), c.reported ? 1u : 0u);
+        EXPECT_TRUE(onOptionsPage());
+    }
+
+    const std::vector<std::string> lines = test::fileLines(join(join(m_workspace.ProjectFolder, "bin"), "update.log"));
+    ASSERT_EQ(lines.size(), std::size(cases));
+    // sha256 of 8192 bytes 0x5A
+    const std::string digest = sha256Hex(test::readFile(imagePath()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // "2026-12-14 21:30:05 +0100 " and the rest.
+        ASSERT_GT(lines[i].size(), 26u);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(lines[i][0])));
+        EXPECT_EQ(lines[i].substr(4, 1) + lines[i].substr(7, 1) + lines[i].substr(13, 1), "--:");
+        EXPECT_EQ(lines[i].substr(26), "127.0.0.1 FW NO PW NO " + digest + " " + cases[i].outcome);
+    }
+    // Not stale: the log's time is the local time of the Execute.
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char today[16] = {};
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    EXPECT_EQ(lines.back().substr(0, 10), today);
+}
+
+// A Windows updater goes through wine, with the paths in the form a Windows
+// program opens; a path Wine cannot hand over is refused. (The real Wine
+// route is WineRoute.)
+TEST_F(UpdateDialogTest, AWindowsUpdaterRunsThroughWineWithWindowsPaths)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string updater = join(m_workspace.AppFolder, "TCP_20418_Update.exe");
+    test::writeFile(updater, std::string("MZ\x90\0", 4));
+    // A stand-in for wine that records its argument vector.
+    const std::string wineFolder = join(m_temp.path().toStdString(), "wine bin");
+    test::makeFolder(wineFolder);
+    test::writeStandInUpdater(wineFolder, "exit 0");
+    std::filesystem::rename(join(wineFolder, "TCP_20418_Update.exe"), join(wineFolder, "wine"));
+    m_dialog->setSearchPath("relative:" + wineFolder);
+    show();
+    reachOptions();
+    click("LbButton4");
+    EXPECT_TRUE(m_messages.messages().empty());
+    std::string windowsProject = "Z:" + m_workspace.ProjectFolder;
+    std::replace(windowsProject.begin(), windowsProject.end(), '/', '\\');
+    std::string windowsMaster = "Z:" + m_workspace.MasterFolder;
+    std::replace(windowsMaster.begin(), windowsMaster.end(), '/', '\\');
+    EXPECT_EQ(test::recordedArguments(wineFolder),
+        (std::vector<std::string> { updater, "127.0.0.1", "2007", "FW", "FR", "PW", "PR",
+            windowsMaster + "\\sim20418.sim", windowsProject + "\\bin\\bank.bin" }));
+    EXPECT_EQ(widget<QLabel>("LOutcome")->text(), QStringLiteral("Updater finished with exit status 0"));
+
+    // A double quote in a folder name: no Windows program can open that path.
+    const std::string quoted = join(m_workspace.ProjectsFolder, "Plant \"2\"");
+    test::makeFolder(join(quoted, "bin"));
+    test::writeFile(join(join(quoted, "bin"), "bank.bin"), "image");
+    m_workspace.ProjectFolder = quoted;
+    std::filesystem::remove(join(wineFolder, "updater-args"));
+    click("LbButton4");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_TRUE(m_messages.messages()[0].text.startsWith(
+        QString::fromStdString("Wine cannot hand \"" + join(join(quoted, "bin"), "bank.bin") + "\"")));
+    EXPECT_TRUE(test::recordedArguments(wineFolder).empty());
+}
+
+// A Ping proves only the address it went to: an edit after it makes Next
+// refuse until the new address answers.
+TEST_F(UpdateDialogTest, EditingTheAddressAfterAPingNeedsANewPing)
 {
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
     show();
-    reachOptions();
-    click("LbButton4");
-    ASSERT_EQ(m_messages.messages().size(), 1u);
-    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
-    EXPECT_EQ(m_messages.messages()[0].text,
-        QString::fromStdString("Cannot start \"" + join(m_workspace.AppFolder, "TCP_20418_Update.exe")
-            + "\": No such file or directory."));
+    setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
+    click("LbButton1");
+    ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
+    field(4)->setFocus();
+    field(4)->end(false);
+    test::typeAtFocus(*m_dialog, QStringLiteral("2")); // 127.0.0.12
+    EXPECT_EQ(pingText(), QString());
+    click("LbButton2");
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
+    EXPECT_FALSE(onOptionsPage());
+    EXPECT_TRUE(m_workspace.LastIpAddress.empty());
+
+    click("LbButton1");
+    ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
+    click("LbButton2");
     EXPECT_TRUE(onOptionsPage());
+    EXPECT_EQ(m_workspace.LastIpAddress, "127.0.0.12");
+}
+
+TEST_F(UpdateDialogTest, TheAddressPageShowsTheAddressTheImageGives)
+{
+    m_dialog->setImageAddress("192.168.0.7");
+    show();
+    EXPECT_EQ(
+        widget<QLabel>("LImageAddress")->text(), QStringLiteral("After the update the gateway answers at 192.168.0.7"));
+    EXPECT_TRUE(widget("LImageAddress")->isVisible());
 }
 
 TEST_F(UpdateDialogTest, TheCursorShowsBusyWhileTheUpdaterRuns)
 {
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
+    test::writeStandInUpdater(m_workspace.AppFolder);
     std::optional<Qt::CursorShape> shape;
-    m_dialog->setLauncher([&shape](const std::string&, const std::vector<std::string>&) {
+    m_dialog->setLauncher([&shape](const std::string&, const std::vector<std::string>&, std::chrono::milliseconds) {
         if (const QCursor* cursor = QApplication::overrideCursor())
             shape = cursor->shape();
         return RunResult { RunOutcome::Ended, {} };

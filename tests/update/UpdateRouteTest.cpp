@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,8 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     ASSERT_TRUE(temp.isValid());
     const std::string app = temp.path().toStdString();
     test::writeStandInUpdater(app);
+    test::makeFolder(join(app, "MASTER"));
+    test::writeFile(join(join(app, "MASTER"), "sim20418.sim"), "firmware");
 
     MainWindow window(temp.path());
     window.show();
@@ -181,11 +184,15 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
         ASSERT_EQ(modal.objectName(), QStringLiteral("FBootTCP"));
         ASSERT_TRUE(std::filesystem::exists(image)) << "composed and saved before the dialog opens";
         activate(modal);
+        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LImageAddress"))->text(),
+            QStringLiteral("After the update the gateway answers at 127.0.0.9"));
         replaceText(modal, "E_IP1", QStringLiteral("127.0.0.1"));
         click(modal, "LbButton1");
         ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
         click(modal, "LbButton2");
         click(modal, "LbButton4");
+        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LOutcome"))->text(),
+            QStringLiteral("Updater finished with exit status 3"));
         updated = true;
         qobject_cast<QDialog*>(&modal)->reject(); // the window's close button
     });
@@ -229,6 +236,88 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     ASSERT_FALSE(preferences.load(join(app, "Strandel_QS20418.ini")));
     EXPECT_EQ(preferences.value("Settings", "IP_ADDRESS"), "127.0.0.1");
     EXPECT_EQ(preferences.value("lastproj", "projectname"), "Plant 7");
+}
+
+// Arms a check for a modal window that must not open: should one open, it
+// is closed and `opened` set. Flushed by processEvents after the action.
+void closeAnyModal(bool& opened)
+{
+    QTimer::singleShot(0, [&opened] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            modal->reject();
+        }
+    });
+}
+
+// Update Device with no project open is refused like Steps 2 and 3, and
+// writes nothing (no stray PROJECTS/bin).
+TEST(UpdateDevice, WithNoProjectOpenNothingIsCreatedOrSent)
+{
+    test::MessageCapture messages;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MainWindow window(temp.path());
+    window.show();
+    const std::string projects = join(temp.path().toStdString(), "PROJECTS");
+    ASSERT_EQ(window.workspace().ProjectFolder, projects);
+
+    for (const bool noFolder : { false, true }) {
+        SCOPED_TRACE(noFolder ? "no valid folder" : "no project");
+        if (noFolder) {
+            window.workspace().ProjectFolder.clear();
+            window.workspace().updateProjectFiles();
+        }
+        messages.clear();
+        bool opened = false;
+        closeAnyModal(opened);
+        click(window, "CreateBin");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(messages.messages().size(), 1u);
+        EXPECT_EQ(messages.messages()[0].kind, ui::MessageKind::Plain);
+        EXPECT_EQ(messages.messages()[0].text, QStringLiteral("Project not valid"));
+        EXPECT_TRUE(test::listFolder(projects).empty());
+    }
+}
+
+// Without pargen.xml the image would give the gateway 0.0.0.0: the user is
+// asked first; "Go back" (the default) opens no update dialog.
+TEST(UpdateDevice, AProjectWithoutCommunicationSettingsIsAskedAbout)
+{
+    test::MessageCapture messages;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    MainWindow window(temp.path());
+    window.show();
+    const std::string plant = join(join(temp.path().toStdString(), "PROJECTS"), "Plant1");
+    test::makeFolder(plant);
+    window.workspace().ProjectFolder = plant;
+    window.workspace().updateProjectFiles();
+
+    bool opened = false;
+    closeAnyModal(opened);
+    click(window, "CreateBin");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_EQ(messages.messages()[0].text,
+        QStringLiteral("This project has no communication settings (pargen.xml). The image would give the gateway "
+                       "the address 0.0.0.0. Open Set Communication first, or update anyway?"));
+    EXPECT_EQ(test::readFile(join(join(plant, "bin"), "bank.bin")).size(), 8192u) << "composed and saved as before";
+
+    messages.clear();
+    messages.answerWith(ui::Answer::Confirm); // "Update anyway"
+    QString imageAddress;
+    test::whenModal([&](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QStringLiteral("FBootTCP"));
+        imageAddress = modal.findChild<QLabel*>(QStringLiteral("LImageAddress"))->text();
+        qobject_cast<QDialog*>(&modal)->reject();
+    });
+    click(window, "CreateBin");
+    EXPECT_EQ(imageAddress, QStringLiteral("After the update the gateway answers at 0.0.0.0"));
+    EXPECT_EQ(messages.messages().size(), 1u);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,9 @@ namespace qs::test {
 
 // A stand-in for the updater in `appFolder`: a shell script that records
 // its argument vector in "updater-args" beside it (each argument ended by a
-// zero byte) and copies the file given as the image path to "updater-image".
-inline void writeStandInUpdater(const std::string& appFolder)
+// zero byte), copies the file given as the image path to "updater-image",
+// then runs `then` (by default it exits with status 3).
+inline void writeStandInUpdater(const std::string& appFolder, const std::string& then = "exit 3")
 {
     const std::string program = appFolder + "/" + kUpdaterFileName;
     writeFile(program,
@@ -28,7 +30,7 @@ inline void writeStandInUpdater(const std::string& appFolder)
         "here=$(dirname \"$0\")\n"
         "printf '%s\\0' \"$@\" > \"$here/updater-args\"\n"
         "cp \"$8\" \"$here/updater-image\" 2> /dev/null\n"
-        "exit 3\n"); // an exit status nobody looks at
+            + then + "\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
 }
 
@@ -43,6 +45,16 @@ inline std::vector<std::string> recordedArguments(const std::string& appFolder)
         start = end + 1;
     }
     return arguments;
+}
+
+// The lines of a text file, without their line ends.
+inline std::vector<std::string> fileLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(path));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // Why the echo tests cannot run here, or empty when loopback answers.

@@ -20,6 +20,7 @@ constexpr const char* kDeviceFound = "Device Found!";
 constexpr const char* kDeviceNotFound = "Device Not Found!";
 constexpr const char* kCheckAddress = "Error!!! Check the Ip Address";
 constexpr const char* kNotFoundInNetwork = "Device not found in network";
+constexpr const char* kImageAddress = "After the update the gateway answers at ";
 
 const QColor kFoundColour(0, 128, 0);
 const QColor kNotFoundColour(255, 0, 0);
@@ -39,9 +40,8 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::UpdateDialog>())
     , m_workspace(workspace)
-    , m_launch([](const std::string& program, const std::vector<std::string>& arguments) {
-        return runAndWait(program, arguments);
-    })
+    , m_launch([](const std::string& program, const std::vector<std::string>& arguments,
+                   std::chrono::milliseconds bound) { return runAndWait(program, arguments, bound); })
 {
     m_ui->setupUi(this);
     // A fixed dialog border with only the close button.
@@ -51,6 +51,9 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
 
     for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3 })
         field->installEventFilter(this);
+    // A Ping proves only the address it went to.
+    for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 })
+        connect(field, &QLineEdit::textChanged, this, &UpdateDialog::forgetPing);
 
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &UpdateDialog::ping);
     connect(m_ui->LbButton3, &QPushButton::clicked, this, &QDialog::reject);
@@ -65,9 +68,24 @@ void UpdateDialog::setPingTimeout(std::chrono::milliseconds timeout)
     m_pingTimeout = timeout;
 }
 
-void UpdateDialog::setLauncher(Launcher launcher)
+void UpdateDialog::setLauncher(UpdaterLauncher launcher)
 {
     m_launch = std::move(launcher);
+}
+
+void UpdateDialog::setUpdaterBound(std::chrono::milliseconds bound)
+{
+    m_updaterBound = bound;
+}
+
+void UpdateDialog::setSearchPath(std::string searchPath)
+{
+    m_searchPath = std::move(searchPath);
+}
+
+void UpdateDialog::setImageAddress(const std::string& address)
+{
+    m_ui->LImageAddress->setText(QString::fromLatin1(kImageAddress) + QString::fromStdString(address));
 }
 
 void UpdateDialog::showEvent(QShowEvent* event)
@@ -109,6 +127,7 @@ void UpdateDialog::startOnAddressPage()
     m_ui->Label1->setText(QString::fromLatin1(kPrompt));
     m_ui->pages->setCurrentWidget(m_ui->addressPage);
     m_ui->LPing->clear();
+    m_ui->LOutcome->clear();
     m_deviceFound = false;
     setAddressLabelsVisible(true);
     m_ui->E_IP1->setFocus();
@@ -118,6 +137,14 @@ void UpdateDialog::setAddressLabelsVisible(bool visible)
 {
     for (QWidget* label : { m_ui->Label1, m_ui->Label5, m_ui->Label2, m_ui->Label3, m_ui->Label4, m_ui->LPing })
         label->setVisible(visible);
+}
+
+// An edited address has not answered yet: its Ping result goes with the
+// found device, and Next refuses until a new Ping.
+void UpdateDialog::forgetPing()
+{
+    m_deviceFound = false;
+    m_ui->LPing->clear();
 }
 
 IpAddressParts UpdateDialog::typedAddress() const
@@ -170,20 +197,23 @@ void UpdateDialog::showOptions()
 }
 
 // Blocks, without handling window events, until the updater ends or its
-// time bound passes; nothing of its result is used.
+// time bound passes; then shows what became of it. Every Execute is logged
+// in the project, also one that launched nothing.
 void UpdateDialog::executeUpdate()
 {
     const UpdateOptions options { m_ui->CB_Firm->isChecked(), m_ui->CB_RFirm->isChecked(), m_ui->CB_Proj->isChecked(),
         m_ui->CB_RProj->isChecked() };
-    const UpdaterCommand command = updaterCommand(m_workspace, typedAddress(), options);
-    RunResult result;
+    UpdateReport report;
     {
         const BusyCursor busy;
-        result = m_launch(command.program, command.arguments);
+        report = runUpdate(
+            m_workspace, typedAddress(), options, m_searchPath.value_or(currentSearchPath()), m_launch, m_updaterBound);
     }
-    if (result.outcome == RunOutcome::NotStarted)
-        ui::showUnhandledError(
-            QString::fromStdString(result.error.value_or("Cannot start " + quoted(command.program))));
+    m_ui->LOutcome->setText(QString::fromStdString(report.outcome));
+    if (report.notStarted)
+        ui::showUnhandledError(QString::fromStdString(*report.notStarted));
+    if (report.logError)
+        ui::showUnhandledError(QString::fromStdString(*report.logError));
 }
 
 } // namespace qs

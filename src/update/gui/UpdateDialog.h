@@ -3,6 +3,7 @@
 #include "platform/IcmpEcho.h"
 #include "platform/RunAndWait.h"
 #include "update/IpAddress.h"
+#include "update/UpdateRun.h"
 #include "workspace/Workspace.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,18 +30,24 @@ namespace qs {
 // Created once; the address fields and the option boxes keep their state
 // from one showing to the next, and every showing starts on the address page
 // with no device found. Next stores the confirmed address as LastIpAddress.
+// Execute shows what became of the updater and logs it in the project.
 class UpdateDialog : public QDialog {
     Q_OBJECT
 
 public:
-    using Launcher = std::function<RunResult(const std::string& program, const std::vector<std::string>& arguments)>;
-
     explicit UpdateDialog(Workspace& workspace, QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
-    // For tests: a shorter wait for the echo reply, and another way to run the updater.
+    // The address the composed image gives the gateway, shown on the address page.
+    void setImageAddress(const std::string& address);
+
+    // For tests: a shorter wait for the echo reply, another way to run the
+    // updater, a shorter bound on its wait, and the folders wine is looked
+    // for in (else $PATH).
     void setPingTimeout(std::chrono::milliseconds timeout);
-    void setLauncher(Launcher launcher);
+    void setLauncher(UpdaterLauncher launcher);
+    void setUpdaterBound(std::chrono::milliseconds bound);
+    void setSearchPath(std::string searchPath);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,12 +61,15 @@ private:
     IpAddressParts typedAddress() const;
     void showPingResult(const char* text, const QColor& colour);
     void setAddressLabelsVisible(bool visible);
+    void forgetPing();
 
     std::unique_ptr<Ui::UpdateDialog> m_ui;
     Workspace& m_workspace;
     bool m_deviceFound = false;
     std::chrono::milliseconds m_pingTimeout = kEchoTimeout;
-    Launcher m_launch;
+    UpdaterLauncher m_launch;
+    std::chrono::milliseconds m_updaterBound = kRunAndWaitBound;
+    std::optional<std::string> m_searchPath;
 };
 
 } // namespace qs

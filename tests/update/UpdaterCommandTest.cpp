@@ -1,0 +1,83 @@
+#include "update/UpdaterCommand.h"
+#include "update/UpdateRun.h"
+
+#include "FolderTest.h"
+#include "workspace/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace qs {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(WineDrivePath, MapsTheUnixRootToDriveZWithBackslashes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/home/ann/Plant 7/bin/bank.bin", "Z:\\home\\ann\\Plant 7\\bin\\bank.bin" },
+        { "/srv/it's here/x", "Z:\\srv\\it's here\\x" },
+        { "/a//b", "Z:\\a\\b" },
+        { "/", "Z:\\" },
+        { "/d\xC3\xBC/x", "Z:\\d\xC3\xBC\\x" }, // UTF-8 as it stands
+        { "/a \"b\"/x", "" }, // no Windows program opens these names under Wine
+        { "/a*b/x", "" },
+        { "/a|b/x", "" },
+        { "/a\\b/x", "" }, // would read as two names
+        { "/Plant./x", "" }, // Windows drops the dot
+        { "/a\tb/x", "" },
+        { "relative/x", "" },
+    };
+    for (const auto& [unixPath, windowsPath] : cases)
+        EXPECT_EQ(wineDrivePath(unixPath), windowsPath) << unixPath;
+}
+
+TEST(UpdateOutcomeText, SaysHowTheUpdaterEnded)
+{
+    RunResult result;
+    result.outcome = RunOutcome::Ended;
+    result.exitStatus = 0;
+    EXPECT_EQ(updateOutcomeText(result, kRunAndWaitBound), "Updater finished with exit status 0");
+    result.exitStatus = -1;
+    result.signal = SIGKILL;
+    EXPECT_EQ(updateOutcomeText(result, kRunAndWaitBound), "Updater ended by signal 9");
+    result.outcome = RunOutcome::StillRunning;
+    EXPECT_EQ(updateOutcomeText(result, kRunAndWaitBound), "Updater still running after 150 s (left running)");
+    EXPECT_EQ(updateOutcomeText(result, 1250ms), "Updater still running after 1.25 s (left running)");
+    result = RunResult { RunOutcome::NotStarted, std::string("no such file") };
+    EXPECT_EQ(updateOutcomeText(result, kRunAndWaitBound), "Updater could not start: no such file");
+}
+
+class UpdateLogTest : public test::FolderTest { };
+
+TEST_F(UpdateLogTest, EachLineIsAddedAndTheOldLinesStay)
+{
+    std::tm time {};
+    time.tm_year = 2026 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 14;
+    time.tm_hour = 9;
+    time.tm_min = 5;
+    time.tm_sec = 7;
+    const std::string line = updateLogLine(time, "10.0.0.7\n", { true, false, false, true }, "", "Updater\rdone");
+    EXPECT_EQ(line.substr(0, 20), "2026-12-14 09:05:07 ");
+    EXPECT_EQ(line.substr(line.find(' ', 20)), " 10.0.0.7  FW NO NO PR - Updater done");
+
+    std::filesystem::create_directory(path("bin"));
+    const std::string log = write("bin/update.log", "an earlier line without its end");
+    ASSERT_FALSE(appendUpdateLogLine(folder(), "second"));
+    ASSERT_FALSE(appendUpdateLogLine(folder(), "third"));
+    EXPECT_EQ(read(log), "an earlier line without its end\nsecond\nthird\n");
+
+    // A log that is no file is left alone, and the error names it.
+    std::filesystem::remove(log);
+    std::filesystem::create_directory(log);
+    const ErrorText error = appendUpdateLogLine(folder(), "fourth");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(log), std::string::npos) << *error;
+}
+
+} // namespace
+} // namespace qs
