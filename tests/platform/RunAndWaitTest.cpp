@@ -76,6 +76,34 @@ TEST(RunAndWait, ReturnsAtOnceForAProgramThatCannotStart)
     EXPECT_FALSE(eventExists(eventName()));
 }
 
+TEST(RunAndWait, ReportsTheExitStatusOrTheSignalThatEndedTheProgram)
+{
+    const qs::RunResult exited = qs::runAndWait("/bin/sh", { "-c", "exit 7" }, qs::kRunAndWaitBound, eventName());
+    EXPECT_EQ(exited.outcome, RunOutcome::Ended);
+    EXPECT_EQ(exited.exitStatus, 7);
+    EXPECT_EQ(exited.signal, -1);
+    const qs::RunResult killed = qs::runAndWait("/bin/sh", { "-c", "kill -9 $$" }, qs::kRunAndWaitBound, eventName());
+    EXPECT_EQ(killed.outcome, RunOutcome::Ended);
+    EXPECT_EQ(killed.exitStatus, -1);
+    EXPECT_EQ(killed.signal, SIGKILL);
+}
+
+// Only absolute folders count, and only files that may be run.
+TEST(FindInSearchPath, TakesTheFirstExecutableFileInAnAbsoluteFolder)
+{
+    TempDir dir;
+    for (const char* folder : { "a", "b", "c" })
+        std::filesystem::create_directory(dir / folder);
+    qs::test::writeFile(dir / "a/tool", "not executable");
+    std::filesystem::create_directory(dir / "b/tool"); // a folder
+    qs::test::writeFile(dir / "c/tool", "#!/bin/sh\n");
+    std::filesystem::permissions(dir / "c/tool", std::filesystem::perms::owner_all);
+    const std::string path = "relative::" + (dir / "a") + ":" + (dir / "b") + ":" + (dir / "c") + "/";
+    EXPECT_EQ(qs::findInSearchPath("tool", path), dir / "c/tool");
+    EXPECT_EQ(qs::findInSearchPath("other", path), "");
+    EXPECT_EQ(qs::findInSearchPath("tool", ""), "");
+}
+
 TEST(RunAndWait, PassesArgumentsIntactWithoutAShell)
 {
     TempDir dir;
