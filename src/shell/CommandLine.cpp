@@ -1,6 +1,7 @@
 #include "shell/CommandLine.h"
 
 #include "AppInfo.h"
+#include "update/UpdaterCommand.h"
 #include "workspace/Workspace.h"
 
 #include <QCommandLineParser>
@@ -21,6 +22,20 @@ QString usageError(const QString& reason)
 {
     return kProgramName + QStringLiteral(": ") + reason + QStringLiteral("\nTry '") + kProgramName
         + QStringLiteral(" --help' for more information.\n");
+}
+
+// The updater this start would use, or where it was looked for and where it goes.
+QString describeUpdater(const WorkspaceFolderChoice& choice)
+{
+    if (choice.source == WorkspaceFolderChoice::Source::None)
+        return {};
+    Workspace folders; // only the two folders the lookup reads; nothing is created
+    folders.AppFolder = choice.appFolder;
+    folders.ProgramFolder = choice.programFolder;
+    std::string updater;
+    if (const ErrorText missing = findUpdater(folders, updater))
+        return QString::fromStdString(*missing) + QLatin1Char('\n');
+    return QStringLiteral("Updater: ") + pathText(updater) + QLatin1Char('\n');
 }
 
 } // namespace
@@ -55,7 +70,7 @@ CommandLineOutcome parseCommandLine(
     // Not addHelpOption(): its --help-all lists Qt's own options, which this
     // parser, running before Qt starts, does not take.
     const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") },
-        QStringLiteral("Displays this help and the workspace folder."));
+        QStringLiteral("Displays this help, the workspace folder and the updater."));
     const QCommandLineOption version(
         { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Displays version information."));
     const QCommandLineOption workspace(QStringLiteral("workspace"),
@@ -100,7 +115,8 @@ CommandLineOutcome parseCommandLine(
         // Without an application object Qt cannot know the program's name.
         QString text = parser.helpText();
         text.replace(QStringLiteral("<executable_name>"), kProgramName);
-        outcome.output = text + QLatin1Char('\n') + describeWorkspaceFolder(outcome.workspace) + QLatin1Char('\n');
+        outcome.output = text + QLatin1Char('\n') + describeWorkspaceFolder(outcome.workspace) + QLatin1Char('\n')
+            + describeUpdater(outcome.workspace);
         return outcome;
     }
     if (explicitFolder && outcome.workspace.source == WorkspaceFolderChoice::Source::None) {

@@ -30,7 +30,8 @@ using WorkspaceInputsSource = std::function<WorkspaceFolderInputs(std::optional<
 
 // Reads the program's command line (`arguments` begins with the program
 // name) with QCommandLineParser:
-//   -h, --help         usage and the workspace folder this start would use
+//   -h, --help         usage, the workspace folder this start would use and
+//                      the updater it would run (or where the updater goes)
 //   -v, --version      "qs20418 1.004"
 //   --workspace DIR    keeps MASTER, PROJECTS and the preferences file in DIR
 //                      (a relative DIR is taken from the current folder)

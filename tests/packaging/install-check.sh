@@ -17,7 +17,8 @@ done
 
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 PREFIX="$(mktemp -d)"
-trap 'rm -rf "$PREFIX"' EXIT
+DATA_HOME="$(mktemp -d)"
+trap 'rm -rf "$PREFIX" "$DATA_HOME"' EXIT
 cmake --install "$BUILD_DIR" --prefix "$PREFIX" >/dev/null
 
 failed=0
@@ -63,6 +64,17 @@ for page in "$PREFIX"/share/man/man1/*.1.gz; do
     [ -z "$warnings" ] || fail "man warns about $(basename "$page"): $warnings"
     zcat "$page" | grep -q "$VERSION" || fail "$(basename "$page") does not name version $VERSION"
 done
+
+# The installed copy looks for the updater in its workspace (the user's data
+# folder), where the user can put it, then beside itself in bin/.
+workspace="$DATA_HOME/qs20418"
+help_text() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME="$DATA_HOME" "$PREFIX/bin/qs20418" --help; }
+grep -qF "was not found in \"$workspace\" (the workspace folder) or in \"$PREFIX/bin\" (the program's folder)" \
+    <<<"$(help_text)" || fail "qs20418 --help does not say where it looked for the updater: $(help_text)"
+mkdir -p "$workspace"
+printf 'MZ' >"$workspace/TCP_20418_Update.exe"
+grep -qxF "Updater: $workspace/TCP_20418_Update.exe" <<<"$(help_text)" \
+    || fail "the installed copy does not find the updater placed in its workspace: $(help_text)"
 
 [ "$failed" -eq 0 ] && echo "The install into $PREFIX is complete and valid."
 exit "$failed"

@@ -52,6 +52,11 @@ TEST(CommandLine, HelpVersionAndUsageErrorsEndBeforeAnyWindow)
         { { QStringLiteral("-h"), QStringLiteral("--workspace=/srv/plant") }, true, kExitSuccess,
             "Workspace folder: /srv/plant (given with --workspace)", "" },
         { { QStringLiteral("--help") }, true, kExitSuccess, "--workspace <dir>", "" },
+        { { QStringLiteral("--help") }, true, kExitSuccess,
+            "The updater TCP_20418_Update.exe was not found in \"/home/u/.local/share/qs20418\" (the workspace "
+            "folder) or in \"/opt/qs\" (the program's folder). Put TCP_20418_Update.exe into the workspace folder "
+            "\"/home/u/.local/share/qs20418\".\n",
+            "" },
         { { QStringLiteral("--frobnicate") }, true, kExitUsage, "", "Unknown option 'frobnicate'" },
         { { QStringLiteral("--help-all") }, true, kExitUsage, "", "Unknown option 'help-all'" },
         { { QStringLiteral("--workspace") }, true, kExitUsage, "", "Missing value after '--workspace'" },

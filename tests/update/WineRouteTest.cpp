@@ -2,9 +2,9 @@
 #include "UpdateTestSupport.h"
 
 #include "platform/RunAndWait.h"
-#include "update/UpdateRun.h"
 #include "review/Sha256.h"
 #include "shell/MainWindow.h"
+#include "update/UpdateRun.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -143,7 +143,8 @@ protected:
             std::chrono::seconds(240), "qs-test-wine-probe");
         if (result.outcome != RunOutcome::Ended || result.exitStatus != 0
             || test::readFile(join(probe, "updater-image")) != "probe")
-            return "Wine cannot run a 64-bit Windows program here: " + updateOutcomeText(result, std::chrono::seconds(240));
+            return "Wine cannot run a 64-bit Windows program here: "
+                + updateOutcomeText(result, std::chrono::seconds(240));
         return {};
     }
 
@@ -219,8 +220,7 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
 
     const std::vector<std::string> log = test::fileLines(join(join(plant, "bin"), "update.log"));
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].substr(26),
-        "127.0.0.1 FW FR PW PR " + sha256Hex(bytes) + " Updater finished with exit status 0");
+    EXPECT_EQ(log[0].substr(26), "127.0.0.1 FW FR PW PR " + sha256Hex(bytes) + " Updater finished with exit status 0");
 }
 
 } // namespace
