@@ -1,13 +1,14 @@
 #include "update/gui/UpdateDialog.h"
 
+#include "common/gui/AddressFields.h"
+#include "common/gui/BusyCursor.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "ui_UpdateDialog.h"
 #include "update/UpdaterCommand.h"
 
-#include <QApplication>
 #include <QColor>
-#include <QKeyEvent>
 #include <QShowEvent>
 
 #include <utility>
@@ -23,15 +24,6 @@ constexpr const char* kNotFoundInNetwork = "Device not found in network";
 
 const QColor kFoundColour(0, 128, 0);
 const QColor kNotFoundColour(255, 0, 0);
-
-// The wait cursor while the user interface thread blocks.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -49,8 +41,8 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
         | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3 })
-        field->installEventFilter(this);
+    // A "." in the fourth field is typed like any other character.
+    ui::useDotToAdvance({ m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 }, ui::LastFieldDot::Typed);
 
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &UpdateDialog::ping);
     connect(m_ui->LbButton3, &QPushButton::clicked, this, &QDialog::reject);
@@ -79,32 +71,12 @@ void UpdateDialog::showEvent(QShowEvent* event)
     }
 }
 
-// A "." typed into one of the first three fields moves on to the next one
-// instead of going into the text.
-bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-        QLineEdit* next = watched == m_ui->E_IP1 ? m_ui->E_IP2
-            : watched == m_ui->E_IP2             ? m_ui->E_IP3
-            : watched == m_ui->E_IP3             ? m_ui->E_IP4
-                                                 : nullptr;
-        if (next != nullptr) {
-            if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus) != 0) {
-                next->setFocus(Qt::TabFocusReason);
-                next->selectAll(); // ready to be typed over, as after Tab
-            }
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void UpdateDialog::startOnAddressPage()
 {
     if (const auto parts = splitIpAddress(m_workspace.LastIpAddress)) {
         const std::array<QLineEdit*, 4> fields = { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 };
         for (std::size_t i = 0; i < fields.size(); ++i)
-            fields[i]->setText(QString::fromStdString((*parts)[i]));
+            fields[i]->setText(ui::qText((*parts)[i]));
     }
     m_ui->Label1->setText(QString::fromLatin1(kPrompt));
     m_ui->pages->setCurrentWidget(m_ui->addressPage);
@@ -122,8 +94,8 @@ void UpdateDialog::setAddressLabelsVisible(bool visible)
 
 IpAddressParts UpdateDialog::typedAddress() const
 {
-    return { m_ui->E_IP1->text().toStdString(), m_ui->E_IP2->text().toStdString(), m_ui->E_IP3->text().toStdString(),
-        m_ui->E_IP4->text().toStdString() };
+    return { ui::coreText(m_ui->E_IP1->text()), ui::coreText(m_ui->E_IP2->text()), ui::coreText(m_ui->E_IP3->text()),
+        ui::coreText(m_ui->E_IP4->text()) };
 }
 
 void UpdateDialog::showPingResult(const char* text, const QColor& colour)
@@ -141,7 +113,7 @@ void UpdateDialog::ping()
     const std::string host = joinIpAddress(typedAddress());
     EchoResult result;
     {
-        const BusyCursor busy;
+        const ui::BusyCursor busy;
         result = sendEchoRequest(host, host, { m_pingTimeout, IcmpSocketKind::Automatic });
     }
     if (result.error) {
@@ -178,12 +150,11 @@ void UpdateDialog::executeUpdate()
     const UpdaterCommand command = updaterCommand(m_workspace, typedAddress(), options);
     RunResult result;
     {
-        const BusyCursor busy;
+        const ui::BusyCursor busy;
         result = m_launch(command.program, command.arguments);
     }
     if (result.outcome == RunOutcome::NotStarted)
-        ui::showUnhandledError(
-            QString::fromStdString(result.error.value_or("Cannot start " + quoted(command.program))));
+        ui::showUnhandledError(result.error.value_or("Cannot start " + quoted(command.program)));
 }
 
 } // namespace qs
