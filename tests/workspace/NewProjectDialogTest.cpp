@@ -33,7 +33,7 @@ protected:
 
     const std::string& projects() const { return m_workspace.ProjectsFolder; }
     QLineEdit* edit() { return m_dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
-    QPushButton* button(const char* name) { return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QPushButton* button(const char* name) { return &test::child<QPushButton>(m_dialog, name); }
 
     void show()
     {
