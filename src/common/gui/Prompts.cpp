@@ -19,6 +19,17 @@ PromptAnswerer& answererSlot()
     return answerer;
 }
 
+// While a test answers the prompts: its answer (nothing for Cancel) goes to
+// `answer`, and the result is true.
+bool answeredByTest(const Prompt& prompt, std::optional<PromptAnswer>& answer)
+{
+    const PromptAnswerer& answerer = answererSlot();
+    if (!answerer)
+        return false;
+    answer = answerer(prompt);
+    return true;
+}
+
 } // namespace
 
 PromptAnswerer setPromptAnswerer(PromptAnswerer answerer)
@@ -31,13 +42,8 @@ bool askFolder(QWidget* parent, const QString& title, const std::string& root, s
     if (!folderExists(folder))
         folder.clear();
     std::string chosen;
-    if (const PromptAnswerer& answerer = answererSlot()) {
-        Prompt prompt;
-        prompt.kind = Prompt::Kind::Folder;
-        prompt.title = title;
-        prompt.path = root;
-        prompt.folder = folder;
-        const std::optional<PromptAnswer> answer = answerer(prompt);
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::Folder, title, {}, root, folder, 0, 0, 0 }, answer)) {
         if (!answer)
             return false;
         chosen = answer->path;
@@ -56,17 +62,9 @@ bool askFolder(QWidget* parent, const QString& title, const std::string& root, s
 std::optional<int> askNumber(
     QWidget* parent, const QString& title, const QString& text, int offered, int lowest, int highest)
 {
-    if (const PromptAnswerer& answerer = answererSlot()) {
-        Prompt prompt;
-        prompt.kind = Prompt::Kind::Number;
-        prompt.title = title;
-        prompt.text = text;
-        prompt.number = offered;
-        prompt.lowest = lowest;
-        prompt.highest = highest;
-        const std::optional<PromptAnswer> answer = answerer(prompt);
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::Number, title, text, {}, {}, offered, lowest, highest }, answer))
         return answer ? std::optional<int>(answer->number) : std::nullopt;
-    }
     bool accepted = false;
     const int chosen
         = QInputDialog::getInt(parent, title, text, offered, lowest, std::max(highest, lowest), 1, &accepted);
@@ -76,16 +74,9 @@ std::optional<int> askNumber(
 std::optional<std::string> askSaveFile(
     QWidget* parent, const QString& title, const std::string& offered, const QString& filter, const QString& suffix)
 {
-    if (const PromptAnswerer& answerer = answererSlot()) {
-        Prompt prompt;
-        prompt.kind = Prompt::Kind::SaveFile;
-        prompt.title = title;
-        prompt.path = offered;
-        const std::optional<PromptAnswer> answer = answerer(prompt);
-        if (!answer || answer->path.empty())
-            return std::nullopt;
-        return answer->path;
-    }
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::SaveFile, title, {}, offered, {}, 0, 0, 0 }, answer))
+        return answer && !answer->path.empty() ? std::optional<std::string>(answer->path) : std::nullopt;
     QFileDialog dialog(parent, title, qPath(offered), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(suffix);
