@@ -315,15 +315,9 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         void (*leave)(SlaveListDialog&);
     };
     const Case cases[] = {
-        { "Cancel",
-            [](SlaveListDialog& d) {
-                QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
-            } },
+        { "Cancel", [](SlaveListDialog& d) { test::click(d, "bitbtn2"); } },
         { "the close button", [](SlaveListDialog& d) { d.close(); } },
-        { "Escape",
-            [](SlaveListDialog& d) {
-                QTest::keyClick(d.findChild<QTableView*>(QStringLiteral("ASG")), Qt::Key_Escape);
-            } },
+        { "Escape", [](SlaveListDialog& d) { QTest::keyClick(&test::child<QTableView>(d, "ASG"), Qt::Key_Escape); } },
     };
     const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
     test::writeFile(file(), stored);

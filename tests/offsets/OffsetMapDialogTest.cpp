@@ -568,12 +568,12 @@ TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
     test::whenModal([&](QWidget& modal) {
         seen = true;
         EXPECT_EQ(modal.objectName(), QStringLiteral("FDefOffset"));
-        auto* slaves = modal.findChild<QTableView*>(QStringLiteral("ACG_DN_Slaves"));
+        auto* slaves = &test::child<QTableView>(modal, "ACG_DN_Slaves");
         ASSERT_NE(slaves, nullptr);
         EXPECT_EQ(slaves->model()->index(0, 3).data().toString(), QStringLiteral("Drive"));
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("bitbtn1")), Qt::LeftButton);
+        test::click(modal, "bitbtn1");
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btn_DefByte")), Qt::LeftButton);
+    test::click(window, "btn_DefByte");
     EXPECT_TRUE(seen);
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(test::readFile(test::join(plant, "DefOffset.xml")),

@@ -48,15 +48,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
     }
     // Replaces an edit's text as the user does: click, select all, type.
-    void type(const char* name, const QString& typed)
-    {
-        QLineEdit* target = edit(name);
-        QTest::mouseClick(target, Qt::LeftButton);
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(target, Qt::Key_Delete);
-        QTest::keyClicks(target, typed);
-        ASSERT_EQ(target->text(), typed);
-    }
+    void type(const char* name, const QString& typed) { test::typeInto(m_dialog, name, typed); }
     // Keys go where the focus is at each press, as from a keyboard.
     void typeOnKeyboard(const QString& keys) { test::typeOnKeyboard(m_dialog, keys); }
     void click(const char* button) { test::click(m_dialog, button); }

@@ -153,9 +153,9 @@ TEST(CommandLine, MainWindowKeepsWorkspaceAndProgramFoldersApartAndAboutNamesThe
     test::whenModal([&](QWidget& modal) {
         ASSERT_NE(qobject_cast<AboutDialog*>(&modal), nullptr);
         toolTip = modal.toolTip();
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+        test::click(modal, "LbButton1");
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("about")), Qt::LeftButton);
+    test::click(window, "about");
     EXPECT_EQ(toolTip,
         QStringLiteral("Workspace folder: %1 (the user's data folder)")
             .arg(QString::fromStdString(dir / "data/qs20418")));
@@ -219,7 +219,7 @@ TEST(CommandLine, AWorkspaceWhosePathIsNotUtf8IsUsedAsGiven)
             test::clickItem(test::folderTree(modal), plant);
             QTest::mouseClick(&test::chooserButton(modal, true), Qt::LeftButton);
         });
-        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("open")), Qt::LeftButton);
+        test::click(window, "open");
         EXPECT_EQ(window.workspace().ProjectName, "/Plant1");
         EXPECT_EQ(window.workspace().ProjectFolder, projects + "/Plant1");
         EXPECT_EQ(window.workspace().ParGenFile, projects + "/Plant1/pargen.xml");

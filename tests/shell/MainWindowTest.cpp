@@ -63,8 +63,8 @@ protected:
         test::whenModal([name](QWidget& modal) {
             ASSERT_NE(qobject_cast<NewProjectDialog*>(&modal), nullptr);
             const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
-            QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), name); // shown empty
-            QTest::mouseClick(modal.findChild<QPushButton*>(QString::fromLatin1(pressed)), Qt::LeftButton);
+            QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), name); // shown empty
+            test::click(modal, pressed);
         });
         click("New");
     }
@@ -75,7 +75,7 @@ protected:
         QString shown;
         test::whenModal([&shown](QWidget& modal) {
             shown = modal.objectName();
-            QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
+            test::click(modal, "bitbtn2");
         });
         click(step);
         return shown;
@@ -262,10 +262,7 @@ TEST_F(MainWindowTest, ClosingWritesBothPreferences)
         void (*close)(MainWindow&);
     };
     const Case cases[] = {
-        { "the X button",
-            [](MainWindow& w) {
-                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
-            } },
+        { "the X button", [](MainWindow& w) { test::click(w, "LbButton1"); } },
         { "the window system", [](MainWindow& w) { w.close(); } },
     };
     for (const Case& c : cases) {
@@ -411,7 +408,7 @@ TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
         EXPECT_FALSE(logo->pixmap().isNull());
         QTest::mouseClick(modal.findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+        test::click(modal, "LbButton1");
         EXPECT_FALSE(modal.isVisible());
         EXPECT_EQ(qobject_cast<QDialog*>(&modal)->result(), QDialog::Accepted);
     });

@@ -45,7 +45,7 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
     // Step 1: New project.
     test::whenModal([](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
-        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant1"));
+        QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant1"));
         clickOk(modal);
     });
     click("New");
@@ -75,7 +75,7 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
     test::whenModal([&closed](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("FDNet"));
         activate(modal);
-        auto& grid = *modal.findChild<QTableView*>(QStringLiteral("ASG"));
+        auto& grid = test::child<QTableView>(modal, "ASG");
         const char* rows[][4] = { { "7", "2", "1", "Valve" }, { "12", "4", "0", "Drive" } };
         for (int row = 0; row < 2; ++row) {
             for (int column = 1; column <= 4; ++column)

@@ -40,6 +40,17 @@ void replaceText(QWidget& window, const char* edit, const QString& text)
     typeOnKeyboard(window, text);
 }
 
+void typeInto(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    QTest::keyClicks(target, text);
+    ASSERT_EQ(target->text(), text);
+}
+
 void clickCell(QTableView& view, int row, int column)
 {
     const QModelIndex index = view.model()->index(row, column);

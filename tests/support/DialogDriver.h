@@ -37,6 +37,11 @@ void typeOnKeyboard(QWidget& window, const QString& keys);
 // types over it.
 void replaceText(QWidget& window, const char* edit, const QString& text);
 
+// Replaces the text of the line edit of that objectName as the user does:
+// click into it, select all, delete, then type `text` into that edit (keys
+// that would move the focus elsewhere stay in it).
+void typeInto(QWidget& window, const char* edit, const QString& text);
+
 // A left click into a cell of a grid, which must show on screen.
 void clickCell(QTableView& view, int row, int column);
 

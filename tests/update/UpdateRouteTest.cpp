@@ -101,7 +101,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     // Step 1: New project.
     test::whenModal([](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
-        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant 7"));
+        QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant 7"));
         click(modal, "bitbtn1");
     });
     click(window, "New");
