@@ -38,9 +38,9 @@ using WorkspaceInputsSource = std::function<WorkspaceFolderInputs(std::optional<
 //                      (a relative DIR is taken from the current folder)
 // An unknown option, a missing value, an empty or root --workspace, or any
 // other argument is a usage error (exit 2). The --workspace folder is used
-// byte for byte as given, also when it is not valid UTF-8. When no workspace folder can be
-// found otherwise, the outcome says so and the program refuses to start after
-// telling the user. Nothing is created here; it needs no application object,
+// byte for byte as given, also when it is not valid UTF-8. When no workspace
+// folder can be found otherwise, the outcome says so and the program refuses
+// to start after telling the user. Nothing is created here; it needs no application object,
 // so --help and --version work without a display.
 CommandLineOutcome parseCommandLine(const std::vector<std::string>& arguments,
     const WorkspaceInputsSource& inputs = currentWorkspaceFolderInputs,
