@@ -19,11 +19,13 @@ namespace {
 
 // Hides the root's siblings, so that the root's parent folder can serve as
 // the invisible top of the tree and the root itself shows as its one item,
-// under its own name.
+// under its own name. A limited tree whose root the model cannot reach shows
+// nothing rather than the whole file system.
 class SubtreeFilter : public QSortFilterProxyModel {
 public:
-    SubtreeFilter(const QPersistentModelIndex& root, const QString& rootName, QObject* parent)
+    SubtreeFilter(bool limited, const QPersistentModelIndex& root, const QString& rootName, QObject* parent)
         : QSortFilterProxyModel(parent)
+        , m_limited(limited)
         , m_root(root)
         , m_rootParent(root.parent())
         , m_rootName(rootName)
@@ -40,12 +42,15 @@ public:
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
     {
-        if (!m_root.isValid() || sourceParent != m_rootParent)
+        if (!m_limited)
             return true;
-        return sourceModel()->index(sourceRow, 0, sourceParent) == m_root;
+        if (!m_root.isValid())
+            return false;
+        return sourceParent != m_rootParent || sourceModel()->index(sourceRow, 0, sourceParent) == m_root;
     }
 
 private:
+    bool m_limited;
     QPersistentModelIndex m_root;
     QPersistentModelIndex m_rootParent;
     QString m_rootName;
@@ -96,7 +101,7 @@ FolderChooserDialog::FolderChooserDialog(
         m_model->setRootPath(QString());
     }
 
-    m_tree = new SubtreeFilter(m_rootIndex, ui::qPath(lastName(root)), this);
+    m_tree = new SubtreeFilter(!m_root.empty(), m_rootIndex, ui::qPath(lastName(root)), this);
     m_tree->setSourceModel(m_model);
     m_tree->setSortCaseSensitivity(Qt::CaseInsensitive);
     m_tree->sort(0);
