@@ -1,4 +1,3 @@
-#include "AppInfo.h"
 #include "common/gui/Messages.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
@@ -8,7 +7,6 @@
 #include <QIcon>
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -60,15 +58,7 @@ int run(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // The last resort: whatever escapes (an event handler's errors are shown
-    // by the application object and never get here) ends the program with a
-    // message and the error status, never with an abort.
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& error) {
-        printLine(stderr, std::string(qs::app::kName) + ": " + error.what());
-    } catch (...) {
-        printLine(stderr, std::string(qs::app::kName) + ": unknown error");
-    }
-    return qs::kExitFailure;
+    // An event handler's errors are shown by the application object and
+    // never get this far.
+    return qs::runWithLastResort([argc, argv]() mutable { return run(argc, argv); });
 }

@@ -2,6 +2,7 @@
 
 #include "common/gui/FolderChooserDialog.h"
 #include "shell/AboutDialog.h"
+#include "shell/Application.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace qs {
 namespace {
@@ -223,6 +226,37 @@ TEST(CommandLine, AWorkspaceWhosePathIsNotUtf8IsUsedAsGiven)
         EXPECT_EQ(window.workspace().ProjectName, "/Plant1");
         EXPECT_EQ(window.workspace().ProjectFolder, projects + "/Plant1");
         EXPECT_EQ(window.workspace().ParGenFile, projects + "/Plant1/pargen.xml");
+    }
+}
+
+// Whatever escapes the program's main ends it with one line on standard
+// error and the error status, never with an abort.
+TEST(CommandLine, TheLastResortPrintsWhatEscapedAndGivesTheErrorStatus)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> body;
+        int status;
+        std::string printed;
+    };
+    const Case cases[] = {
+        { "a normal end", [] { return kExitUsage; }, kExitUsage, "" },
+        { "an exception", []() -> int { throw std::runtime_error("Disk \xff full"); }, kExitFailure,
+            "qs20418: Disk \xff full\n" },
+        { "no memory", []() -> int { throw std::bad_alloc(); }, kExitFailure, "qs20418: std::bad_alloc\n" },
+        { "anything else", []() -> int { throw 42; }, kExitFailure, "qs20418: unknown error\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* errors = std::tmpfile();
+        ASSERT_NE(errors, nullptr);
+        EXPECT_EQ(runWithLastResort(c.body, errors), c.status);
+        std::rewind(errors);
+        std::string printed;
+        for (int character = std::fgetc(errors); character != EOF; character = std::fgetc(errors))
+            printed += static_cast<char>(character);
+        std::fclose(errors);
+        EXPECT_EQ(printed, c.printed);
     }
 }
 
