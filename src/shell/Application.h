@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <functional>
+
 namespace qs {
 
 // The application object. Any exception that escapes an event handler ends
@@ -15,5 +18,11 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// The program's last resort, around all of main: runs `body` and returns its
+// exit status. Whatever escapes it (outside an event handler) ends the
+// program with one line "qs20418: <what went wrong>" on `errors` and the
+// error status, never with an abort.
+int runWithLastResort(const std::function<int()>& body, std::FILE* errors = stderr);
 
 } // namespace qs

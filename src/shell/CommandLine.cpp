@@ -1,21 +1,52 @@
 #include "shell/CommandLine.h"
 
 #include "AppInfo.h"
+#include "common/gui/Text.h"
 #include "update/UpdaterCommand.h"
 #include "workspace/Workspace.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QFile>
+
+#include <filesystem>
 
 namespace qs {
 namespace {
 
 const QString kProgramName = QString::fromLatin1(app::kName);
 
-QString pathText(const std::string& path)
+// QCommandLineParser works on texts. Each byte of an argument goes in as one
+// Latin-1 character, so that a value comes out of it byte for byte (a
+// --workspace folder whose name is not UTF-8); only what is shown is
+// decoded.
+QString bytesAsText(const std::string& bytes)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    return QString::fromLatin1(QByteArray::fromStdString(bytes));
+}
+
+std::string bytesOf(const QString& parsed)
+{
+    return parsed.toLatin1().toStdString();
+}
+
+QString shown(const QString& parsed)
+{
+    return ui::qPath(bytesOf(parsed));
+}
+
+// An absolute, cleaned path: "." and ".." resolved by name, no trailing
+// separator; empty stays empty, so that it is refused rather than taken for
+// the current folder.
+std::string absoluteFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return folder;
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path given(folder);
+    std::string path = (given.is_absolute() ? given : fs::current_path(ignored) / given).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 QString usageError(const QString& reason)
@@ -34,15 +65,15 @@ QString describeUpdater(const WorkspaceFolderChoice& choice)
     folders.ProgramFolder = choice.programFolder;
     std::string updater;
     if (const ErrorText missing = findUpdater(folders, updater))
-        return QString::fromStdString(*missing) + QLatin1Char('\n');
-    return QStringLiteral("Updater: ") + pathText(updater) + QLatin1Char('\n');
+        return ui::qText(*missing) + QLatin1Char('\n');
+    return QStringLiteral("Updater: ") + ui::qPath(updater) + QLatin1Char('\n');
 }
 
 } // namespace
 
 QString describeWorkspaceFolder(const WorkspaceFolderChoice& choice)
 {
-    const QString folder = pathText(choice.appFolder);
+    const QString folder = ui::qPath(choice.appFolder);
     switch (choice.source) {
     case WorkspaceFolderChoice::Source::ProgramFolder:
         return QStringLiteral("Workspace folder: %1 (the program folder)").arg(folder);
@@ -53,11 +84,20 @@ QString describeWorkspaceFolder(const WorkspaceFolderChoice& choice)
     case WorkspaceFolderChoice::Source::None:
         break;
     }
-    return QStringLiteral("Workspace folder: none. ") + QString::fromStdString(choice.error.value_or(""));
+    return QStringLiteral("Workspace folder: none. ") + ui::qText(choice.error.value_or(""));
 }
 
 CommandLineOutcome parseCommandLine(
     const QStringList& arguments, const WorkspaceInputsSource& inputs, const WritableTest& isWritable)
+{
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments)
+        bytes.push_back(ui::corePath(argument));
+    return parseCommandLine(bytes, inputs, isWritable);
+}
+
+CommandLineOutcome parseCommandLine(
+    const std::vector<std::string>& arguments, const WorkspaceInputsSource& inputs, const WritableTest& isWritable)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -79,18 +119,21 @@ CommandLineOutcome parseCommandLine(
     parser.addOption(version);
     parser.addOption(workspace);
 
+    QStringList parsed;
+    for (const std::string& argument : arguments)
+        parsed.append(bytesAsText(argument));
     CommandLineOutcome outcome;
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(parsed)) {
         outcome.exitNow = true;
         outcome.exitCode = kExitUsage;
-        outcome.errorOutput = usageError(parser.errorText());
+        outcome.errorOutput = usageError(shown(parser.errorText()));
         return outcome;
     }
     if (!parser.positionalArguments().isEmpty()) {
         outcome.exitNow = true;
         outcome.exitCode = kExitUsage;
         outcome.errorOutput
-            = usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+            = usageError(QStringLiteral("unexpected argument '%1'").arg(shown(parser.positionalArguments().first())));
         return outcome;
     }
     if (parser.isSet(version)) {
@@ -100,14 +143,8 @@ CommandLineOutcome parseCommandLine(
     }
 
     std::optional<std::string> explicitFolder;
-    if (parser.isSet(workspace)) {
-        const QString folder = parser.value(workspace);
-        // An empty value stays empty, so that it is refused rather than taken
-        // for the current folder.
-        explicitFolder = folder.isEmpty()
-            ? std::string()
-            : QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(folder))).toStdString();
-    }
+    if (parser.isSet(workspace))
+        explicitFolder = absoluteFolder(bytesOf(parser.value(workspace)));
     outcome.workspace = chooseWorkspaceFolder(inputs(explicitFolder), isWritable);
 
     if (parser.isSet(help)) {
@@ -122,7 +159,7 @@ CommandLineOutcome parseCommandLine(
     if (explicitFolder && outcome.workspace.source == WorkspaceFolderChoice::Source::None) {
         outcome.exitNow = true;
         outcome.exitCode = kExitUsage;
-        outcome.errorOutput = usageError(QString::fromStdString(outcome.workspace.error.value_or("")));
+        outcome.errorOutput = usageError(ui::qText(outcome.workspace.error.value_or("")));
     }
     return outcome;
 }

@@ -2,6 +2,8 @@
 
 #include "common/Paths.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Prompts.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
@@ -12,16 +14,12 @@
 #include "shell/WebLink.h"
 #include "ui_MainWindow.h"
 #include "update/gui/UpdateDialog.h"
-#include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QShowEvent>
-
-#include <utility>
 
 namespace qs {
 
@@ -36,7 +34,7 @@ WorkspaceFolderChoice programFolderWorkspace(const QString& appFolder)
 {
     WorkspaceFolderChoice folders;
     folders.source = WorkspaceFolderChoice::Source::ProgramFolder;
-    folders.appFolder = QFile::encodeName(QDir::toNativeSeparators(appFolder)).toStdString();
+    folders.appFolder = ui::corePath(QDir::toNativeSeparators(appFolder));
     folders.programFolder = folders.appFolder;
     return folders;
 }
@@ -60,10 +58,6 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     m_ui->Label1->setText(ui::webLinkText());
     m_ui->Label1->setToolTip(ui::webLinkUrl().toString());
 
-    m_chooseFolder = [this](const std::string& title, const std::string& root, std::string& folder) {
-        return chooseFolder(this, title, root, folder);
-    };
-
     connect(m_ui->New, &QPushButton::clicked, this, &MainWindow::newProject);
     connect(m_ui->open, &QPushButton::clicked, this, &MainWindow::openProject);
     for (const QAbstractButton* step : { m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte })
@@ -81,11 +75,6 @@ MainWindow::~MainWindow()
 {
     // Every dialog goes while the Workspace it refers to still exists.
     qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
-}
-
-void MainWindow::setFolderChooser(FolderChooser chooser)
-{
-    m_chooseFolder = std::move(chooser);
 }
 
 void MainWindow::loadWorkspace(const WorkspaceFolderChoice& folders)
@@ -111,7 +100,7 @@ void MainWindow::createWindows()
 
 void MainWindow::setCaption(const std::string& suffix)
 {
-    setWindowTitle(QString::fromLatin1(BaseCaption) + QStringLiteral(" : ") + QString::fromStdString(suffix));
+    setWindowTitle(QString::fromLatin1(kBaseCaption) + QStringLiteral(" : ") + ui::qPath(suffix));
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -137,7 +126,9 @@ void MainWindow::newProject()
 
 void MainWindow::openProject()
 {
-    m_workspace.openProject(m_chooseFolder);
+    m_workspace.openProject([this](const std::string& title, const std::string& root, std::string& folder) {
+        return ui::askFolder(this, ui::qText(title), root, folder);
+    });
     setCaption(m_workspace.ProjectName);
 }
 
@@ -171,10 +162,8 @@ void MainWindow::updateDevice()
     ErrorText error = m_composer->composeImage(m_workspace.ProjectFolder);
     if (!error)
         error = m_composer->saveImage(m_workspace.ProjectFolder);
-    if (error) {
-        ui::showUnhandledError(QString::fromStdString(*error));
+    if (ui::showUnhandledError(error))
         return;
-    }
     if (!fileExists(m_workspace.ParGenFile)
         && ui::askToConfirm(QString::fromLatin1(kNoCommSettingsQuestion), QString::fromLatin1(kUpdateAnyway))
             != ui::Answer::Confirm)
@@ -193,8 +182,7 @@ void MainWindow::savePreferences()
 {
     // The program ends all the same: a lost preference is not worth keeping
     // the user in a window he wants to leave.
-    if (const ErrorText error = m_workspace.savePreferences())
-        ui::showUnhandledError(QString::fromStdString(*error));
+    ui::showUnhandledError(m_workspace.savePreferences());
 }
 
 } // namespace qs

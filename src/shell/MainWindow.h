@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AppInfo.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceFolder.h"
 
@@ -15,6 +14,9 @@ class MainWindow;
 }
 
 namespace qs {
+
+// The main window's caption is this, " : " and the project's name.
+inline constexpr const char* kBaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
 
 class ImageComposer;
 class AboutDialog;
@@ -35,11 +37,6 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr const char* BaseCaption = "Tavrix Strandel QS20418 EtherNet/IP / DeviceNet";
-    static constexpr const char* SoftwareCode = app::kSoftwareCode;
-    // The preferences file in the workspace folder (AppFolder); the workspace reads and writes it.
-    static constexpr const char* PreferencesFileName = kPreferencesFileName;
-
     // Fills the workspace from the chosen workspace folder, sets the
     // caption, then creates the other windows.
     explicit MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent = nullptr);
@@ -49,10 +46,6 @@ public:
 
     const Workspace& workspace() const { return m_workspace; }
     Workspace& workspace() { return m_workspace; }
-
-    // Replaces the folder chooser of Open project, so that tests can choose
-    // without a modal dialog.
-    void setFolderChooser(FolderChooser chooser);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,7 +66,6 @@ private:
     Workspace m_workspace;
     QString m_workspaceDescription; // which folder the run uses and why, for the About window
     std::unique_ptr<Ui::MainWindow> m_ui;
-    FolderChooser m_chooseFolder;
     std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
     NewProjectDialog* m_newProject = nullptr; // child windows, deleted by the destructor
     AboutDialog* m_about = nullptr;

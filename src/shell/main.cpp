@@ -7,6 +7,8 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,15 +17,19 @@ void print(std::FILE* stream, const QString& text)
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-} // namespace
+// A message of the core goes out as its bytes: a path in it that is not
+// UTF-8 reaches the terminal as the file system has it.
+void printLine(std::FILE* stream, const std::string& text)
+{
+    std::fputs((text + '\n').c_str(), stream);
+}
 
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
     // Read before any window system is touched, so that --help and --version
-    // work without a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // work without a display. The arguments stay bytes: a --workspace folder
+    // whose name is not UTF-8 is used as given.
+    const std::vector<std::string> arguments(argv, argv + argc);
     const qs::CommandLineOutcome commandLine = qs::parseCommandLine(arguments);
     print(stdout, commandLine.output);
     print(stderr, commandLine.errorOutput);
@@ -39,11 +45,20 @@ int main(int argc, char* argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 
     if (const qs::ErrorText error = qs::prepareWorkspaceFolder(commandLine.workspace)) {
-        print(stderr, QString::fromStdString(*error) + QLatin1Char('\n'));
-        qs::ui::showUnhandledError(QString::fromStdString(*error));
+        printLine(stderr, *error);
+        qs::ui::showUnhandledError(error);
         return qs::kExitNoWorkspace;
     }
     qs::MainWindow window(commandLine.workspace);
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // An event handler's errors are shown by the application object and
+    // never get this far.
+    return qs::runWithLastResort([argc, argv]() mutable { return run(argc, argv); });
 }

@@ -35,8 +35,8 @@ protected:
     }
 
     const std::string& file() const { return m_workspace.DNetFile; }
-    QTableView* grid() const { return m_dialog.findChild<QTableView*>(QStringLiteral("ASG")); }
-    QPushButton* button(const char* name) const { return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QTableView* grid() const { return &test::child<QTableView>(m_dialog, "ASG"); }
+    QPushButton* button(const char* name) const { return &test::child<QPushButton>(m_dialog, name); }
     // Row numbers count from 1, as the column "N" shows them.
     QModelIndex index(int row, int column) const { return grid()->model()->index(row - 1, column); }
     QString cell(int row, int column) const { return index(row, column).data().toString(); }
@@ -46,26 +46,10 @@ protected:
         m_dialog.open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
     }
-    // Types into a cell as the user does: click it, F2, replace the text, and
-    // Return unless the editor is to stay open.
+    // Types into a cell as the user does, and Return unless the editor is to stay open.
     void typeCell(int row, int column, const QString& text, bool finish = true)
     {
-        QTableView& view = *grid();
-        view.scrollTo(index(row, column));
-        QTest::mouseClick(
-            view.viewport(), Qt::LeftButton, Qt::NoModifier, view.visualRect(index(row, column)).center());
-        ASSERT_EQ(view.currentIndex(), index(row, column));
-        QTest::keyClick(&view, Qt::Key_F2);
-        auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(index(row, column)));
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(editor, Qt::Key_Delete);
-        QTest::keyClicks(editor, text);
-        if (!finish)
-            return;
-        QTest::keyClick(editor, Qt::Key_Return);
-        // The delegate takes the text once the key has been handled.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(index(row, column)) == nullptr; }));
+        test::typeCell(*grid(), row - 1, column, text, finish ? test::CellEnd::Return : test::CellEnd::StayOpen);
     }
     void typeRow(int row, const char* id, const char* in, const char* out, const char* mnemonic = "")
     {
@@ -74,7 +58,7 @@ protected:
         typeCell(row, NB_OUT, QString::fromUtf8(out));
         typeCell(row, MNEMONIC, QString::fromUtf8(mnemonic));
     }
-    void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
+    void click(const char* name) { test::click(m_dialog, name); }
     SlaveList saved() const
     {
         const SlaveListLoad loaded = loadSlaveList(file());
@@ -331,15 +315,9 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         void (*leave)(SlaveListDialog&);
     };
     const Case cases[] = {
-        { "Cancel",
-            [](SlaveListDialog& d) {
-                QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
-            } },
+        { "Cancel", [](SlaveListDialog& d) { test::click(d, "bitbtn2"); } },
         { "the close button", [](SlaveListDialog& d) { d.close(); } },
-        { "Escape",
-            [](SlaveListDialog& d) {
-                QTest::keyClick(d.findChild<QTableView*>(QStringLiteral("ASG")), Qt::Key_Escape);
-            } },
+        { "Escape", [](SlaveListDialog& d) { QTest::keyClick(&test::child<QTableView>(d, "ASG"), Qt::Key_Escape); } },
     };
     const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
     test::writeFile(file(), stored);

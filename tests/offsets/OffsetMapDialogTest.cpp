@@ -93,26 +93,15 @@ protected:
         QApplication::processEvents();
     }
 
-    template <typename T> T* child(const char* name) const
-    {
-        T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
+    template <typename T> T* child(const char* name) const { return &test::child<T>(*m_dialog, name); }
     QTableView& grid(const char* name) const { return *child<QTableView>(name); }
     QTableView& slaves() const { return grid("ACG_DN_Slaves"); }
     QTableView& bytesIn() const { return grid("ACG_ByteIN"); }
     QTableView& bytesOut() const { return grid("ACG_ByteOUT"); }
-    void click(const char* button) const { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+    void click(const char* button) const { test::click(*m_dialog, button); }
 
     // The texts of one column, top to bottom.
-    static QStringList column(const QTableView& view, int column)
-    {
-        QStringList texts;
-        for (int row = 0; row < view.model()->rowCount(); ++row)
-            texts << view.model()->index(row, column).data().toString();
-        return texts;
-    }
+    static QStringList column(const QTableView& view, int column) { return test::columnTexts(view, column); }
     static QStringList headers(const QTableView& view)
     {
         QStringList texts;
@@ -122,21 +111,9 @@ protected:
     }
 
     // Selects the slave of grid row `row` (0 for the first slave) by a click.
-    void clickSlave(int row) const
-    {
-        QTableView& view = slaves();
-        const QRect cell = view.visualRect(view.model()->index(row, 1));
-        ASSERT_TRUE(cell.isValid());
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    }
+    void clickSlave(int row) const { test::clickCell(slaves(), row, 1); }
 
-    static QComboBox* openOffsetEditor(QTableView& view, int row)
-    {
-        const QModelIndex index = view.model()->index(row, 1);
-        view.setCurrentIndex(index);
-        view.edit(index);
-        return qobject_cast<QComboBox*>(view.indexWidget(index));
-    }
+    static QComboBox* openOffsetEditor(QTableView& view, int row) { return test::openCellList(view, row, 1); }
     // Chooses `text` in the Offset cell's drop-down list by typing it.
     static void chooseOffset(QTableView& view, int row, const QString& text)
     {
@@ -591,12 +568,12 @@ TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
     test::whenModal([&](QWidget& modal) {
         seen = true;
         EXPECT_EQ(modal.objectName(), QStringLiteral("FDefOffset"));
-        auto* slaves = modal.findChild<QTableView*>(QStringLiteral("ACG_DN_Slaves"));
+        auto* slaves = &test::child<QTableView>(modal, "ACG_DN_Slaves");
         ASSERT_NE(slaves, nullptr);
         EXPECT_EQ(slaves->model()->index(0, 3).data().toString(), QStringLiteral("Drive"));
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("bitbtn1")), Qt::LeftButton);
+        test::click(modal, "bitbtn1");
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("btn_DefByte")), Qt::LeftButton);
+    test::click(window, "btn_DefByte");
     EXPECT_TRUE(seen);
     EXPECT_TRUE(messages.messages().empty());
     EXPECT_EQ(test::readFile(test::join(plant, "DefOffset.xml")),

@@ -1,5 +1,6 @@
 #include "GuiTestSupport.h"
 
+#include "common/gui/Text.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "offsets/gui/OffsetMapView.h"
@@ -43,13 +44,14 @@ protected:
         m_workspace.ProjectFolder = m_temp.path().toStdString();
         m_workspace.updateProjectFiles();
         m_dialog = std::make_unique<OffsetMapDialog>(m_workspace);
-        m_dialog->setStartPositionAsker([this](QWidget*, const QString& prompt, int offered, int highest) {
-            m_asked.push_back({ prompt, offered, highest });
-            return m_start;
-        });
-        m_dialog->setExportFileChooser([this](QWidget*, const QString& offered) {
-            m_offeredFile = offered;
-            return m_exportFile;
+        m_prompts.answerWith([this](const ui::Prompt& prompt) -> std::optional<ui::PromptAnswer> {
+            if (prompt.kind == ui::Prompt::Kind::Number) {
+                m_asked.push_back({ prompt.text, prompt.number, prompt.highest });
+                return m_start ? std::optional<ui::PromptAnswer>({ {}, *m_start }) : std::nullopt;
+            }
+            m_offeredFile = ui::qPath(prompt.path);
+            return m_exportFile.isEmpty() ? std::nullopt
+                                          : std::optional<ui::PromptAnswer>({ ui::corePath(m_exportFile), 0 });
         });
     }
 
@@ -66,12 +68,7 @@ protected:
         QApplication::processEvents();
     }
 
-    template <typename T> T& child(const char* name) const
-    {
-        T* widget = m_dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return *widget;
-    }
+    template <typename T> T& child(const char* name) const { return test::child<T>(*m_dialog, name); }
     QTableView& grid(const char* name) const { return child<QTableView>(name); }
     QTableView& slaves() const { return grid("ACG_DN_Slaves"); }
     QTableView& bytesIn() const { return grid("ACG_ByteIN"); }
@@ -84,33 +81,15 @@ protected:
         pages().setCurrentWidget(&child<QWidget>("TabSheet3"));
         QApplication::processEvents();
     }
-    void clickSlave(int row) const
-    {
-        const QRect cell = slaves().visualRect(slaves().model()->index(row, 1));
-        QTest::mouseClick(slaves().viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    }
+    void clickSlave(int row) const { test::clickCell(slaves(), row, 1); }
     void clickCell(ByteDirection direction, int position) const
     {
         const QRect cell = map().cellRect(direction, position);
         ASSERT_TRUE(cell.isValid());
         QTest::mouseClick(&map(), Qt::LeftButton, Qt::NoModifier, cell.center());
     }
-    static QStringList offsets(const QTableView& view)
-    {
-        QStringList texts;
-        for (int row = 0; row < view.model()->rowCount(); ++row)
-            texts << view.model()->index(row, 1).data().toString();
-        return texts;
-    }
-    static void chooseOffset(QTableView& view, int row, const QString& text)
-    {
-        const QModelIndex index = view.model()->index(row, 1);
-        view.setCurrentIndex(index);
-        view.edit(index);
-        auto* list = qobject_cast<QComboBox*>(view.indexWidget(index));
-        ASSERT_NE(list, nullptr);
-        QTest::keyClicks(list, text);
-    }
+    static QStringList offsets(const QTableView& view) { return test::columnTexts(view, 1); }
+    static void chooseOffset(QTableView& view, int row, const QString& text) { test::chooseInCell(view, row, 1, text); }
     // Shows the page of a byte grid, selects its rows `first` to `last` and
     // gives it the focus.
     void selectRows(QTableView& view, int first, int last) const
@@ -144,6 +123,7 @@ protected:
     QTemporaryDir m_temp;
     Workspace m_workspace;
     test::MessageCapture m_messages;
+    test::PromptCapture m_prompts;
     std::unique_ptr<OffsetMapDialog> m_dialog;
     std::optional<int> m_start;
     std::vector<Question> m_asked;

@@ -37,12 +37,7 @@ protected:
     }
 
     const std::string& file() const { return m_workspace.ParGenFile; }
-    template <typename T = QWidget> T* widget(const char* name) const
-    {
-        T* found = m_dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T = QWidget> T* widget(const char* name) const { return &test::child<T>(m_dialog, name); }
     QLineEdit* edit(const char* name) const { return widget<QLineEdit>(name); }
     QComboBox* baud() const { return widget<QComboBox>("CB_DNET_Baud"); }
     QString text(const char* name) const { return edit(name)->text(); }
@@ -53,22 +48,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
     }
     // Replaces an edit's text as the user does: click, select all, type.
-    void type(const char* name, const QString& typed)
-    {
-        QLineEdit* target = edit(name);
-        QTest::mouseClick(target, Qt::LeftButton);
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(target, Qt::Key_Delete);
-        QTest::keyClicks(target, typed);
-        ASSERT_EQ(target->text(), typed);
-    }
+    void type(const char* name, const QString& typed) { test::typeInto(m_dialog, name, typed); }
     // Keys go where the focus is at each press, as from a keyboard.
-    void typeOnKeyboard(const QString& keys)
-    {
-        for (const QChar key : keys)
-            QTest::keyClick(m_dialog.focusWidget(), key.toLatin1());
-    }
-    void click(const char* button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+    void typeOnKeyboard(const QString& keys) { test::typeOnKeyboard(m_dialog, keys); }
+    void click(const char* button) { test::click(m_dialog, button); }
     // OK through the keyboard, from the field that has the focus.
     void pressReturn() { QTest::keyClick(m_dialog.focusWidget(), Qt::Key_Return); }
 

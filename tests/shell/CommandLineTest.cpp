@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 
+#include "common/gui/FolderChooserDialog.h"
 #include "shell/AboutDialog.h"
+#include "shell/Application.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
 
@@ -12,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace qs {
 namespace {
@@ -156,12 +161,108 @@ TEST(CommandLine, MainWindowKeepsWorkspaceAndProgramFoldersApartAndAboutNamesThe
     test::whenModal([&](QWidget& modal) {
         ASSERT_NE(qobject_cast<AboutDialog*>(&modal), nullptr);
         toolTip = modal.toolTip();
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+        test::click(modal, "LbButton1");
     });
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("about")), Qt::LeftButton);
+    test::click(window, "about");
     EXPECT_EQ(toolTip,
         QStringLiteral("Workspace folder: %1 (the user's data folder)")
             .arg(QString::fromStdString(dir / "data/qs20418")));
+}
+
+// A workspace whose path is not valid UTF-8 (0xFF is never UTF-8) is used
+// byte for byte, whether it comes from the data folder or from --workspace,
+// and Open project still offers only its PROJECTS folder: nothing is read
+// or written anywhere else.
+TEST(CommandLine, AWorkspaceWhosePathIsNotUtf8IsUsedAsGiven)
+{
+    test::TempDir dir;
+    const std::string odd = dir / "ws\xff";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::optional<std::string> xdgDataHome;
+        std::string workspace;
+    };
+    const Case cases[] = {
+        { "XDG_DATA_HOME", { "qs20418" }, odd, odd + "/qs20418" },
+        { "--workspace", { "qs20418", "--workspace", odd }, std::nullopt, odd },
+    };
+    const char* const before = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> xdgBefore = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.xdgDataHome)
+            ::setenv("XDG_DATA_HOME", c.xdgDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        // An installed copy in a read-only folder, so that the data folder
+        // is the choice without --workspace; the environment is the real one.
+        const CommandLineOutcome outcome = parseCommandLine(
+            c.arguments,
+            [](std::optional<std::string> explicitFolder) {
+                WorkspaceFolderInputs inputs = currentWorkspaceFolderInputs(std::move(explicitFolder));
+                inputs.programPath = "/opt/qs/qs20418";
+                return inputs;
+            },
+            readOnly);
+        if (xdgBefore)
+            ::setenv("XDG_DATA_HOME", xdgBefore->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        ASSERT_FALSE(outcome.exitNow) << outcome.errorOutput.toStdString();
+        EXPECT_EQ(outcome.workspace.appFolder, c.workspace);
+        ASSERT_EQ(prepareWorkspaceFolder(outcome.workspace), std::nullopt);
+
+        MainWindow window(outcome.workspace);
+        window.show();
+        const std::string projects = c.workspace + "/PROJECTS";
+        EXPECT_EQ(window.workspace().ProjectsFolder, projects);
+        ASSERT_TRUE(fs::is_directory(projects));
+        test::makeFolder(projects + "/Plant1");
+        test::whenModal([&](QWidget& modal) {
+            ASSERT_NE(qobject_cast<FolderChooserDialog*>(&modal), nullptr);
+            EXPECT_EQ(test::topFolders(modal, 1), QStringList { QStringLiteral("PROJECTS") });
+            const QModelIndex plant = test::revealFolder(modal, QStringLiteral("Plant1"));
+            ASSERT_TRUE(plant.isValid());
+            test::clickItem(test::folderTree(modal), plant);
+            QTest::mouseClick(&test::chooserButton(modal, true), Qt::LeftButton);
+        });
+        test::click(window, "open");
+        EXPECT_EQ(window.workspace().ProjectName, "/Plant1");
+        EXPECT_EQ(window.workspace().ProjectFolder, projects + "/Plant1");
+        EXPECT_EQ(window.workspace().ParGenFile, projects + "/Plant1/pargen.xml");
+    }
+}
+
+// Whatever escapes the program's main ends it with one line on standard
+// error and the error status, never with an abort.
+TEST(CommandLine, TheLastResortPrintsWhatEscapedAndGivesTheErrorStatus)
+{
+    struct Case {
+        const char* name;
+        std::function<int()> body;
+        int status;
+        std::string printed;
+    };
+    const Case cases[] = {
+        { "a normal end", [] { return kExitUsage; }, kExitUsage, "" },
+        { "an exception", []() -> int { throw std::runtime_error("Disk \xff full"); }, kExitFailure,
+            "qs20418: Disk \xff full\n" },
+        { "no memory", []() -> int { throw std::bad_alloc(); }, kExitFailure, "qs20418: std::bad_alloc\n" },
+        { "anything else", []() -> int { throw 42; }, kExitFailure, "qs20418: unknown error\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* errors = std::tmpfile();
+        ASSERT_NE(errors, nullptr);
+        EXPECT_EQ(runWithLastResort(c.body, errors), c.status);
+        std::rewind(errors);
+        std::string printed;
+        for (int character = std::fgetc(errors); character != EOF; character = std::fgetc(errors))
+            printed += static_cast<char>(character);
+        std::fclose(errors);
+        EXPECT_EQ(printed, c.printed);
+    }
 }
 
 } // namespace

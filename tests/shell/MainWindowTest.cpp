@@ -2,13 +2,13 @@
 
 #include "cli/ImageTool.h"
 #include "common/Paths.h"
+#include "common/gui/FolderChooserDialog.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
 #include "shell/WebLink.h"
 #include "workspace/ProfileFile.h"
-#include "workspace/gui/FolderChooserDialog.h"
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QDialog>
@@ -52,8 +52,8 @@ protected:
         m_window->show();
         return *m_window;
     }
-    QPushButton* button(const char* name) const { return m_window->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    void click(const char* name) const { QTest::mouseClick(button(name), Qt::LeftButton); }
+    QPushButton* button(const char* name) const { return &test::child<QPushButton>(*m_window, name); }
+    void click(const char* name) const { test::click(*m_window, name); }
     QString caption() const { return m_window->windowTitle(); }
     const Workspace& workspace() const { return m_window->workspace(); }
 
@@ -63,8 +63,8 @@ protected:
         test::whenModal([name](QWidget& modal) {
             ASSERT_NE(qobject_cast<NewProjectDialog*>(&modal), nullptr);
             const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
-            QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), name); // shown empty
-            QTest::mouseClick(modal.findChild<QPushButton*>(QString::fromLatin1(pressed)), Qt::LeftButton);
+            QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), name); // shown empty
+            test::click(modal, pressed);
         });
         click("New");
     }
@@ -75,7 +75,7 @@ protected:
         QString shown;
         test::whenModal([&shown](QWidget& modal) {
             shown = modal.objectName();
-            QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("bitbtn2")), Qt::LeftButton);
+            test::click(modal, "bitbtn2");
         });
         click(step);
         return shown;
@@ -83,12 +83,8 @@ protected:
     // Open project with a chooser that picks `chosen`, or cancels when it is empty.
     void openProject(const std::string& chosen)
     {
-        m_window->setFolderChooser([chosen](const std::string&, const std::string&, std::string& folder) {
-            if (chosen.empty())
-                return false;
-            folder = chosen;
-            return true;
-        });
+        test::PromptCapture prompts;
+        prompts.answerPath(chosen);
         click("open");
     }
 
@@ -195,17 +191,14 @@ TEST_F(MainWindowTest, OpenProjectAsksForAFolderBelowTheProjectsFolder)
     test::makeFolder(join(projects(), "Plant1"));
     remember("Plant1");
     start();
-    std::string title, root, preselected;
-    m_window->setFolderChooser([&](const std::string& t, const std::string& r, std::string& folder) {
-        title = t;
-        root = r;
-        preselected = folder;
-        return false;
-    });
+    test::PromptCapture prompts; // cancels
     click("open");
-    EXPECT_EQ(title, "Select directory of project");
-    EXPECT_EQ(root, projects());
-    EXPECT_EQ(preselected, join(projects(), "Plant1"));
+    ASSERT_EQ(prompts.prompts().size(), 1u);
+    const ui::Prompt& asked = prompts.prompts()[0];
+    EXPECT_EQ(asked.kind, ui::Prompt::Kind::Folder);
+    EXPECT_EQ(asked.title, QStringLiteral("Select directory of project"));
+    EXPECT_EQ(asked.path, projects());
+    EXPECT_EQ(asked.folder, join(projects(), "Plant1"));
 }
 
 TEST_F(MainWindowTest, OpenProjectWithTheFolderChooser)
@@ -269,10 +262,7 @@ TEST_F(MainWindowTest, ClosingWritesBothPreferences)
         void (*close)(MainWindow&);
     };
     const Case cases[] = {
-        { "the X button",
-            [](MainWindow& w) {
-                QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
-            } },
+        { "the X button", [](MainWindow& w) { test::click(w, "LbButton1"); } },
         { "the window system", [](MainWindow& w) { w.close(); } },
     };
     for (const Case& c : cases) {
@@ -418,7 +408,7 @@ TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
         EXPECT_FALSE(logo->pixmap().isNull());
         QTest::mouseClick(modal.findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        QTest::mouseClick(modal.findChild<QPushButton*>(QStringLiteral("LbButton1")), Qt::LeftButton);
+        test::click(modal, "LbButton1");
         EXPECT_FALSE(modal.isVisible());
         EXPECT_EQ(qobject_cast<QDialog*>(&modal)->result(), QDialog::Accepted);
     });

@@ -23,24 +23,12 @@ namespace {
 using test::activate;
 using test::join;
 using test::replaceText;
+using test::typeCell;
 using test::typeOnKeyboard;
-
-void typeCell(QTableView& grid, int row, int column, const QString& text)
-{
-    const QModelIndex cell = grid.model()->index(row, column);
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualRect(cell).center());
-    QTest::keyClick(&grid, Qt::Key_F2);
-    auto* editor = qobject_cast<QLineEdit*>(grid.indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate takes the text once the key has been handled.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid.indexWidget(cell) == nullptr; }));
-}
 
 void clickOk(QWidget& window)
 {
-    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("bitbtn1")), Qt::LeftButton);
+    test::click(window, "bitbtn1");
 }
 
 // Steps 1 to 3 the way a user goes through them, then the image that the
@@ -52,14 +40,12 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
     test::MessageCapture messages;
     MainWindow window(app.path());
     window.show();
-    const auto click = [&window](const char* button) {
-        QTest::mouseClick(window.findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
-    };
+    const auto click = [&window](const char* button) { test::click(window, button); };
 
     // Step 1: New project.
     test::whenModal([](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
-        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant1"));
+        QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant1"));
         clickOk(modal);
     });
     click("New");
@@ -89,7 +75,7 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
     test::whenModal([&closed](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("FDNet"));
         activate(modal);
-        auto& grid = *modal.findChild<QTableView*>(QStringLiteral("ASG"));
+        auto& grid = test::child<QTableView>(modal, "ASG");
         const char* rows[][4] = { { "7", "2", "1", "Valve" }, { "12", "4", "0", "Drive" } };
         for (int row = 0; row < 2; ++row) {
             for (int column = 1; column <= 4; ++column)

@@ -7,7 +7,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +37,34 @@ std::vector<QString> MessageCapture::texts() const
     for (const ui::Message& message : m_messages)
         result.push_back(message.text);
     return result;
+}
+
+PromptCapture::PromptCapture(ui::PromptAnswerer answerer)
+    : m_answerer(std::move(answerer))
+{
+    m_previous = ui::setPromptAnswerer([this](const ui::Prompt& prompt) -> std::optional<ui::PromptAnswer> {
+        m_prompts.push_back(prompt);
+        return m_answerer ? m_answerer(prompt) : std::nullopt;
+    });
+}
+
+PromptCapture::~PromptCapture()
+{
+    ui::setPromptAnswerer(std::move(m_previous));
+}
+
+void PromptCapture::answerPath(const std::string& path)
+{
+    m_answerer = [path](const ui::Prompt&) {
+        return path.empty() ? std::nullopt : std::optional<ui::PromptAnswer>(ui::PromptAnswer { path, 0 });
+    };
+}
+
+void PromptCapture::answerNumber(std::optional<int> number)
+{
+    m_answerer = [number](const ui::Prompt&) {
+        return number ? std::optional<ui::PromptAnswer>(ui::PromptAnswer { {}, *number }) : std::nullopt;
+    };
 }
 
 namespace {
@@ -74,30 +101,6 @@ void waitForModal(const std::function<void(QWidget&)>& action, int triesLeft)
 void whenModal(std::function<void(QWidget&)> action)
 {
     QTimer::singleShot(0, [action = std::move(action)] { waitForModal(action, 200); });
-}
-
-void activate(QWidget& modal)
-{
-    modal.activateWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
-}
-
-void typeOnKeyboard(QWidget& window, const QString& keys)
-{
-    for (const QChar key : keys) {
-        QWidget* focus = window.focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key.toLatin1());
-    }
-}
-
-void replaceText(QWidget& window, const char* edit, const QString& text)
-{
-    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
-    ASSERT_NE(target, nullptr) << edit;
-    QTest::mouseClick(target, Qt::LeftButton);
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    typeOnKeyboard(window, text);
 }
 
 QTreeView& folderTree(QWidget& chooser)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/gui/Messages.h"
+#include "common/gui/Prompts.h"
 #include "workspace/Workspace.h"
 
+#include "DialogDriver.h" // child, click, keys, cells
 #include "TempDir.h" // writeFile, readFile
 
 #include <QModelIndex>
@@ -10,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -49,21 +52,33 @@ private:
     ui::AnswerSource m_previousAnswers;
 };
 
+// Answers every prompt (folder, number, file to save) while it lives,
+// instead of a modal window, and keeps what was asked. The answerer decides;
+// without one every prompt is cancelled.
+class PromptCapture {
+public:
+    explicit PromptCapture(ui::PromptAnswerer answerer = {});
+    ~PromptCapture();
+    PromptCapture(const PromptCapture&) = delete;
+    PromptCapture& operator=(const PromptCapture&) = delete;
+
+    const std::vector<ui::Prompt>& prompts() const { return m_prompts; }
+    void answerWith(ui::PromptAnswerer answerer) { m_answerer = std::move(answerer); }
+    // Answers a folder or file prompt with `path`, and cancels when it is empty.
+    void answerPath(const std::string& path);
+    // Answers a number prompt with `number`, and cancels when there is none.
+    void answerNumber(std::optional<int> number);
+
+private:
+    std::vector<ui::Prompt> m_prompts;
+    ui::PromptAnswerer m_answerer;
+    ui::PromptAnswerer m_previous;
+};
+
 // Runs `action` on the modal window as soon as one is shown, from inside its
 // event loop. If the action leaves it open, it is closed anyway (and the test
 // fails) so that a broken test cannot hang.
 void whenModal(std::function<void(QWidget&)> action);
-
-// The headless platform leaves a closed dialog as the active window; the
-// keys of the dialog in front must reach it.
-void activate(QWidget& modal);
-
-// Keys go where the focus is at each press, as from a keyboard.
-void typeOnKeyboard(QWidget& window, const QString& keys);
-
-// Clicks into the line edit of that objectName, selects all it holds and
-// types over it.
-void replaceText(QWidget& window, const char* edit, const QString& text);
 
 // Every field, for comparing a workspace before and after.
 inline auto fields(const Workspace& w)

@@ -61,12 +61,7 @@ protected:
         m_dialog->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_dialog.get()));
     }
-    template <typename T = QWidget> T* widget(const char* name) const
-    {
-        auto* found = m_dialog->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    template <typename T = QWidget> T* widget(const char* name) const { return &test::child<T>(*m_dialog, name); }
     QLineEdit* field(int number) const { return widget<QLineEdit>(("E_IP" + std::to_string(number)).c_str()); }
     QStringList fieldTexts() const
     {
@@ -77,7 +72,7 @@ protected:
         for (int i = 0; i < 4; ++i)
             field(i + 1)->setText(parts[i]);
     }
-    void click(const char* name) { QTest::mouseClick(widget<QPushButton>(name), Qt::LeftButton); }
+    void click(const char* name) { test::click(*m_dialog, name); }
     QString pingText() const { return widget<QLabel>("LPing")->text(); }
     QColor pingColour() const { return widget<QLabel>("LPing")->palette().color(QPalette::WindowText); }
     bool onOptionsPage() const { return widget("Panel1")->isVisible() && !field(1)->isVisible(); }

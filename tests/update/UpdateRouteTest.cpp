@@ -32,43 +32,16 @@ namespace qs {
 namespace {
 
 using test::activate;
+using test::click;
+using test::clickCell;
 using test::join;
 using test::replaceText;
+using test::typeCell;
 using test::typeOnKeyboard;
-
-void click(const QWidget& window, const char* name)
-{
-    auto* target = window.findChild<QPushButton*>(QString::fromLatin1(name));
-    ASSERT_NE(target, nullptr) << name;
-    QTest::mouseClick(target, Qt::LeftButton);
-}
 
 QTableView& grid(const QWidget& window, const char* name)
 {
-    auto* view = window.findChild<QTableView*>(QString::fromLatin1(name));
-    EXPECT_NE(view, nullptr) << name;
-    return *view;
-}
-
-void clickCell(QTableView& view, int row, int column)
-{
-    const QRect cell = view.visualRect(view.model()->index(row, column));
-    ASSERT_TRUE(view.viewport()->rect().contains(cell.center())) << row << ',' << column;
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-}
-
-// A text cell of the slave list: F2, the text, Return.
-void typeCell(QTableView& view, int row, int column, const QString& text)
-{
-    clickCell(view, row, column);
-    QTest::keyClick(&view, Qt::Key_F2);
-    const QModelIndex cell = view.model()->index(row, column);
-    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate takes the text once the key has been handled.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(cell) == nullptr; }));
+    return test::child<QTableView>(window, name);
 }
 
 // An Offset cell of Define Offset: clicked, then the number typed; the first
@@ -131,7 +104,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     // Step 1: New project.
     test::whenModal([](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
-        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant 7"));
+        QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant 7"));
         click(modal, "bitbtn1");
     });
     click(window, "New");

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
-#include "workspace/gui/FolderChooserDialog.h"
+#include "common/gui/FolderChooserDialog.h"
+#include "common/gui/Prompts.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -34,8 +35,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
-    static QString q(const std::string& text) { return QString::fromStdString(text); }
-
     QTemporaryDir m_temp;
     std::string m_app;
     std::string m_root;
@@ -43,25 +42,25 @@ protected:
 
 TEST_F(FolderChooser, ShowsTheRootAloneAtTheTopAndOffersItAtOnce)
 {
-    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    FolderChooserDialog dialog(kTitle, m_root, "");
     EXPECT_EQ(dialog.windowTitle(), kTitle);
     EXPECT_EQ(test::topFolders(dialog, 2), QStringList { QStringLiteral("PROJECTS") }); // not MASTER
     // Nothing preselected: the root is current, so OK takes it straight away.
-    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    EXPECT_EQ(dialog.selectedFolder(), m_root);
     EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
 }
 
 TEST_F(FolderChooser, PreselectsTheGivenFolder)
 {
     const std::string nested = join(join(m_root, "Area"), "Plant1");
-    FolderChooserDialog dialog(kTitle, q(m_root), q(nested));
-    EXPECT_EQ(dialog.selectedFolder(), q(nested));
+    FolderChooserDialog dialog(kTitle, m_root, nested);
+    EXPECT_EQ(dialog.selectedFolder(), nested);
     EXPECT_TRUE(test::chooserButton(dialog, true).isEnabled());
 }
 
 TEST_F(FolderChooser, OffersTheRootItselfAndTheFoldersBelowIt)
 {
-    FolderChooserDialog dialog(kTitle, q(m_root), QString());
+    FolderChooserDialog dialog(kTitle, m_root, "");
     show(dialog);
     QTreeView& view = test::folderTree(dialog);
     const QPersistentModelIndex rootItem = test::revealFolder(dialog, QString());
@@ -75,20 +74,20 @@ TEST_F(FolderChooser, OffersTheRootItselfAndTheFoldersBelowIt)
     EXPECT_EQ(below, (QStringList { QStringLiteral("Area"), QStringLiteral("Plant1") }));
 
     test::clickItem(view, view.model()->index(1, 0, rootItem));
-    EXPECT_EQ(dialog.selectedFolder(), q(join(m_root, "Plant1")));
+    EXPECT_EQ(dialog.selectedFolder(), join(m_root, "Plant1"));
     test::clickItem(view, rootItem);
-    EXPECT_EQ(dialog.selectedFolder(), q(m_root));
+    EXPECT_EQ(dialog.selectedFolder(), m_root);
     test::clickItem(view, test::revealFolder(dialog, QStringLiteral("Area/Plant1")));
-    EXPECT_EQ(dialog.selectedFolder(), q(join(join(m_root, "Area"), "Plant1")));
+    EXPECT_EQ(dialog.selectedFolder(), join(join(m_root, "Area"), "Plant1"));
 }
 
 TEST_F(FolderChooser, IsNotLimitedWhenTheRootIsMissing)
 {
     const std::string missing = join(m_app, "GONE");
     const std::string elsewhere = join(m_app, "MASTER");
-    FolderChooserDialog dialog(kTitle, q(missing), q(elsewhere));
+    FolderChooserDialog dialog(kTitle, missing, elsewhere);
     EXPECT_EQ(test::topFolders(dialog, 1), QStringList { QDir::rootPath() });
-    EXPECT_EQ(dialog.selectedFolder(), q(elsewhere));
+    EXPECT_EQ(dialog.selectedFolder(), elsewhere);
 }
 
 TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
@@ -128,7 +127,7 @@ TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
             QTest::mouseClick(&test::chooserButton(modal, c.accept), Qt::LeftButton);
         });
         std::string folder = c.folderIn;
-        EXPECT_EQ(chooseFolder(nullptr, kTitle.toStdString(), m_root, folder), c.reported);
+        EXPECT_EQ(ui::askFolder(nullptr, kTitle, m_root, folder), c.reported);
         EXPECT_TRUE(seen);
         EXPECT_EQ(folder, c.folderOut);
     }

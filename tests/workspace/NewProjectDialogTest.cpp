@@ -32,8 +32,8 @@ protected:
     }
 
     const std::string& projects() const { return m_workspace.ProjectsFolder; }
-    QLineEdit* edit() { return m_dialog.findChild<QLineEdit*>(QStringLiteral("Edit1")); }
-    QPushButton* button(const char* name) { return m_dialog.findChild<QPushButton*>(QString::fromLatin1(name)); }
+    QLineEdit* edit() { return &test::child<QLineEdit>(m_dialog, "Edit1"); }
+    QPushButton* button(const char* name) { return &test::child<QPushButton>(m_dialog, name); }
 
     void show()
     {
@@ -41,14 +41,7 @@ protected:
         ASSERT_TRUE(m_dialog.isVisible());
     }
     // Replaces the name as the user does: click into it, select all, type.
-    void typeName(const QString& name)
-    {
-        QTest::mouseClick(edit(), Qt::LeftButton);
-        QTest::keyClick(edit(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit(), Qt::Key_Delete);
-        QTest::keyClicks(edit(), name);
-        ASSERT_EQ(edit()->text(), name);
-    }
+    void typeName(const QString& name) { test::typeInto(m_dialog, "Edit1", name); }
     void pressOk(const QString& name)
     {
         typeName(name);

@@ -1,6 +1,6 @@
 #include "common/gui/Messages.h"
 
-#include "common/Error.h"
+#include "common/gui/Text.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -59,8 +59,22 @@ void showPlainMessage(const QString& text)
 
 void showUnhandledError(const QString& text)
 {
-    show(MessageKind::UnhandledError, QString::fromLatin1(kApplicationTitle),
-        QString::fromStdString(unhandledErrorText(text.toStdString())));
+    show(
+        MessageKind::UnhandledError, QString::fromLatin1(kApplicationTitle), qText(unhandledErrorText(coreText(text))));
+}
+
+bool showCheckMessage(const ErrorText& error)
+{
+    if (error)
+        showCheckMessage(qText(*error));
+    return error.has_value();
+}
+
+bool showUnhandledError(const ErrorText& error)
+{
+    if (error)
+        showUnhandledError(qText(*error));
+    return error.has_value();
 }
 
 Answer askToConfirm(const QString& text, const QString& confirmText)
@@ -86,7 +100,7 @@ void reportCurrentException()
     try {
         throw;
     } catch (const std::exception& error) {
-        showUnhandledError(QString::fromUtf8(error.what()));
+        showUnhandledError(qText(error.what()));
     } catch (...) {
         // Nothing of ours throws anything else; still, the program keeps running.
         showUnhandledError(QStringLiteral("Unknown error"));

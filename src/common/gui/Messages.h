@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+
 #include <QString>
 
 #include <functional>
@@ -50,6 +52,13 @@ void showCheckMessage(const QString& text);
 void showPlainMessage(const QString& text);
 // Appends "." to the text when its last character sorts after ".".
 void showUnhandledError(const QString& text);
+
+// The same for an error of the core: shown when there is one, and true then,
+// so that a slot can stop where the check or the action failed:
+//   if (ui::showCheckMessage(validateSlaveList(rows)))
+//       return;
+bool showCheckMessage(const ErrorText& error);
+bool showUnhandledError(const ErrorText& error);
 
 // A modal box with two buttons: `confirmText`, and "Go back", which is the
 // default and also what Escape and the window's close button choose, so that

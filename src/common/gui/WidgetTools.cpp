@@ -1,5 +1,7 @@
 #include "common/gui/WidgetTools.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -56,6 +58,18 @@ void centreOnScreen(QWidget& window)
 void onClick(QWidget& widget, std::function<void()> handler)
 {
     new ClickFilter(widget, std::move(handler));
+}
+
+void commitOpenEditor(QAbstractItemView& view)
+{
+    const QModelIndex current = view.currentIndex();
+    QWidget* editor = current.isValid() ? view.indexWidget(current) : nullptr;
+    QAbstractItemDelegate* delegate = current.isValid() ? view.itemDelegateForIndex(current) : nullptr;
+    if (editor == nullptr || delegate == nullptr)
+        return;
+    // As the delegate itself does when its editor loses the focus.
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 } // namespace qs::ui

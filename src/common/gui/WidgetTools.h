@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace qs::ui {
@@ -13,5 +14,11 @@ void centreOnScreen(QWidget& window);
 // Runs `handler` when the left mouse button is released over `widget`, the
 // way a button is clicked; for labels and pictures that act as links.
 void onClick(QWidget& widget, std::function<void()> handler);
+
+// Writes the text of the cell being edited in `view` to its model and
+// closes the editor, so that what the user is typing counts when a button is
+// pressed without the grid losing the focus first (a shortcut, a click that
+// does not take the focus).
+void commitOpenEditor(QAbstractItemView& view);
 
 } // namespace qs::ui

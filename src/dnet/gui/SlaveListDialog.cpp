@@ -2,6 +2,8 @@
 
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Text.h"
+#include "common/gui/WidgetTools.h"
 #include "dnet/DroppedRows.h"
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListModel.h"
@@ -15,9 +17,9 @@
 #include <limits>
 
 namespace qs {
+namespace {
 
-// Edits a cell as free single-line text of any length, and can hand over the
-// text of an open editor on demand.
+// Edits a cell as free single-line text of any length.
 class SlaveCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -29,23 +31,10 @@ public:
             line->setMaxLength(std::numeric_limits<int>::max());
         return editor;
     }
-
-    void commitAndClose(QWidget* editor)
-    {
-        Q_EMIT commitData(editor);
-        Q_EMIT closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
 };
-
-namespace {
 
 constexpr int kRowHeight = 21;
 constexpr int kColumnWidths[SlaveListModel::ColumnCount] = { 45, 65, 75, 75, 255 };
-
-QString toQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -54,7 +43,6 @@ SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
     , m_ui(std::make_unique<Ui::SlaveListDialog>())
     , m_workspace(workspace)
     , m_model(new SlaveListModel(this))
-    , m_delegate(new SlaveCellDelegate(this))
 {
     ui::useFontFallbacks();
     m_ui->setupUi(this);
@@ -71,7 +59,7 @@ void SlaveListDialog::setUpGrid()
 {
     QTableView& grid = *m_ui->ASG;
     grid.setModel(m_model);
-    grid.setItemDelegate(m_delegate);
+    grid.setItemDelegate(new SlaveCellDelegate(this));
     for (int column = 0; column < SlaveListModel::ColumnCount; ++column)
         grid.setColumnWidth(column, kColumnWidths[column]);
     // The header row is as high as the data rows.
@@ -94,40 +82,29 @@ void SlaveListDialog::load()
     // Emptying the grid also drops an editor left open by a cancelled showing.
     m_model->setRows(SlaveList {});
     const SlaveListLoad loaded = loadSlaveList(m_workspace.DNetFile);
-    if (loaded.error)
-        ui::showUnhandledError(toQt(*loaded.error));
+    ui::showUnhandledError(loaded.error);
     m_model->setRows(loaded.rows); // after an error, the rows read before it
     m_ui->ASG->setCurrentIndex(m_model->index(0, SlaveListModel::IdColumn));
     m_ui->ASG->scrollToTop();
     m_ui->ASG->setFocus();
 }
 
-void SlaveListDialog::commitOpenEditor()
-{
-    if (QWidget* editor = m_ui->ASG->indexWidget(m_ui->ASG->currentIndex()))
-        m_delegate->commitAndClose(editor);
-}
-
 void SlaveListDialog::save()
 {
     // Pressing OK is not always a focus change (a shortcut, a click that
     // does not take the focus): the text being typed is taken here.
-    commitOpenEditor();
+    ui::commitOpenEditor(*m_ui->ASG);
     const SlaveList& rows = m_model->rows();
-    if (const ErrorText failed = validateSlaveList(rows)) {
-        ui::showCheckMessage(toQt(*failed));
+    if (ui::showCheckMessage(validateSlaveList(rows)))
         return;
-    }
     // Saving keeps only the rows before the first empty ID; the user decides
     // whether the text below it may go.
     if (const auto dropped = rowsDroppedOnSave(rows)) {
-        if (ui::askToConfirm(toQt(droppedRowsMessage(*dropped)), QStringLiteral("Save")) != ui::Answer::Confirm)
+        if (ui::askToConfirm(ui::qText(droppedRowsMessage(*dropped)), QStringLiteral("Save")) != ui::Answer::Confirm)
             return;
     }
-    if (const ErrorText failed = saveSlaveList(m_workspace.DNetFile, rows)) {
-        ui::showUnhandledError(toQt(*failed));
+    if (ui::showUnhandledError(saveSlaveList(m_workspace.DNetFile, rows)))
         return;
-    }
     accept();
 }
 

@@ -12,7 +12,6 @@ class SlaveListDialog;
 
 namespace qs {
 
-class SlaveCellDelegate;
 class SlaveListModel;
 
 // The DeviceNet Network dialog (TFDNet): the project's 64 DeviceNet slave
@@ -33,13 +32,11 @@ protected:
 private:
     void setUpGrid();
     void load();
-    void commitOpenEditor();
     void save();
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
     SlaveListModel* m_model = nullptr; // owned by the dialog
-    SlaveCellDelegate* m_delegate = nullptr; // owned by the dialog
 };
 
 } // namespace qs

@@ -1,5 +1,7 @@
 #include "dnet/gui/SlaveListModel.h"
 
+#include "common/gui/Text.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -76,7 +78,7 @@ QVariant SlaveListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         if (column == NumberColumn)
             return QString::number(index.row() + 1);
-        return QString::fromStdString(m_rows[static_cast<std::size_t>(index.row())].*fieldOf(column));
+        return ui::qText(m_rows[static_cast<std::size_t>(index.row())].*fieldOf(column));
     case Qt::BackgroundRole:
         switch (column) {
         case NumberColumn:
@@ -105,7 +107,7 @@ bool SlaveListModel::setData(const QModelIndex& index, const QVariant& value, in
     const auto member = fieldOf(index.column());
     if (member == nullptr)
         return false;
-    m_rows[static_cast<std::size_t>(index.row())].*member = value.toString().toStdString();
+    m_rows[static_cast<std::size_t>(index.row())].*member = ui::coreText(value.toString());
     Q_EMIT dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "common/Paths.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Prompts.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementCsv.h"
@@ -12,9 +14,7 @@
 #include "ui_OffsetMapDialog.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QShowEvent>
 
 #include <set>
@@ -39,33 +39,12 @@ void useFixedRows(QTableView& view)
     view.verticalHeader()->setDefaultSectionSize(kRowHeight);
 }
 
-std::optional<int> askStartPosition(QWidget* parent, const QString& prompt, int offered, int highest)
-{
-    bool accepted = false;
-    const int start = QInputDialog::getInt(
-        parent, QStringLiteral("Place from position"), prompt, offered, 0, std::max(highest, 0), 1, &accepted);
-    return accepted ? std::optional<int>(start) : std::nullopt;
-}
-
-QString chooseExportFile(QWidget* parent, const QString& offered)
-{
-    QFileDialog dialog(
-        parent, QStringLiteral("Export placement"), offered, QStringLiteral("CSV files (*.csv);;All files (*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 } // namespace
 
 OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::OffsetMapDialog>())
     , m_workspace(workspace)
-    , m_askStart(askStartPosition)
-    , m_chooseExportFile(chooseExportFile)
 {
     m_ui->setupUi(this);
     setModal(true);
@@ -158,7 +137,7 @@ void OffsetMapDialog::reload()
     selectFirstSlave();
 
     for (const std::string& error : m_project.errors)
-        ui::showUnhandledError(QString::fromStdString(error));
+        ui::showUnhandledError(error);
 }
 
 void OffsetMapDialog::selectFirstSlave()
@@ -199,8 +178,8 @@ void OffsetMapDialog::storeSlaveBytes()
     if (m_currentSlave == -1)
         return;
     // Every other edit is in the record already.
-    m_ui->ACG_ByteIN->commitOpenEditor();
-    m_ui->ACG_ByteOUT->commitOpenEditor();
+    ui::commitOpenEditor(*m_ui->ACG_ByteIN);
+    ui::commitOpenEditor(*m_ui->ACG_ByteOUT);
 }
 
 void OffsetMapDialog::save()
@@ -212,10 +191,10 @@ void OffsetMapDialog::save()
         accept();
         return;
     case OffsetSave::Outcome::Refused:
-        ui::showCheckMessage(QString::fromStdString(result.message));
+        ui::showCheckMessage(result.message);
         return;
     case OffsetSave::Outcome::WriteFailed:
-        ui::showUnhandledError(QString::fromStdString(result.message));
+        ui::showUnhandledError(result.message);
         return;
     }
 }
@@ -285,15 +264,14 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
                                .arg(QLatin1String(directionName(direction)))
                                .arg(bytes.size());
     const std::int32_t highest = placeablePositions(direction, m_project.sizes) - 1;
-    const std::optional<int> start = m_askStart(this, prompt, offeredStart(direction, bytes.size()), highest);
+    const std::optional<int> start = ui::askNumber(
+        this, QStringLiteral("Place from position"), prompt, offeredStart(direction, bytes.size()), 0, highest);
     if (!start)
         return;
     const ErrorText error = qs::placeFromPosition(
         m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, *start, m_project.sizes);
-    if (error) {
-        ui::showCheckMessage(QString::fromStdString(*error));
+    if (ui::showCheckMessage(error))
         return;
-    }
     byteModel(direction).offsetsChanged();
 }
 
@@ -306,8 +284,7 @@ void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
     const BulkPlacementResult result = qs::placeInFreePositions(
         m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
     byteModel(direction).offsetsChanged();
-    if (result.message)
-        ui::showCheckMessage(QString::fromStdString(*result.message));
+    ui::showCheckMessage(result.message);
 }
 
 void OffsetMapDialog::setToNone(ByteDirection direction)
@@ -327,8 +304,7 @@ void OffsetMapDialog::placeAllInFreePositions()
     for (const ByteDirection direction : kByteDirections)
         byteModel(direction).offsetsChanged();
     m_ui->MapView->refresh();
-    if (result.message)
-        ui::showCheckMessage(QString::fromStdString(*result.message));
+    ui::showCheckMessage(result.message);
 }
 
 void OffsetMapDialog::offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -364,11 +340,11 @@ void OffsetMapDialog::exportPlacement()
     storeSlaveBytes();
     const std::string name
         = m_workspace.ProjectName.empty() ? "placement.csv" : m_workspace.ProjectName + " placement.csv";
-    const QString path = m_chooseExportFile(this, QString::fromStdString(joinPath(m_workspace.ProjectFolder, name)));
-    if (path.isEmpty())
-        return;
-    if (const ErrorText error = savePlacementCsv(path.toStdString(), m_project.map, m_project.rows))
-        ui::showUnhandledError(QString::fromStdString(*error));
+    const std::optional<std::string> path
+        = ui::askSaveFile(this, QStringLiteral("Export placement"), joinPath(m_workspace.ProjectFolder, name),
+            QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));
+    if (path)
+        ui::showUnhandledError(savePlacementCsv(*path, m_project.map, m_project.rows));
 }
 
 } // namespace qs

@@ -6,9 +6,7 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 class QModelIndex;
 class QTableView;
@@ -41,15 +39,6 @@ class OffsetMapDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Asks for the first position of a "Place from position" run: the
-    // prompt, the position offered, the highest allowed. Nothing when the
-    // user cancels.
-    using StartPositionAsker
-        = std::function<std::optional<int>(QWidget* parent, const QString& prompt, int offered, int highest)>;
-    // Asks where to export the placement, offering a path; empty when the
-    // user cancels.
-    using ExportFileChooser = std::function<QString(QWidget* parent, const QString& offered)>;
-
     explicit OffsetMapDialog(const Workspace& workspace, QWidget* parent = nullptr);
     ~OffsetMapDialog() override;
 
@@ -57,10 +46,6 @@ public:
     // first slave; run whenever the dialog is shown. A file that cannot be
     // read is reported, naming it, and the dialog shows what could be read.
     void reload();
-
-    // Replace the standard input and save-file dialogs (for tests).
-    void setStartPositionAsker(StartPositionAsker asker) { m_askStart = std::move(asker); }
-    void setExportFileChooser(ExportFileChooser chooser) { m_chooseExportFile = std::move(chooser); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -90,8 +75,6 @@ private:
     OffsetProject m_project;
     int m_currentSlave = -1; // the slave the byte grids show; -1 while there is none
     PlacementIndex m_placement; // what the map page draws, kept up to date with every edit
-    StartPositionAsker m_askStart;
-    ExportFileChooser m_chooseExportFile;
 
     // The choice lists, one per Offset column, and the one delegate shared
     // by both byte grids.

@@ -1,5 +1,7 @@
 #include "offsets/gui/OffsetMapView.h"
 
+#include "common/gui/Text.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -195,8 +197,8 @@ QString OffsetMapView::byteName(ByteDirection direction, const ByteRef& ref) con
     const SlaveOffsets& record = m_project->map[ref.slave];
     const std::vector<std::string>& mnemonics = mnemonicTexts(record, direction);
     const QString slaveMnemonic
-        = ref.slave < m_project->rows.size() ? QString::fromStdString(m_project->rows[ref.slave].Mnemonic) : QString();
-    const QString byteMnemonic = ref.byte < mnemonics.size() ? QString::fromStdString(mnemonics[ref.byte]) : QString();
+        = ref.slave < m_project->rows.size() ? ui::qText(m_project->rows[ref.slave].Mnemonic) : QString();
+    const QString byteMnemonic = ref.byte < mnemonics.size() ? ui::qText(mnemonics[ref.byte]) : QString();
     return QStringLiteral("ID %1 \"%2\", byte %3 \"%4\"")
         .arg(record.ID)
         .arg(slaveMnemonic)

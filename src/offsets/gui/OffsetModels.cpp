@@ -1,5 +1,7 @@
 #include "offsets/gui/OffsetModels.h"
 
+#include "common/gui/Text.h"
+
 #include <algorithm>
 
 namespace qs {
@@ -25,7 +27,7 @@ QVariant OffsetChoiceModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return QString::fromStdString(m_choices.text(static_cast<std::size_t>(index.row())));
+    return ui::qText(m_choices.text(static_cast<std::size_t>(index.row())));
 }
 
 SlaveTableModel::SlaveTableModel(QObject* parent)
@@ -57,13 +59,13 @@ QVariant SlaveTableModel::data(const QModelIndex& index, int role) const
     const SlaveRow& row = (*m_rows)[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
     case IdColumn:
-        return QString::fromStdString(row.ID);
+        return ui::qText(row.ID);
     case InputCountColumn:
-        return QString::fromStdString(row.NB_IN);
+        return ui::qText(row.NB_IN);
     case OutputCountColumn:
-        return QString::fromStdString(row.NB_OUT);
+        return ui::qText(row.NB_OUT);
     case MnemonicColumn:
-        return QString::fromStdString(row.Mnemonic);
+        return ui::qText(row.Mnemonic);
     default:
         return {};
     }
@@ -144,7 +146,7 @@ QVariant SlaveBytesModel::data(const QModelIndex& index, int role) const
     if (index.column() == ByteColumn)
         return QString::number(index.row());
     if (const std::vector<std::string>* list = texts(index.column()))
-        return QString::fromStdString((*list)[static_cast<std::size_t>(index.row())]);
+        return ui::qText((*list)[static_cast<std::size_t>(index.row())]);
     return {};
 }
 
@@ -154,7 +156,7 @@ bool SlaveBytesModel::setData(const QModelIndex& index, const QVariant& value, i
     if (list == nullptr)
         return false;
     // Stored as chosen or typed, never normalised.
-    (*list)[static_cast<std::size_t>(index.row())] = value.toString().toStdString();
+    (*list)[static_cast<std::size_t>(index.row())] = ui::coreText(value.toString());
     Q_EMIT dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }

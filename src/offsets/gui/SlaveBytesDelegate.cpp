@@ -1,5 +1,6 @@
 #include "offsets/gui/SlaveBytesDelegate.h"
 
+#include "common/gui/Text.h"
 #include "offsets/gui/OffsetModels.h"
 
 #include <QComboBox>
@@ -54,7 +55,7 @@ void SlaveBytesDelegate::setEditorData(QWidget* editor, const QModelIndex& index
     const QString text = index.data(Qt::EditRole).toString();
     if (auto* list = qobject_cast<QComboBox*>(editor)) {
         const SlaveBytesModel* model = bytesModel(index);
-        const auto item = model != nullptr ? model->choices().choices().find(text.toStdString()) : std::nullopt;
+        const auto item = model != nullptr ? model->choices().choices().find(ui::coreText(text)) : std::nullopt;
         if (item) {
             list->setCurrentIndex(static_cast<int>(*item));
         } else {

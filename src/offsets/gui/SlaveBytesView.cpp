@@ -7,16 +7,6 @@ SlaveBytesView::SlaveBytesView(QWidget* parent)
 {
 }
 
-void SlaveBytesView::commitOpenEditor()
-{
-    const QModelIndex current = currentIndex();
-    QWidget* editor = current.isValid() ? indexWidget(current) : nullptr;
-    if (editor == nullptr)
-        return;
-    QTableView::commitData(editor);
-    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
 bool SlaveBytesView::owns(const QWidget* editor) const
 {
     // Editors are made on the viewport of the grid that edits.

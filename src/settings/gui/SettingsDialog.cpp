@@ -1,62 +1,46 @@
 #include "settings/gui/SettingsDialog.h"
 
+#include "common/gui/AddressFields.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "ui_SettingsDialog.h"
 
-#include <QHash>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 
-#include <array>
 #include <string>
 
 namespace qs {
 namespace {
 
-// The "." key of the twelve octet edits: never entered, so that an address
-// can be typed as "192.168.0.5" straight through a row; it moves on to the
-// next edit of the row, never past the fourth.
-class OctetDotFilter : public QObject {
-public:
-    explicit OctetDotFilter(QObject* parent)
-        : QObject(parent)
-    {
-    }
-
-    void addRow(const std::array<QLineEdit*, 4>& row)
-    {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            row[i]->installEventFilter(this);
-            m_next.insert(row[i], i + 1 < row.size() ? row[i + 1] : nullptr);
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->text() != QStringLiteral("."))
-            return QObject::eventFilter(watched, event);
-        QLineEdit* next = m_next.value(watched);
-        if (next != nullptr && next->isEnabled() && next->isVisible() && next->focusPolicy() != Qt::NoFocus)
-            next->setFocus(Qt::TabFocusReason); // selects its text, ready to be typed over
-        return true;
-    }
-
-private:
-    QHash<QObject*, QLineEdit*> m_next;
+// Each text field of the settings and the edit that shows it. The twelve
+// address octets come first, row by row: IP address, mask, gateway.
+struct TextField {
+    QLineEdit* Ui::SettingsDialog::*edit;
+    std::string CommSettings::*field;
 };
 
-QString toQt(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string fromQt(const QString& text)
-{
-    return text.toStdString();
-}
+constexpr std::size_t kOctetRows = 3;
+constexpr TextField kTextFields[] = {
+    { &Ui::SettingsDialog::E_IP1, &CommSettings::Eth_IP1 },
+    { &Ui::SettingsDialog::E_IP2, &CommSettings::Eth_IP2 },
+    { &Ui::SettingsDialog::E_IP3, &CommSettings::Eth_IP3 },
+    { &Ui::SettingsDialog::E_IP4, &CommSettings::Eth_IP4 },
+    { &Ui::SettingsDialog::E_SM1, &CommSettings::Eth_SM1 },
+    { &Ui::SettingsDialog::E_SM2, &CommSettings::Eth_SM2 },
+    { &Ui::SettingsDialog::E_SM3, &CommSettings::Eth_SM3 },
+    { &Ui::SettingsDialog::E_SM4, &CommSettings::Eth_SM4 },
+    { &Ui::SettingsDialog::E_GAT1, &CommSettings::Eth_GAT1 },
+    { &Ui::SettingsDialog::E_GAT2, &CommSettings::Eth_GAT2 },
+    { &Ui::SettingsDialog::E_GAT3, &CommSettings::Eth_GAT3 },
+    { &Ui::SettingsDialog::E_GAT4, &CommSettings::Eth_GAT4 },
+    { &Ui::SettingsDialog::E_PORT, &CommSettings::Eth_PORT },
+    { &Ui::SettingsDialog::E_NumByte_IN, &CommSettings::Eth_NumByte_IN },
+    { &Ui::SettingsDialog::E_NumByte_OUT, &CommSettings::Eth_NumByte_OUT },
+    { &Ui::SettingsDialog::E_DNET_ID, &CommSettings::DNET_DEV_ID },
+};
 
 } // namespace
 
@@ -72,10 +56,12 @@ SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
-    auto* dots = new OctetDotFilter(this);
-    dots->addRow({ m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 });
-    dots->addRow({ m_ui->E_SM1, m_ui->E_SM2, m_ui->E_SM3, m_ui->E_SM4 });
-    dots->addRow({ m_ui->E_GAT1, m_ui->E_GAT2, m_ui->E_GAT3, m_ui->E_GAT4 });
+    // An octet row is complete after its fourth field: a "." there goes nowhere.
+    const auto octet = [this](std::size_t index) { return m_ui.get()->*kTextFields[index].edit; };
+    for (std::size_t first = 0; first < kOctetRows * 4; first += 4) {
+        ui::useDotToAdvance(
+            { octet(first), octet(first + 1), octet(first + 2), octet(first + 3) }, ui::LastFieldDot::Swallowed);
+    }
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SettingsDialog::save);
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -95,31 +81,16 @@ void SettingsDialog::showEvent(QShowEvent* event)
 void SettingsDialog::load()
 {
     const CommSettingsLoad loaded = loadCommSettings(m_workspace.ParGenFile);
-    if (loaded.error)
-        ui::showUnhandledError(toQt(*loaded.error));
+    ui::showUnhandledError(loaded.error);
     showSettings(loaded.settings); // the defaults after an error
     m_ui->E_DNET_ID->setFocus(Qt::TabFocusReason); // the first in the tab order
 }
 
 void SettingsDialog::showSettings(const CommSettings& settings)
 {
-    m_ui->E_IP1->setText(toQt(settings.Eth_IP1));
-    m_ui->E_IP2->setText(toQt(settings.Eth_IP2));
-    m_ui->E_IP3->setText(toQt(settings.Eth_IP3));
-    m_ui->E_IP4->setText(toQt(settings.Eth_IP4));
-    m_ui->E_SM1->setText(toQt(settings.Eth_SM1));
-    m_ui->E_SM2->setText(toQt(settings.Eth_SM2));
-    m_ui->E_SM3->setText(toQt(settings.Eth_SM3));
-    m_ui->E_SM4->setText(toQt(settings.Eth_SM4));
+    for (const TextField& text : kTextFields)
+        (m_ui.get()->*text.edit)->setText(ui::qText(settings.*text.field));
     m_ui->CB_EN_GAT->setChecked(settings.Eth_EN_GAT);
-    m_ui->E_GAT1->setText(toQt(settings.Eth_GAT1));
-    m_ui->E_GAT2->setText(toQt(settings.Eth_GAT2));
-    m_ui->E_GAT3->setText(toQt(settings.Eth_GAT3));
-    m_ui->E_GAT4->setText(toQt(settings.Eth_GAT4));
-    m_ui->E_PORT->setText(toQt(settings.Eth_PORT));
-    m_ui->E_NumByte_IN->setText(toQt(settings.Eth_NumByte_IN));
-    m_ui->E_NumByte_OUT->setText(toQt(settings.Eth_NumByte_OUT));
-    m_ui->E_DNET_ID->setText(toQt(settings.DNET_DEV_ID));
     // 0, 1 and 2 select "125K", "250K" and "500K"; -1 selects nothing.
     const bool listed = settings.DNET_BAUD >= 0 && settings.DNET_BAUD < m_ui->CB_DNET_Baud->count();
     m_ui->CB_DNET_Baud->setCurrentIndex(listed ? settings.DNET_BAUD : -1);
@@ -128,23 +99,9 @@ void SettingsDialog::showSettings(const CommSettings& settings)
 CommSettings SettingsDialog::typedSettings() const
 {
     CommSettings settings;
-    settings.Eth_IP1 = fromQt(m_ui->E_IP1->text());
-    settings.Eth_IP2 = fromQt(m_ui->E_IP2->text());
-    settings.Eth_IP3 = fromQt(m_ui->E_IP3->text());
-    settings.Eth_IP4 = fromQt(m_ui->E_IP4->text());
-    settings.Eth_SM1 = fromQt(m_ui->E_SM1->text());
-    settings.Eth_SM2 = fromQt(m_ui->E_SM2->text());
-    settings.Eth_SM3 = fromQt(m_ui->E_SM3->text());
-    settings.Eth_SM4 = fromQt(m_ui->E_SM4->text());
+    for (const TextField& text : kTextFields)
+        settings.*text.field = ui::coreText((m_ui.get()->*text.edit)->text());
     settings.Eth_EN_GAT = m_ui->CB_EN_GAT->isChecked();
-    settings.Eth_GAT1 = fromQt(m_ui->E_GAT1->text());
-    settings.Eth_GAT2 = fromQt(m_ui->E_GAT2->text());
-    settings.Eth_GAT3 = fromQt(m_ui->E_GAT3->text());
-    settings.Eth_GAT4 = fromQt(m_ui->E_GAT4->text());
-    settings.Eth_PORT = fromQt(m_ui->E_PORT->text());
-    settings.Eth_NumByte_IN = fromQt(m_ui->E_NumByte_IN->text());
-    settings.Eth_NumByte_OUT = fromQt(m_ui->E_NumByte_OUT->text());
-    settings.DNET_DEV_ID = fromQt(m_ui->E_DNET_ID->text());
     settings.DNET_BAUD = m_ui->CB_DNET_Baud->currentIndex(); // -1 when nothing is selected
     return settings;
 }
@@ -154,14 +111,10 @@ void SettingsDialog::save()
     const CommSettings settings = typedSettings();
     // A refused check or a failed write leaves every field and the focus
     // where the user had them.
-    if (const ErrorText failed = validateCommSettings(settings)) {
-        ui::showCheckMessage(toQt(*failed));
+    if (ui::showCheckMessage(validateCommSettings(settings)))
         return;
-    }
-    if (const ErrorText failed = saveCommSettings(m_workspace.ParGenFile, settings)) {
-        ui::showUnhandledError(toQt(*failed));
+    if (ui::showUnhandledError(saveCommSettings(m_workspace.ParGenFile, settings)))
         return;
-    }
     accept();
 }
 

@@ -1,13 +1,14 @@
 #include "update/gui/UpdateDialog.h"
 
+#include "common/gui/AddressFields.h"
+#include "common/gui/BusyCursor.h"
 #include "common/gui/Messages.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "ui_UpdateDialog.h"
 #include "update/UpdaterCommand.h"
 
-#include <QApplication>
 #include <QColor>
-#include <QKeyEvent>
 #include <QShowEvent>
 
 #include <utility>
@@ -25,15 +26,6 @@ constexpr const char* kImageAddress = "After the update the gateway answers at "
 const QColor kFoundColour(0, 128, 0);
 const QColor kNotFoundColour(255, 0, 0);
 
-// The wait cursor while the user interface thread blocks.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
@@ -49,8 +41,8 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
         | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3 })
-        field->installEventFilter(this);
+    // A "." in the fourth field is typed like any other character.
+    ui::useDotToAdvance({ m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 }, ui::LastFieldDot::Typed);
     // A Ping proves only the address it went to.
     for (QLineEdit* field : { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 })
         connect(field, &QLineEdit::textChanged, this, &UpdateDialog::forgetPing);
@@ -85,7 +77,7 @@ void UpdateDialog::setSearchPath(std::string searchPath)
 
 void UpdateDialog::setImageAddress(const std::string& address)
 {
-    m_ui->LImageAddress->setText(QString::fromLatin1(kImageAddress) + QString::fromStdString(address));
+    m_ui->LImageAddress->setText(QString::fromLatin1(kImageAddress) + ui::qText(address));
 }
 
 void UpdateDialog::showEvent(QShowEvent* event)
@@ -97,32 +89,12 @@ void UpdateDialog::showEvent(QShowEvent* event)
     }
 }
 
-// A "." typed into one of the first three fields moves on to the next one
-// instead of going into the text.
-bool UpdateDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(".")) {
-        QLineEdit* next = watched == m_ui->E_IP1 ? m_ui->E_IP2
-            : watched == m_ui->E_IP2             ? m_ui->E_IP3
-            : watched == m_ui->E_IP3             ? m_ui->E_IP4
-                                                 : nullptr;
-        if (next != nullptr) {
-            if (next->isEnabled() && next->isVisible() && (next->focusPolicy() & Qt::TabFocus) != 0) {
-                next->setFocus(Qt::TabFocusReason);
-                next->selectAll(); // ready to be typed over, as after Tab
-            }
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 void UpdateDialog::startOnAddressPage()
 {
     if (const auto parts = splitIpAddress(m_workspace.LastIpAddress)) {
         const std::array<QLineEdit*, 4> fields = { m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 };
         for (std::size_t i = 0; i < fields.size(); ++i)
-            fields[i]->setText(QString::fromStdString((*parts)[i]));
+            fields[i]->setText(ui::qText((*parts)[i]));
     }
     m_ui->Label1->setText(QString::fromLatin1(kPrompt));
     m_ui->pages->setCurrentWidget(m_ui->addressPage);
@@ -149,8 +121,8 @@ void UpdateDialog::forgetPing()
 
 IpAddressParts UpdateDialog::typedAddress() const
 {
-    return { m_ui->E_IP1->text().toStdString(), m_ui->E_IP2->text().toStdString(), m_ui->E_IP3->text().toStdString(),
-        m_ui->E_IP4->text().toStdString() };
+    return { ui::coreText(m_ui->E_IP1->text()), ui::coreText(m_ui->E_IP2->text()), ui::coreText(m_ui->E_IP3->text()),
+        ui::coreText(m_ui->E_IP4->text()) };
 }
 
 void UpdateDialog::showPingResult(const char* text, const QColor& colour)
@@ -168,7 +140,7 @@ void UpdateDialog::ping()
     const std::string host = joinIpAddress(typedAddress());
     EchoResult result;
     {
-        const BusyCursor busy;
+        const ui::BusyCursor busy;
         result = sendEchoRequest(host, host, { m_pingTimeout, IcmpSocketKind::Automatic });
     }
     if (result.error) {
@@ -205,15 +177,13 @@ void UpdateDialog::executeUpdate()
         m_ui->CB_RProj->isChecked() };
     UpdateReport report;
     {
-        const BusyCursor busy;
+        const ui::BusyCursor busy;
         report = runUpdate(
             m_workspace, typedAddress(), options, m_searchPath.value_or(currentSearchPath()), m_launch, m_updaterBound);
     }
-    m_ui->LOutcome->setText(QString::fromStdString(report.outcome));
-    if (report.notStarted)
-        ui::showUnhandledError(QString::fromStdString(*report.notStarted));
-    if (report.logError)
-        ui::showUnhandledError(QString::fromStdString(*report.logError));
+    m_ui->LOutcome->setText(ui::qText(report.outcome));
+    ui::showUnhandledError(report.notStarted);
+    ui::showUnhandledError(report.logError);
 }
 
 } // namespace qs

@@ -1,6 +1,7 @@
 #include "workspace/gui/NewProjectDialog.h"
 
 #include "common/gui/Messages.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "ui_NewProjectDialog.h"
 
@@ -84,11 +85,11 @@ void NewProjectDialog::clearForNewName()
 void NewProjectDialog::createProject()
 {
     m_mayClose = true;
-    m_typedName = m_ui->Edit1->text().toStdString(); // as typed: no trimming
+    m_typedName = ui::corePath(m_ui->Edit1->text()); // as typed: no trimming
     const NewProjectOutcome outcome = m_workspace.createProject(m_destinationFolder, m_typedName);
     m_mayClose = outcome.mayClose;
     for (const std::string& message : outcome.messages)
-        ui::showPlainMessage(QString::fromStdString(message));
+        ui::showPlainMessage(ui::qText(message));
 }
 
 void NewProjectDialog::cancel()

@@ -16,7 +16,9 @@ namespace qs {
 
 // A modal tree of folders below a root folder. The user can select the root
 // or any folder below it and cannot browse above it; when the root does not
-// exist the whole file system is offered.
+// exist the whole file system is offered. Paths come in and go out as the
+// file system's bytes: a root whose name is not valid UTF-8 limits the tree
+// all the same, and the chosen folder lies below it byte for byte.
 class FolderChooserDialog : public QDialog {
     Q_OBJECT
 
@@ -24,13 +26,13 @@ public:
     // `folder` is preselected when it lies in the tree; otherwise the root is,
     // when it exists.
     explicit FolderChooserDialog(
-        const QString& title, const QString& root, const QString& folder, QWidget* parent = nullptr);
+        const QString& title, const std::string& root, const std::string& folder, QWidget* parent = nullptr);
     ~FolderChooserDialog() override;
 
     // The full path of the selected folder, empty when none is. Below an
     // existing root it always begins with the root exactly as given, so the
     // caller can cut the root off to get the relative part.
-    QString selectedFolder() const;
+    std::string selectedFolder() const;
 
 private:
     void updateOkButton();
@@ -38,14 +40,10 @@ private:
     std::unique_ptr<Ui::FolderChooserDialog> m_ui;
     QFileSystemModel* m_model = nullptr;
     QSortFilterProxyModel* m_tree = nullptr; // what the view shows of m_model
-    QString m_root; // empty when the tree is not limited
-    QPersistentModelIndex m_rootIndex; // m_root in m_model
+    std::string m_root; // empty when the tree is not limited
+    QString m_shownRoot; // the root as the model reaches it
+    int m_rootHandle = -1; // an open root that Qt cannot name, reached through /proc/self/fd
+    QPersistentModelIndex m_rootIndex; // the root in m_model
 };
-
-// The folder chooser as the workspace calls it (see qs::FolderChooser): a
-// `folder` that names no existing folder is emptied first, else preselected;
-// on acceptance it becomes the selected folder's full path, on cancel it
-// keeps its value. Returns whether the user accepted.
-bool chooseFolder(QWidget* parent, const std::string& title, const std::string& root, std::string& folder);
 
 } // namespace qs

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// Every modal prompt of the windows goes through here, beside the messages
+// (Messages.h), so that a test can answer it without a window.
+namespace qs::ui {
+
+// One prompt as the user would meet it.
+struct Prompt {
+    enum class Kind {
+        Folder, // a folder below a root (askFolder)
+        Number, // a whole number in a range (askNumber)
+        SaveFile, // a file to write (askSaveFile)
+    };
+    Kind kind = Kind::Folder;
+    QString title;
+    QString text; // Number: the question
+    std::string path; // Folder: the root; SaveFile: the path offered (bytes, as the file system has them)
+    std::string folder; // Folder: the folder preselected, empty for none
+    int number = 0; // Number: the value offered
+    int lowest = 0; // Number: the range
+    int highest = 0;
+};
+
+// What the user chose: the path (Folder, SaveFile) or the number.
+struct PromptAnswer {
+    std::string path;
+    int number = 0;
+};
+
+// While an answerer is set, every prompt goes to it instead of a modal
+// window; nothing stands for Cancel. Installs `answerer` (an empty one
+// restores the windows) and returns the one it replaces.
+using PromptAnswerer = std::function<std::optional<PromptAnswer>(const Prompt&)>;
+PromptAnswerer setPromptAnswerer(PromptAnswerer answerer);
+
+// The folder chooser: a `folder` that names no existing folder is emptied
+// first, else it is preselected; the user can choose only `root` or a folder
+// below it, unless `root` does not exist. On acceptance `folder` becomes the
+// chosen folder's full path, on cancel it keeps its value. Returns whether
+// the user accepted.
+bool askFolder(QWidget* parent, const QString& title, const std::string& root, std::string& folder);
+
+// A whole number from `lowest` to `highest`, `offered` first; nothing when
+// the user cancels.
+std::optional<int> askNumber(
+    QWidget* parent, const QString& title, const QString& text, int offered, int lowest, int highest);
+
+// A file to write, offering `offered`; `filter` names the kinds of file
+// ("CSV files (*.csv)") and `suffix` is added to a name typed without one.
+// Nothing when the user cancels.
+std::optional<std::string> askSaveFile(
+    QWidget* parent, const QString& title, const std::string& offered, const QString& filter, const QString& suffix);
+
+} // namespace qs::ui

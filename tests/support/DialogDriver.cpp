@@ -1,0 +1,104 @@
+#include "DialogDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace qs::test {
+
+void click(const QWidget& window, const char* name)
+{
+    auto* target = window.findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(target, nullptr) << name;
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void activate(QWidget& modal)
+{
+    modal.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
+}
+
+void typeOnKeyboard(QWidget& window, const QString& keys)
+{
+    for (const QChar key : keys) {
+        QWidget* focus = window.focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key.toLatin1());
+    }
+}
+
+void replaceText(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    typeOnKeyboard(window, text);
+}
+
+void typeInto(QWidget& window, const char* edit, const QString& text)
+{
+    auto* target = window.findChild<QLineEdit*>(QString::fromLatin1(edit));
+    ASSERT_NE(target, nullptr) << edit;
+    QTest::mouseClick(target, Qt::LeftButton);
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    QTest::keyClicks(target, text);
+    ASSERT_EQ(target->text(), text);
+}
+
+void clickCell(QTableView& view, int row, int column)
+{
+    const QModelIndex index = view.model()->index(row, column);
+    view.scrollTo(index);
+    const QRect cell = view.visualRect(index);
+    ASSERT_TRUE(view.viewport()->rect().contains(cell.center())) << row << ',' << column;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void typeCell(QTableView& view, int row, int column, const QString& text, CellEnd end)
+{
+    const QModelIndex index = view.model()->index(row, column);
+    clickCell(view, row, column);
+    ASSERT_EQ(view.currentIndex(), index);
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(view.indexWidget(index));
+    ASSERT_NE(editor, nullptr) << row << ',' << column;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+    if (end == CellEnd::StayOpen)
+        return;
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate takes the text once the key has been handled.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.indexWidget(index) == nullptr; }));
+}
+
+QComboBox* openCellList(QTableView& view, int row, int column)
+{
+    const QModelIndex index = view.model()->index(row, column);
+    view.setCurrentIndex(index);
+    view.edit(index);
+    return qobject_cast<QComboBox*>(view.indexWidget(index));
+}
+
+void chooseInCell(QTableView& view, int row, int column, const QString& text)
+{
+    QComboBox* list = openCellList(view, row, column);
+    ASSERT_NE(list, nullptr) << row << ',' << column;
+    QTest::keyClicks(list, text);
+}
+
+QStringList columnTexts(const QTableView& view, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        texts << view.model()->index(row, column).data().toString();
+    return texts;
+}
+
+} // namespace qs::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+class QComboBox;
+class QTableView;
+
+// Drives a window the way the user does: widgets found by their objectName,
+// clicked with the mouse, typed into with keys. Every window test uses these
+// instead of a copy of its own.
+namespace qs::test {
+
+// The child widget of that objectName and type; the test fails when there is
+// none (and stops at the first use of the missing widget).
+template <typename T = QWidget> T& child(const QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return *found;
+}
+
+// A left click on the widget of that objectName (a button, a check box).
+void click(const QWidget& window, const char* name);
+
+// The headless platform leaves a closed dialog as the active window; the
+// keys of the dialog in front must reach it.
+void activate(QWidget& modal);
+
+// Keys go where the focus is at each press, as from a keyboard.
+void typeOnKeyboard(QWidget& window, const QString& keys);
+
+// Clicks into the line edit of that objectName, selects all it holds and
+// types over it.
+void replaceText(QWidget& window, const char* edit, const QString& text);
+
+// Replaces the text of the line edit of that objectName as the user does:
+// click into it, select all, delete, then type `text` into that edit (keys
+// that would move the focus elsewhere stay in it).
+void typeInto(QWidget& window, const char* edit, const QString& text);
+
+// A left click into a cell of a grid, which must show on screen.
+void clickCell(QTableView& view, int row, int column);
+
+// How typeCell leaves the cell.
+enum class CellEnd {
+    Return, // Return: the grid takes the text and closes the editor
+    StayOpen, // the editor stays open with the text typed
+};
+
+// Types into a text cell as the user does: scrolls to it, clicks it, F2,
+// replaces what the editor holds with `text`, then ends as `end` says.
+void typeCell(QTableView& view, int row, int column, const QString& text, CellEnd end = CellEnd::Return);
+
+// Makes a cell current and opens its editor, a drop-down list (an Offset
+// cell): the list, or null when the cell is edited otherwise.
+QComboBox* openCellList(QTableView& view, int row, int column);
+// Opens the cell's list and types `text`, which picks the item it begins.
+void chooseInCell(QTableView& view, int row, int column, const QString& text);
+
+// The texts of one column of a grid, top to bottom.
+QStringList columnTexts(const QTableView& view, int column);
+
+} // namespace qs::test
