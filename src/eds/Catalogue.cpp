@@ -280,18 +280,17 @@ Record readRecord(const std::string& folder, const std::string& name, const File
     return record;
 }
 
-} // namespace
-
-CatalogueOpen openCatalogue(const std::string& folder)
+// The regular "*.eds" files directly in the folder, by name. `missing`
+// tells a folder that does not exist from one that cannot be read.
+ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string, FileStamp>>& files, bool& missing)
 {
-    CatalogueOpen result;
+    files.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
-        if (errno != ENOENT)
-            result.error = "Cannot open the folder " + quoted(folder) + ". " + std::strerror(errno);
-        return result;
+        const int error = errno;
+        missing = error == ENOENT;
+        return "Cannot open the folder " + quoted(folder) + ". " + std::strerror(error);
     }
-    std::vector<std::pair<std::string, FileStamp>> files;
     while (const dirent* item = ::readdir(dir)) {
         const std::string name(item->d_name);
         if (!hasEdsExtension(name))
@@ -306,6 +305,21 @@ CatalogueOpen openCatalogue(const std::string& folder)
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::nullopt;
+}
+
+} // namespace
+
+CatalogueOpen openCatalogue(const std::string& folder)
+{
+    CatalogueOpen result;
+    std::vector<std::pair<std::string, FileStamp>> files;
+    bool missing = false;
+    if (auto error = listFiles(folder, files, missing)) {
+        if (!missing) // no folder yet: nothing imported
+            result.error = error;
+        return result;
+    }
 
     const std::string indexPath = joinPath(folder, kIndexFileName);
     std::unordered_map<std::string, Record> indexed;
@@ -347,6 +361,17 @@ CatalogueOpen openCatalogue(const std::string& folder)
         else
             result.catalogue.problems.push_back(std::move(record.problem));
     }
+    return result;
+}
+
+EdsFiles listEdsFiles(const std::string& folder)
+{
+    EdsFiles result;
+    std::vector<std::pair<std::string, FileStamp>> files;
+    bool missing = false;
+    result.error = listFiles(folder, files, missing);
+    for (const auto& file : files)
+        result.paths.push_back(joinPath(folder, file.first));
     return result;
 }
 

@@ -54,6 +54,14 @@ struct CatalogueOpen {
 // catalogue.
 CatalogueOpen openCatalogue(const std::string& folder);
 
+// The "*.eds" files directly in a folder (any case of the extension), by
+// name: what importing a whole folder imports.
+struct EdsFiles {
+    std::vector<std::string> paths;
+    ErrorText error; // the folder could not be listed
+};
+EdsFiles listEdsFiles(const std::string& folder);
+
 // The name an imported file gets: vendor code, product code and revision,
 // "V<vendor>-P<product>-R<major>.<minor>.eds" in decimal, so that the same
 // device imported twice is one file and a newer revision lies beside the older.

@@ -2,6 +2,7 @@
 
 #include "common/XmlCheck.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qs::eds {
@@ -142,10 +143,13 @@ private:
     bool readHeader(Section& section)
     {
         section.line = m_line;
-        const std::size_t lineEnd = std::min(m_text.find('\n', m_pos), m_text.size());
-        const std::size_t close = m_text.find(']', m_pos);
-        if (close == std::string_view::npos || close > lineEnd) {
-            fail(m_line, "the section name " + shown(m_text.substr(m_pos, lineEnd - m_pos)) + " has no \"]\"");
+        // Only up to the closing bracket: a line of many short sections and
+        // entries is read once.
+        std::size_t close = m_pos;
+        while (close < m_text.size() && m_text[close] != ']' && m_text[close] != '\n')
+            ++close;
+        if (close == m_text.size() || m_text[close] != ']') {
+            fail(m_line, "the section name " + shown(m_text.substr(m_pos, close - m_pos)) + " has no \"]\"");
             return false;
         }
         const std::string_view name = trimmed(m_text.substr(m_pos + 1, close - m_pos - 1));
@@ -164,6 +168,7 @@ private:
         while (!atEnd() && isBlank(peek()))
             ++m_pos;
         if (!atEnd() && peek() != '\n' && peek() != '$') {
+            const std::size_t lineEnd = std::min(m_text.find('\n', m_pos), m_text.size());
             fail(m_line, "text after [" + section.name + "]: " + shown(trimmed(m_text.substr(m_pos, lineEnd - m_pos))));
             return false;
         }

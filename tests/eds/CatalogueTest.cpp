@@ -89,6 +89,12 @@ TEST_F(CatalogueTest, OpensFromTheIndexAndReadsOnlyWhatChanged)
     std::filesystem::copy_file(fixture("multiline.eds"), catalogueFolder() + "/by hand.EDS");
     std::filesystem::copy_file(fixture("broken_string.eds"), catalogueFolder() + "/broken.eds");
 
+    const EdsFiles listed = listEdsFiles(catalogueFolder());
+    ASSERT_FALSE(listed.error);
+    EXPECT_EQ(listed.paths.size(), 6u);
+    EXPECT_EQ(listed.paths.back(), catalogueFolder() + "/by hand.EDS");
+    EXPECT_TRUE(listEdsFiles(path("nowhere")).error);
+
     const CatalogueOpen first = openCatalogue(catalogueFolder());
     ASSERT_FALSE(first.error);
     EXPECT_EQ(first.filesRead, 6u);

@@ -137,6 +137,13 @@ TEST_F(EdsLargeInput, ReadsAnEntryOf100000FieldsAndRefusesFilesAboveTheLimit)
     ASSERT_FALSE(document.fault);
     EXPECT_EQ(document.document.sections.at(0).entries.at(1).fields.size(), 100001u);
 
+    // A million entries on one line.
+    std::string line = "[S]\n";
+    for (int i = 0; i < 1000000; ++i)
+        line += "A=1;";
+    const DocumentRead oneLine = parseDocument(line, [](std::string_view) { return false; });
+    EXPECT_FALSE(oneLine.fault);
+
     text.resize(10 * 1000 * 1000, ' ');
     const DeviceRead refused = readDeviceFile(write("ten.eds", text));
     ASSERT_TRUE(refused.fault);
