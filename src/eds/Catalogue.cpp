@@ -280,11 +280,10 @@ Record readRecord(const std::string& folder, const std::string& name, const File
     return record;
 }
 
-// The regular "*.eds" files directly in the folder, by name. `missing`
+// Adds the regular "*.eds" files directly in the folder, by name. `missing`
 // tells a folder that does not exist from one that cannot be read.
 ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string, FileStamp>>& files, bool& missing)
 {
-    files.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         const int error = errno;
@@ -362,6 +361,29 @@ CatalogueOpen openCatalogue(const std::string& folder)
             result.catalogue.problems.push_back(std::move(record.problem));
     }
     return result;
+}
+
+bool matchesFilter(const CatalogueEntry& entry, std::string_view filter)
+{
+    const auto lower = [](std::string_view text) {
+        std::string result(text);
+        for (char& c : result)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return result;
+    };
+    const Identity& id = entry.identity;
+    const std::string haystack
+        = lower(id.ProdName + '\n' + id.VendName + '\n' + id.Catalog + '\n' + std::to_string(id.ProdCode));
+    const std::string words = lower(filter);
+    std::size_t start = 0;
+    while (start < words.size()) {
+        const std::size_t end = std::min(words.find_first_of(" \t", start), words.size());
+        if (end > start && haystack.find(std::string_view(words).substr(start, end - start)) == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 EdsFiles listEdsFiles(const std::string& folder)

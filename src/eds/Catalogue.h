@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qs::eds {
@@ -53,6 +54,11 @@ struct CatalogueOpen {
 // to its checksum, is ignored and rebuilt. A missing folder is an empty
 // catalogue.
 CatalogueOpen openCatalogue(const std::string& folder);
+
+// The picker's filter: true when every blank-separated word of `filter`
+// occurs in the entry's product name, vendor name, catalog number or product
+// code (decimal), letters A to Z in either case. An empty filter matches all.
+bool matchesFilter(const CatalogueEntry& entry, std::string_view filter);
 
 // The "*.eds" files directly in a folder (any case of the extension), by
 // name: what importing a whole folder imports.

@@ -217,5 +217,31 @@ TEST_F(CatalogueTest, HintsWhenARowsCountsDifferFromItsDevice)
     }
 }
 
+TEST(CatalogueFilter, MatchesEveryWordInNameVendorCatalogOrCode)
+{
+    CatalogueEntry entry;
+    entry.identity.ProdName = "DN-IO 8/8";
+    entry.identity.VendName = "Tavrix Test Devices";
+    entry.identity.Catalog = "TX-1201";
+    entry.identity.ProdCode = 4711;
+    struct Case {
+        const char* filter;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "", true },
+        { "  ", true },
+        { "dn-io", true },
+        { "tavrix 8/8", true },
+        { "tx-1201", true },
+        { "4711", true },
+        { "tavrix  analog", false },
+        { "4712", false },
+        { "devices\tio", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesFilter(entry, c.filter), c.matches) << c.filter;
+}
+
 } // namespace
 } // namespace qs::eds
