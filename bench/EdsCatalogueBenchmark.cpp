@@ -132,7 +132,7 @@ void BM_ParseLargestDataSheet(benchmark::State& state)
         auto read = qs::eds::parseDocument(text, [](std::string_view) { return false; });
         benchmark::DoNotOptimize(read);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_ParseLargestDataSheet)->Unit(benchmark::kMillisecond)->Iterations(1);
 
