@@ -86,6 +86,7 @@ void Workspace::initialize(const std::string& appFolder, const std::string& prog
     ProjectsFolder = joinPath(AppFolder, kProjectsFolderName);
     if (!folderExists(ProjectsFolder))
         createFolderQuietly(ProjectsFolder);
+    EdsFolder = joinPath(AppFolder, kEdsFolderName);
 
     ProjectName.clear();
     LastIpAddress.clear();

@@ -12,6 +12,8 @@ namespace qs {
 inline constexpr const char* kPreferencesFileName = "Strandel_QS20418.ini";
 inline constexpr const char* kMasterFolderName = "MASTER";
 inline constexpr const char* kProjectsFolderName = "PROJECTS";
+// The device catalogue (eds/Catalogue.h), made by the first import.
+inline constexpr const char* kEdsFolderName = "EDS";
 
 inline constexpr const char* kMsgDestinationNotValid = "directory destination not valid";
 inline constexpr const char* kMsgNameNotValid = "Name project not valid";
@@ -45,6 +47,7 @@ struct Workspace {
     std::string ProgramFolder;
     std::string MasterFolder;
     std::string ProjectsFolder;
+    std::string EdsFolder;
     std::string ProjectName; // "", a name as typed ("Plant2"), or "/Area/Plant1"
     std::string ProjectFolder; // ProjectsFolder when no project is open
     std::string ParGenFile;

@@ -60,6 +60,8 @@ TEST_F(WorkspaceTest, FirstStartInAnEmptyProgramFolder)
     EXPECT_EQ(ws.ProjectsFolder, projects());
     EXPECT_TRUE(fs::is_directory(ws.MasterFolder));
     EXPECT_TRUE(fs::is_directory(ws.ProjectsFolder));
+    EXPECT_EQ(ws.EdsFolder, app() + "/EDS");
+    EXPECT_FALSE(fs::exists(ws.EdsFolder)); // made by the first import
     EXPECT_EQ(ws.ProjectName, "");
     EXPECT_EQ(ws.ProjectFolder, projects());
     EXPECT_EQ(ws.ParGenFile, projects() + "/pargen.xml");

@@ -1,0 +1,26 @@
+// EDS data sheets: reading never crashes, and a document that parses prints
+// to text that parses back to the same document and the same device.
+#include "FuzzSupport.h"
+
+#include "eds/EdsDevice.h"
+#include "eds/EdsText.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const qs::eds::DeviceRead device = qs::eds::readDeviceText(bytes);
+    const std::string text = qs::eds::decodeEdsBytes(bytes);
+    const qs::eds::DocumentRead first = qs::eds::parseDocument(text);
+    if (first.fault)
+        return 0;
+    const qs::eds::DocumentRead second = qs::eds::parseDocument(qs::eds::printDocument(first.document));
+    qs::fuzz::require(!second.fault, "a printed document parses");
+    qs::fuzz::require(second.document == first.document, "parse-print-parse gives the same document");
+    const qs::eds::DeviceRead again = qs::eds::readDevice(second.document);
+    const qs::eds::DeviceRead once = qs::eds::readDevice(first.document);
+    qs::fuzz::require(again.fault.has_value() == once.fault.has_value() && again.device == once.device,
+        "parse-print-parse gives the same device");
+    qs::fuzz::require(once.fault.has_value() == device.fault.has_value() && once.device == device.device,
+        "reading the bytes and reading their document agree");
+    return 0;
+}

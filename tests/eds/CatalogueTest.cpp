@@ -1,0 +1,247 @@
+// The device catalogue: importing, naming, the index that makes opening fast
+// and is never trusted beyond what it can prove, and the hint for a slave
+// row whose counts differ from its device's.
+#include "FolderTest.h"
+
+#include "eds/Catalogue.h"
+#include "eds/CatalogueCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+
+namespace qs::eds {
+namespace {
+
+std::string fixture(const std::string& name)
+{
+    return std::string(QS_FIXTURES_DIR) + "/" + name;
+}
+
+std::string sheet(const std::string& name, int revision, int input, int output)
+{
+    return "[Device]\nVendCode = 90;\nVendName = \"Tavrix\";\nProdCode = 77;\nMajRev = " + std::to_string(revision)
+        + ";\nMinRev = 0;\nProdName = \"" + name + "\";\n[IO_Info]\nPollInfo = 1, 1, 1;\nInput1 = "
+        + std::to_string(input) + ";\nOutput1 = " + std::to_string(output) + ";\n";
+}
+
+class CatalogueTest : public test::FolderTest {
+protected:
+    std::string catalogueFolder() const { return path("EDS"); }
+    std::vector<std::string> entryNames(const Catalogue& catalogue) const
+    {
+        std::vector<std::string> names;
+        for (const CatalogueEntry& entry : catalogue.entries)
+            names.push_back(entry.fileName);
+        return names;
+    }
+};
+
+TEST_F(CatalogueTest, ImportsUnderTheDevicesNameOnceAndNewerRevisionsBeside)
+{
+    EXPECT_TRUE(openCatalogue(catalogueFolder()).catalogue.entries.empty()); // no folder yet: empty, no error
+    EXPECT_FALSE(openCatalogue(catalogueFolder()).error);
+
+    const ImportResult first = importEdsFile(catalogueFolder(), fixture("poll_only.eds"));
+    ASSERT_FALSE(first.error) << *first.error;
+    EXPECT_EQ(first.outcome, ImportOutcome::Added);
+    EXPECT_EQ(first.fileName, "V90-P1201-R2.1.eds");
+    EXPECT_EQ(read(catalogueFolder() + "/V90-P1201-R2.1.eds"), read(fixture("poll_only.eds")));
+
+    // The same file again, or the same device from another copy: one entry.
+    EXPECT_EQ(importEdsFile(catalogueFolder(), fixture("poll_only.eds")).outcome, ImportOutcome::Unchanged);
+    write("copy.eds", read(fixture("poll_only.eds")) + "$ edited\n");
+    EXPECT_EQ(importEdsFile(catalogueFolder(), path("copy.eds")).outcome, ImportOutcome::Replaced);
+
+    // A Latin-1 file is copied byte for byte.
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture("latin1.eds")).error);
+    EXPECT_EQ(read(catalogueFolder() + "/V512-P7-R1.0.eds"), read(fixture("latin1.eds")));
+
+    write("old.eds", sheet("Gauge", 1, 2, 2));
+    write("new.eds", sheet("Gauge", 2, 4, 2));
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("new.eds")).error);
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("old.eds")).error);
+
+    const CatalogueOpen opened = openCatalogue(catalogueFolder());
+    ASSERT_FALSE(opened.error);
+    EXPECT_EQ(entryNames(opened.catalogue),
+        (std::vector<std::string> {
+            "V512-P7-R1.0.eds", "V90-P1201-R2.1.eds", "V90-P77-R1.0.eds", "V90-P77-R2.0.eds" }));
+    EXPECT_EQ(opened.catalogue.entries[3].counts, (ByteCounts { Connection::Poll, 4, 2 }));
+}
+
+TEST_F(CatalogueTest, RefusesABrokenFileAndWritesNothing)
+{
+    const ImportResult result = importEdsFile(catalogueFolder(), fixture("broken_number.eds"));
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(*result.error, "\"broken_number.eds\", line 3: ProdCode: the value \"12a\" is not a number");
+    EXPECT_FALSE(std::filesystem::exists(catalogueFolder()));
+    EXPECT_TRUE(importEdsFile(catalogueFolder(), path("missing.eds")).error);
+}
+
+TEST_F(CatalogueTest, OpensFromTheIndexAndReadsOnlyWhatChanged)
+{
+    for (const char* file : { "poll_only.eds", "cos_only.eds", "strobe_only.eds", "hex_sizes.eds" })
+        ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture(file)).error);
+    // A file copied in by hand, and one that is no EDS: listed as a problem.
+    std::filesystem::copy_file(fixture("multiline.eds"), catalogueFolder() + "/by hand.EDS");
+    std::filesystem::copy_file(fixture("broken_string.eds"), catalogueFolder() + "/broken.eds");
+
+    const EdsFiles listed = listEdsFiles(catalogueFolder());
+    ASSERT_FALSE(listed.error);
+    EXPECT_EQ(listed.paths.size(), 6u);
+    EXPECT_EQ(listed.paths.back(), catalogueFolder() + "/by hand.EDS");
+    EXPECT_TRUE(listEdsFiles(path("nowhere")).error);
+
+    const CatalogueOpen first = openCatalogue(catalogueFolder());
+    ASSERT_FALSE(first.error);
+    EXPECT_EQ(first.filesRead, 6u);
+    EXPECT_TRUE(first.indexRebuilt);
+    EXPECT_EQ(first.catalogue.entries.size(), 5u);
+    ASSERT_EQ(first.catalogue.problems.size(), 1u);
+    EXPECT_EQ(first.catalogue.problems[0].text, "\"broken.eds\", line 6: a string has no closing quote on its line");
+
+    const CatalogueOpen second = openCatalogue(catalogueFolder());
+    EXPECT_EQ(second.filesRead, 0u);
+    EXPECT_FALSE(second.indexRebuilt);
+    EXPECT_EQ(second.catalogue.entries, first.catalogue.entries);
+    EXPECT_EQ(second.catalogue.problems, first.catalogue.problems);
+
+    // A file replaced by a newer revision under the same name, one removed.
+    write("EDS/by hand.EDS", sheet("DN-Mixed 32", 3, 16, 16));
+    std::filesystem::remove(catalogueFolder() + "/V311-P44-R3.0.eds");
+    const CatalogueOpen third = openCatalogue(catalogueFolder());
+    EXPECT_EQ(third.filesRead, 1u);
+    EXPECT_TRUE(third.indexRebuilt);
+    ASSERT_EQ(third.catalogue.entries.size(), 4u);
+    EXPECT_EQ(third.catalogue.entries[0].fileName, "V311-P12-R1.0.eds");
+    EXPECT_EQ(third.catalogue.entries[3].fileName, "by hand.EDS");
+    EXPECT_EQ(third.catalogue.entries[3].identity.MajRev, 3u);
+    EXPECT_EQ(third.catalogue.entries[3].counts.input, 16u);
+    EXPECT_EQ(openCatalogue(catalogueFolder()).filesRead, 0u);
+}
+
+TEST_F(CatalogueTest, RebuildsADamagedIndex)
+{
+    for (const char* file : { "poll_only.eds", "latin1.eds", "cyclic_only.eds" })
+        ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture(file)).error);
+    const CatalogueOpen sound = openCatalogue(catalogueFolder());
+    const std::string indexPath = catalogueFolder() + "/" + kIndexFileName;
+    const std::string index = read(indexPath);
+
+    std::string renamed = index;
+    renamed.replace(renamed.find("DN-IO 8/8"), 9, "DN-IO 9/9"); // a changed value, the checksum unchanged
+    std::string swappedCounts = index;
+    swappedCounts.replace(swappedCounts.find("\t1201\t2\t1\t1\t2\t1\t"), 16, "\t1201\t2\t1\t1\t9\t1\t");
+    const std::string damaged[] = {
+        "",
+        "garbage",
+        index.substr(0, index.size() / 2),
+        index.substr(0, index.rfind("end")),
+        renamed,
+        swappedCounts,
+        std::string(index).replace(0, 7, "qs20419"),
+        std::string(index.size(), '\0'),
+    };
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 40));
+        write("EDS/" + std::string(kIndexFileName), text);
+        const CatalogueOpen opened = openCatalogue(catalogueFolder());
+        EXPECT_FALSE(opened.error);
+        EXPECT_EQ(opened.filesRead, 3u);
+        EXPECT_TRUE(opened.indexRebuilt);
+        EXPECT_EQ(opened.catalogue.entries, sound.catalogue.entries);
+        EXPECT_EQ(read(indexPath), index);
+    }
+    // A folder where the index belongs: the catalogue still opens and says why it is slow.
+    std::filesystem::remove(indexPath);
+    std::filesystem::create_directory(indexPath);
+    const CatalogueOpen unwritable = openCatalogue(catalogueFolder());
+    EXPECT_EQ(unwritable.catalogue.entries, sound.catalogue.entries);
+    EXPECT_TRUE(unwritable.error);
+}
+
+TEST_F(CatalogueTest, NamesAndTextsWithTabsAndLineEndsSurviveTheIndex)
+{
+    std::filesystem::create_directory(catalogueFolder());
+    write("EDS/tab\there\nand line.eds",
+        "[Device]\nVendCode = 1;\nVendName = \"a\tb\\\\c\";\nProdCode = 2;\nMajRev = 1;\nMinRev = 0;\n"
+        "ProdName = \"x\";\n");
+    const CatalogueOpen first = openCatalogue(catalogueFolder());
+    ASSERT_EQ(first.catalogue.entries.size(), 1u);
+    EXPECT_EQ(first.catalogue.entries[0].identity.VendName, "a\tb\\c");
+    const CatalogueOpen second = openCatalogue(catalogueFolder());
+    EXPECT_EQ(second.filesRead, 0u);
+    EXPECT_EQ(second.catalogue.entries, first.catalogue.entries);
+}
+
+TEST_F(CatalogueTest, HintsWhenARowsCountsDifferFromItsDevice)
+{
+    write("old.eds", sheet("Gauge", 1, 2, 2));
+    write("new.eds", sheet("Gauge", 2, 4, 2));
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("old.eds")).error);
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("new.eds")).error);
+    ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture("no_io.eds")).error);
+    const Catalogue catalogue = openCatalogue(catalogueFolder()).catalogue;
+
+    struct Case {
+        SlaveRow row;
+        const char* hint; // nullptr: none
+    };
+    const Case cases[] = {
+        { { "1", "4", "2", "Gauge" }, nullptr },
+        { { "1", "2", "2", "Gauge" }, nullptr }, // the older revision fits
+        { { "1", " 0x4", "+2", "Gauge" }, nullptr },
+        { { "1", "8", "2", "Gauge" },
+            "\"Gauge\" in the catalogue (V90-P77-R2.0.eds): 4 input and 2 output bytes (polled connection), "
+            "the row has 8 and 2" },
+        { { "1", "0", "0", "Gauge" },
+            "\"Gauge\" in the catalogue (V90-P77-R2.0.eds): 4 input and 2 output bytes (polled connection), "
+            "the row has 0 and 0" },
+        { { "1", "1", "0", "Terminator" },
+            "\"Terminator\" in the catalogue (V90-P5-R1.0.eds): 0 input and 0 output bytes (no I/O connection), "
+            "the row has 1 and 0" },
+        { { "1", "8", "2", "gauge" }, nullptr },
+        { { "1", "8", "2", "" }, nullptr },
+        { { "1", "x", "2", "Gauge" }, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.Mnemonic + " " + c.row.NB_IN + "/" + c.row.NB_OUT);
+        const auto hint = catalogueHint(c.row, catalogue);
+        if (c.hint == nullptr)
+            EXPECT_FALSE(hint) << *hint;
+        else
+            EXPECT_EQ(hint.value_or("(none)"), c.hint);
+    }
+}
+
+TEST(CatalogueFilter, MatchesEveryWordInNameVendorCatalogOrCode)
+{
+    CatalogueEntry entry;
+    entry.identity.ProdName = "DN-IO 8/8";
+    entry.identity.VendName = "Tavrix Test Devices";
+    entry.identity.Catalog = "TX-1201";
+    entry.identity.ProdCode = 4711;
+    struct Case {
+        const char* filter;
+        bool matches;
+    };
+    const Case cases[] = {
+        { "", true },
+        { "  ", true },
+        { "dn-io", true },
+        { "tavrix 8/8", true },
+        { "tx-1201", true },
+        { "4711", true },
+        { "tavrix  analog", false },
+        { "4712", false },
+        { "devices\tio", true },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesFilter(entry, c.filter), c.matches) << c.filter;
+}
+
+} // namespace
+} // namespace qs::eds
