@@ -566,18 +566,37 @@ std::vector<Problem> findProblems(const Configuration& c)
             }
             i = j;
         }
+        // One line per slave, so that a shrunken array does not list every byte.
         const std::uint32_t size = arraySize(c, direction);
-        for (const ReportedPlacement& p : placed) {
-            if (static_cast<std::uint32_t>(p.position) < size)
+        for (const ConfiguredSlave& slave : c.slaves) {
+            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            std::vector<std::size_t> bytes;
+            std::int32_t lowest = kNotPlaced;
+            std::int32_t highest = kNotPlaced;
+            for (std::size_t b = 0; b < positions.size(); ++b) {
+                if (positions[b] == kNotPlaced || static_cast<std::uint32_t>(positions[b]) < size)
+                    continue;
+                bytes.push_back(b);
+                lowest = lowest == kNotPlaced ? positions[b] : std::min(lowest, positions[b]);
+                highest = std::max(highest, positions[b]);
+            }
+            if (bytes.empty())
                 continue;
+            std::vector<std::pair<std::size_t, std::size_t>> runs = byteRuns(bytes);
+            const std::string where = bytes.size() == 1
+                ? " byte " + runsText(runs) + " lies at position " + std::to_string(lowest)
+                : " bytes " + runsText(runs) + " lie at positions " + std::to_string(lowest) + " to "
+                    + std::to_string(highest);
             Problem& problem = add(Problem::Kind::BeyondArray,
-                capitalised(byteLabel(c, direction, p)) + " lies at position " + std::to_string(p.position)
-                    + ", beyond the " + std::to_string(size) + "-byte " + directionName(direction) + " array.");
+                capitalised(slaveLabel(slave)) + " " + directionName(direction) + where + ", beyond the "
+                    + std::to_string(size) + "-byte " + directionName(direction) + " array.");
             problem.hasDirection = true;
             problem.direction = direction;
-            problem.position = p.position;
-            problem.slaveRow = c.slaves[p.slave].row;
-            problem.slaveId = c.slaves[p.slave].nodeId;
+            problem.position = lowest;
+            problem.slaveRow = slave.row;
+            problem.slaveId = slave.nodeId;
+            if (bytes.size() > 1)
+                problem.byteRuns = std::move(runs);
         }
     }
 

@@ -42,7 +42,7 @@ struct Problem {
     std::size_t slaveRow = 0; // for positions beyond the array and unplaced bytes
     std::uint8_t slaveId = 0; // with slaveRow
     // Unplaced bytes: first and last byte of each run, ascending.
-    std::vector<std::pair<std::size_t, std::size_t>> byteRuns;
+    std::vector<std::pair<std::size_t, std::size_t>> byteRuns {};
 };
 
 // "output-collision", "input-overlap", "beyond-array", "unplaced", "settings", "file".

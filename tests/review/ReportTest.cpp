@@ -9,9 +9,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 using namespace qs;
@@ -204,13 +206,14 @@ Configuration largeProject(const std::string& folder)
     return load.configuration;
 }
 
-TEST(ProjectReport, UnplacedBytesAreOneLinePerSlaveAndDirectionAsRuns)
+TEST(ProjectReport, UnplacedAndStrayBytesAreOneLinePerSlaveAndDirectionAsRuns)
 {
     TempFolder scratch;
-    // Nothing placed (120 input bytes), gaps in runs, and a slave fully placed.
+    // Nothing placed (120 input bytes), gaps in runs, and a slave placed in
+    // full, partly beyond the 202-byte input array.
     std::vector<std::string> gaps = offsets(7, 10);
     gaps[1] = gaps[3] = gaps[4] = gaps[5] = "None";
-    writeProject(scratch.path(), 500, 500,
+    writeProject(scratch.path(), 202, 500,
         { { 5, offsets(120, -1), offsets(2, -1) }, { 9, gaps, { "x" } }, { 12, offsets(4, 200), offsets(1, 300) } });
     const ConfigurationLoad load = loadProjectConfiguration(scratch.path());
     ASSERT_FALSE(load.error) << *load.error;
@@ -219,6 +222,7 @@ TEST(ProjectReport, UnplacedBytesAreOneLinePerSlaveAndDirectionAsRuns)
     for (const Problem& p : findProblems(load.configuration))
         found.push_back(p.text);
     const std::vector<std::string> expected = {
+        "Slave 12 (row 3) input bytes 2\u20133 lie at positions 202 to 203, beyond the 202-byte input array.",
         "slave 5 (row 1): input bytes 0\u2013119 not placed",
         "slave 5 (row 1): output bytes 0\u20131 not placed",
         "slave 9 (row 2): input bytes 1, 3\u20135 not placed",
@@ -228,7 +232,7 @@ TEST(ProjectReport, UnplacedBytesAreOneLinePerSlaveAndDirectionAsRuns)
 
     // The same runs, by number, for machines.
     const Json report = parseJson(reportJson(load.configuration));
-    const Json& gapsProblem = report["problems"].items[2];
+    const Json& gapsProblem = report["problems"].items[3];
     EXPECT_EQ(gapsProblem["slaveId"].number, 9);
     EXPECT_EQ(gapsProblem["slaveRow"].number, 2);
     ASSERT_EQ(gapsProblem["bytes"].items.size(), 2u);
@@ -416,6 +420,32 @@ std::string onPaper(const std::string& html, const char* size)
     return printed;
 }
 
+// The lines of the printed array pictures, each with its page: a line is
+// its first position (a multiple of kPictureColumns) followed by the labels
+// of its cells, IDs or the cross. Returns the pages of each block of
+// kPictureBlockPositions positions, input blocks first.
+std::vector<std::vector<std::size_t>> pictureBlockPages(const std::vector<std::string>& pages)
+{
+    const std::regex pictureLine("([0-9]+)( ([0-9]+|\xC3\x97))*");
+    std::vector<std::vector<std::size_t>> blocks;
+    long previous = -1;
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        for (const std::string& line : pageLines(pages[page])) {
+            std::smatch match;
+            if (!std::regex_match(line, match, pictureLine))
+                continue;
+            const long first = std::stol(match[1].str());
+            if (first % static_cast<long>(kPictureColumns) != 0)
+                continue;
+            if (first % static_cast<long>(kPictureBlockPositions) == 0 || first < previous)
+                blocks.emplace_back();
+            blocks.back().push_back(page);
+            previous = first;
+        }
+    }
+    return blocks;
+}
+
 // The printed report's pages, checked against its headings; the fixture of
 // the real browser for the tests below.
 class ReportInABrowser : public ::testing::Test {
@@ -496,6 +526,17 @@ TEST_F(ReportInABrowser, PrintsOnA4AndLetterWithHeadingsKeptAndHeadersRepeated)
         const std::string first = pages.front();
         EXPECT_NE(first.find("Gateway settings"), std::string::npos);
         EXPECT_NE(first.find("Drive 7"), std::string::npos) << first;
+
+        // Each picture block (five lines of 20 cells) whole on one page: the
+        // 500 input positions in 5 blocks, the 250 output positions in 3.
+        const std::vector<std::vector<std::size_t>> blocks = pictureBlockPages(pages);
+        ASSERT_EQ(blocks.size(), 8u);
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            EXPECT_EQ(blocks[b].size(), b == 7 ? 3u : 5u) << "block " << b;
+            EXPECT_EQ(std::count(blocks[b].begin(), blocks[b].end(), blocks[b].front()),
+                static_cast<std::ptrdiff_t>(blocks[b].size()))
+                << "block " << b << " is split across pages";
+        }
 
         // Every page with rows of a map repeats the map's header row.
         for (std::size_t i = 0; i < pages.size(); ++i) {
