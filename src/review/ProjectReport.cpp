@@ -70,6 +70,21 @@ std::string fillOf(const ConfiguredSlave& slave)
     return slaveColour(slave.nodeId);
 }
 
+// Black or white, whichever stands out more on a "#rrggbb" fill (WCAG
+// relative luminance), so an ID reads on any slave's colour.
+const char* labelColourOn(const std::string& fill)
+{
+    double luminance = 0;
+    const double weights[] = { 0.2126, 0.7152, 0.0722 };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double channel = std::stoi(fill.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+        const double linear = channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        luminance += weights[i] * linear;
+    }
+    // Contrast with black (L + 0.05) / 0.05 against with white 1.05 / (L + 0.05).
+    return (luminance + 0.05) * (luminance + 0.05) >= 0.0525 ? "#000000" : "#ffffff";
+}
+
 std::string hex32(std::uint32_t value)
 {
     char text[16];
@@ -353,7 +368,8 @@ private:
                              : "\" stroke=\"#555555\" stroke-width=\"1\"/>")
                   << "<text x=\"" << x + cell / 2 << "\" y=\"" << y + baseline << "\" text-anchor=\"middle\""
                   << (shared ? " fill=\"#c00000\" font-weight=\"bold\">&#215;"
-                             : " fill=\"#000000\">" + std::to_string(slave.nodeId))
+                             : std::string(" fill=\"") + labelColourOn(fillOf(slave)) + "\">"
+                                 + std::to_string(slave.nodeId))
                   << "</text></g>\n";
         }
         m_out << "</svg>\n";

@@ -559,7 +559,7 @@ TEST_F(ReportInABrowser, LayoutCheckRejectsAHeadingLeftAtTheFootOfAPage)
     bad.insert(bad.find("</style>"), "h2 { break-after: page !important; }\n");
     const std::vector<std::string> pages = print("orphans", onPaper(bad, "A4"));
     const std::vector<std::string> faults = printLayoutFaults(pages, headingsOf(bad), "Project report: collisions");
-    ASSERT_FALSE(faults.empty());
+    ASSERT_EQ(faults.size(), 7u) << ::testing::PrintToString(faults); // one per section
     EXPECT_EQ(faults.front(), "page 1 ends with the heading \"Gateway settings\"");
 }
 
