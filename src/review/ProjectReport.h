@@ -12,7 +12,7 @@ namespace qs {
 
 // The report's json carries this version; report.schema.json beside this file
 // describes it. Raise it whenever a field changes meaning or goes away.
-inline constexpr int kReportSchemaVersion = 1;
+inline constexpr int kReportSchemaVersion = 2;
 
 // One placed slave byte of a configuration.
 struct ReportedPlacement {
