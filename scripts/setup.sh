@@ -16,6 +16,9 @@ SOURCE_CHECK_PACKAGES=(clang-format git)
 # What the install and package checks run: the desktop entry and metainfo
 # validators, the man page reader, and dpkg-shlibdeps (which needs file).
 INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev file)
+# The report's browser check: a real browser that prints it to PDF, the PDF's
+# text per page, and the fonts the report names.
+BROWSER_CHECK_PACKAGES=(chromium poppler-utils fonts-dejavu-core)
 # scripts/fuzz: clang with libFuzzer and the sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 

@@ -8,6 +8,7 @@
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
+#include "review/Sha256.h"
 #include "settings/CommSettings.h"
 
 #include <memory>
@@ -129,6 +130,28 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
     }
 }
 
+// Read after composing, so they describe the files as the image was made from them.
+void digestProjectFiles(const std::string& folder, Configuration& c)
+{
+    const std::pair<const char*, std::string> files[] = { { kParGenFileName, parGenFilePath(folder) },
+        { kDNetFileName, dnetFilePath(folder) }, { kDefOffsetFileName, defOffsetFilePath(folder) } };
+    for (const auto& [name, path] : files) {
+        ProjectFileDigest digest;
+        digest.name = name;
+        std::string content;
+        if (fileExists(path)) {
+            if (ErrorText error = readWholeFile(path, content)) {
+                c.readerNotes.push_back(*error);
+            } else {
+                digest.present = true;
+                digest.size = content.size();
+                digest.sha256 = sha256Hex(content);
+            }
+        }
+        c.projectFiles.push_back(std::move(digest));
+    }
+}
+
 } // namespace
 
 const std::string& ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
@@ -198,6 +221,7 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     placeEntries(outputs, ByteDirection::Output, c.slaves);
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
+    digestProjectFiles(folder, c);
     return result;
 }
 

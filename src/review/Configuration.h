@@ -43,6 +43,15 @@ struct ConfiguredSlave {
     const std::string& byteMnemonic(ByteDirection direction, std::size_t byte) const;
 };
 
+// What a project file held when it was read: so a printed report can be
+// matched to the files on another machine.
+struct ProjectFileDigest {
+    std::string name; // pargen.xml, DNET_Net.xml, DefOffset.xml
+    bool present = false;
+    std::uint64_t size = 0;
+    std::string sha256; // 64 lower-case hexadecimal digits; empty when absent
+};
+
 // One configuration of the gateway, in the field's terms, read either from a
 // project folder (through the same readers and the same composer as "Update
 // Device", so it says what the image holds) or from an image file.
@@ -56,6 +65,8 @@ struct Configuration {
     std::string port; // pargen.xml's Eth_PORT as typed; empty for an image
     bool hasSettingsFile = true; // false for a project without pargen.xml
     std::vector<ConfiguredSlave> slaves;
+    // The three project files, in that order, for a project; empty for an image.
+    std::vector<ProjectFileDigest> projectFiles;
 
     ConfigImage image {}; // the bytes `compose` writes, or the file's bytes
     // What the image check finds wrong with an image file; a composed image has none.

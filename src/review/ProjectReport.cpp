@@ -4,6 +4,7 @@
 
 #include "AppInfo.h"
 #include "common/JsonText.h"
+#include "common/ProjectFiles.h"
 #include "review/Sha256.h"
 
 #include <algorithm>
@@ -36,22 +37,52 @@ std::string byteLabel(const Configuration& c, ByteDirection direction, const Rep
     return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
 }
 
-// "1, 3, 5-9": byte numbers in ascending order, runs joined.
-std::string byteRanges(const std::vector<std::size_t>& bytes)
+// The runs of consecutive byte numbers in an ascending list.
+std::vector<std::pair<std::size_t, std::size_t>> byteRuns(const std::vector<std::size_t>& bytes)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (const std::size_t byte : bytes) {
+        if (!runs.empty() && runs.back().second + 1 == byte)
+            runs.back().second = byte;
+        else
+            runs.emplace_back(byte, byte);
+    }
+    return runs;
+}
+
+// "1, 3, 5–9" (with an en dash).
+std::string runsText(const std::vector<std::pair<std::size_t, std::size_t>>& runs)
 {
     std::string text;
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t j = i;
-        while (j + 1 < bytes.size() && bytes[j + 1] == bytes[j] + 1)
-            ++j;
+    for (const auto& [first, last] : runs) {
         if (!text.empty())
             text += ", ";
-        text += std::to_string(bytes[i]);
-        if (j > i)
-            text += "-" + std::to_string(bytes[j]);
-        i = j + 1;
+        text += std::to_string(first);
+        if (last > first)
+            text += "\xE2\x80\x93" + std::to_string(last); // en dash
     }
     return text;
+}
+
+// The one place the report asks for a slave's colour.
+std::string fillOf(const ConfiguredSlave& slave)
+{
+    return slaveColour(slave.nodeId);
+}
+
+// Black or white, whichever stands out more on a "#rrggbb" fill (WCAG
+// relative luminance), so an ID reads on any slave's colour.
+const char* labelColourOn(const std::string& fill)
+{
+    double luminance = 0;
+    const double weights[] = { 0.2126, 0.7152, 0.0722 };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double channel = std::stoi(fill.substr(1 + 2 * i, 2), nullptr, 16) / 255.0;
+        const double linear = channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        luminance += weights[i] * linear;
+    }
+    // Contrast with black (L + 0.05) / 0.05 against with white 1.05 / (L + 0.05).
+    return (luminance + 0.05) * (luminance + 0.05) >= 0.0525 ? "#000000" : "#ffffff";
 }
 
 std::string hex32(std::uint32_t value)
@@ -102,29 +133,53 @@ std::string escaped(const std::string& text)
     return out;
 }
 
+// Print layout: page margins with the project and the page number in the
+// footer, headings kept with what follows, table headers repeated on every
+// page, and no table row or picture block split by a page break. The page
+// size is the printer's (A4 and Letter both fit the widest table).
 constexpr const char* kStyle = R"(
 body { font-family: "DejaVu Sans", Arial, sans-serif; font-size: 10pt; color: #000; background: #fff; margin: 1.5em; }
 h1 { font-size: 16pt; margin-bottom: 0.2em; }
 h2 { font-size: 12pt; border-bottom: 1px solid #666; margin-top: 1.5em; }
+h3 { font-size: 10.5pt; margin: 1em 0 0.3em; }
+h1, h2, h3 { break-after: avoid-page; }
 table { border-collapse: collapse; margin: 0.5em 0; }
 th, td { border: 1px solid #999; padding: 2px 6px; text-align: left; vertical-align: top; }
 th { background: #eee; }
+thead { display: table-header-group; }
+tr { break-inside: avoid-page; }
 td.number { text-align: right; }
 .swatch { display: inline-block; width: 1em; height: 1em; border: 1px solid #666; vertical-align: middle; }
 tr.problem td { font-weight: bold; }
 .problems li { margin: 0.2em 0; }
 .meta { color: #444; }
 code { font-family: "DejaVu Sans Mono", monospace; word-break: break-all; }
-svg { display: block; margin: 0.5em 0; }
+svg.block { display: block; margin: 0 0 6px 0; break-inside: avoid-page; }
+#settings table, #image table { break-inside: avoid-page; }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+@page { margin: 14mm 12mm 16mm 12mm; }
 @media print {
   body { margin: 0; font-size: 9pt; }
-  section { break-inside: avoid-page; }
-  section.map { break-inside: auto; }
-  thead { display: table-header-group; }
-  tr { break-inside: avoid; }
 }
 )";
+
+// A CSS string literal: everything but letters, digits, blanks and UTF-8
+// as hexadecimal escapes, so no name can end the string or the style sheet.
+std::string cssString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || byte == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            out += c;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(byte ? byte : 0xFFFD));
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
 
 class HtmlReport {
 public:
@@ -138,7 +193,16 @@ public:
     {
         const std::string title = "Project report: " + m_c.name;
         m_out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-              << "<meta charset=\"utf-8\"/>\n<title>" << escaped(title) << "</title>\n<style>" << kStyle
+              << "<meta charset=\"utf-8\"/>\n"
+              // Nothing may be fetched and no script may run, even if a later
+              // change slipped one in: the browser refuses and says so.
+              << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+                 "'unsafe-inline'\"/>\n<title>"
+              << escaped(title) << "</title>\n<style>" << kStyle
+              << "@page {\n  @bottom-left { content: " << cssString(title)
+              << "; font: 8pt \"DejaVu Sans\", sans-serif; color: #444; }\n"
+                 "  @bottom-right { content: \"Page \" counter(page) \" of \" counter(pages); font: 8pt \"DejaVu "
+                 "Sans\", sans-serif; color: #444; }\n}\n"
               << "</style>\n</head>\n<body>\n<h1>" << escaped(title) << "</h1>\n<p class=\"meta\">Project folder "
               << escaped(m_c.path) << ". Written by qs20418-image " << app::kVersion
               << " from pargen.xml, DNET_Net.xml and DefOffset.xml as they stand on disk.</p>\n";
@@ -188,7 +252,7 @@ private:
         for (std::size_t i = 0; i < m_c.slaves.size(); ++i) {
             const ConfiguredSlave& s = m_c.slaves[i];
             m_out << "<tr><td class=\"number\">" << s.row
-                  << "</td><td><span class=\"swatch\" style=\"background: " << slaveColour(i)
+                  << "</td><td><span class=\"swatch\" style=\"background: " << fillOf(s)
                   << "\"></span></td><td class=\"number\">" << unsigned { s.nodeId } << "</td><td class=\"number\">"
                   << s.inputSize << "</td><td class=\"number\">" << s.outputSize << "</td><td class=\"number\">"
                   << s.inputStart << "</td><td class=\"number\">" << s.outputStart << "</td><td>" << escaped(s.mnemonic)
@@ -230,9 +294,9 @@ private:
 
     void picture()
     {
-        m_out << "<section id=\"picture\">\n<h2>EtherNet/IP arrays</h2>\n<p>One cell per position, numbered from 0 "
-                 "at the left of each line; a cell shows the row of the slave whose byte lies there, in that slave's "
-                 "colour. A red frame and &#215; mark a position that two or more bytes share.</p>\n";
+        m_out << "<section id=\"picture\">\n<h2>EtherNet/IP arrays</h2>\n<p>One cell per position, " << kPictureColumns
+              << " to a line, numbered from 0; a cell shows the ID of the slave whose byte lies there, in that "
+                 "slave's colour. A red frame and &#215; mark a position that two or more bytes share.</p>\n";
         for (const ByteDirection direction : kByteDirections)
             arrayPicture(direction);
         m_out << "</section>\n";
@@ -240,14 +304,9 @@ private:
 
     void arrayPicture(ByteDirection direction)
     {
-        constexpr std::size_t columns = 20;
-        constexpr int cell = 24;
-        constexpr int pitch = 26;
-        constexpr int left = 44;
         const std::string name = directionName(direction);
         const std::size_t size = arraySize(m_c, direction);
         const std::size_t shown = std::min(size, kMaxPictureCells);
-        const std::size_t lines = (shown + columns - 1) / columns;
 
         std::vector<std::vector<ReportedPlacement>> at(shown);
         for (const ReportedPlacement& p : reportedPlacements(m_c, direction)) {
@@ -258,22 +317,41 @@ private:
         m_out << "<h3>" << capitalised(name) << " array (" << size << " bytes)</h3>\n";
         if (shown < size)
             m_out << "<p>The first " << shown << " positions are shown.</p>\n";
-        m_out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"array\" id=\"" << name << "-array\" width=\""
-              << left + static_cast<int>(columns) * pitch << "\" height=\"" << static_cast<int>(lines) * pitch + 4
-              << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"9\">\n";
-        for (std::size_t position = 0; position < shown; ++position) {
-            const int x = left + static_cast<int>(position % columns) * pitch;
-            const int y = 2 + static_cast<int>(position / columns) * pitch;
-            if (position % columns == 0)
-                m_out << "<text x=\"" << left - 6 << "\" y=\"" << y + 16 << "\" text-anchor=\"end\">" << position
-                      << "</text>\n";
+        m_out << "<div class=\"array\" id=\"" << name << "-array\">\n";
+        for (std::size_t first = 0; first < shown; first += kPictureBlockPositions)
+            pictureBlock(direction, at, first, std::min(shown, first + kPictureBlockPositions));
+        m_out << "</div>\n";
+    }
+
+    // Positions [first, end) as one picture; cells large enough for two
+    // digits that read at 100 % and in print.
+    void pictureBlock(ByteDirection direction, const std::vector<std::vector<ReportedPlacement>>& at, std::size_t first,
+        std::size_t end)
+    {
+        constexpr int cell = 26;
+        constexpr int pitch = 28;
+        constexpr int left = 44;
+        constexpr int baseline = 18; // of a 13 px label in a 26 px cell
+        const std::string name = capitalised(directionName(direction));
+        const std::size_t lines = (end - first + kPictureColumns - 1) / kPictureColumns;
+        m_out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"block\" width=\""
+              << left + static_cast<int>(kPictureColumns) * pitch << "\" height=\""
+              << static_cast<int>(lines) * pitch + 2
+              << "\" font-family=\"DejaVu Sans, Arial, sans-serif\" font-size=\"13\">\n";
+        for (std::size_t position = first; position < end; ++position) {
+            const int x = left + static_cast<int>(position % kPictureColumns) * pitch;
+            const int y = 1 + static_cast<int>((position - first) / kPictureColumns) * pitch;
+            if (position % kPictureColumns == 0)
+                m_out << "<text x=\"" << left - 6 << "\" y=\"" << y + baseline
+                      << "\" text-anchor=\"end\" font-size=\"11\" fill=\"#444444\">" << position << "</text>\n";
             const std::vector<ReportedPlacement>& here = at[position];
-            std::string title = capitalised(name) + " position " + std::to_string(position) + ": ";
+            std::string title = name + " position " + std::to_string(position) + ": ";
+            const std::string box = "x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\""
+                + std::to_string(cell) + "\" height=\"" + std::to_string(cell) + "\"";
             if (here.empty()) {
-                m_out << "<rect class=\"cell free\" data-position=\"" << position << "\" x=\"" << x << "\" y=\"" << y
-                      << "\" width=\"" << cell << "\" height=\"" << cell
-                      << "\" fill=\"#ffffff\" stroke=\"#999999\" stroke-width=\"1\"><title>" << title
-                      << "free</title></rect>\n";
+                m_out << "<g class=\"cell free\" data-position=\"" << position << "\"><title>" << title
+                      << "free</title><rect " << box
+                      << " fill=\"#ffffff\" stroke=\"#999999\" stroke-width=\"1\"/></g>\n";
                 continue;
             }
             for (std::size_t i = 0; i < here.size(); ++i) {
@@ -281,15 +359,18 @@ private:
                 title += (i ? "; " : "") + byteLabel(m_c, direction, here[i])
                     + (mnemonic.empty() ? "" : " \"" + mnemonic + "\"");
             }
+            const ConfiguredSlave& slave = m_c.slaves[here[0].slave];
             const bool shared = here.size() > 1;
-            m_out << "<rect class=\"cell " << (shared ? "shared" : "used") << "\" data-position=\"" << position
-                  << "\" data-slave-row=\"" << m_c.slaves[here[0].slave].row << "\" x=\"" << x << "\" y=\"" << y
-                  << "\" width=\"" << cell << "\" height=\"" << cell << "\" fill=\"" << slaveColour(here[0].slave)
-                  << (shared ? "\" stroke=\"#c00000\" stroke-width=\"3" : "\" stroke=\"#555555\" stroke-width=\"1")
-                  << "\"><title>" << escaped(title) << "</title></rect>\n";
-            m_out << "<text x=\"" << x + cell / 2 << "\" y=\"" << y + 16 << "\" text-anchor=\"middle\""
-                  << (shared ? " fill=\"#c00000\" font-weight=\"bold\">&#215;" : ">")
-                  << (shared ? std::string() : std::to_string(m_c.slaves[here[0].slave].row)) << "</text>\n";
+            m_out << "<g class=\"cell " << (shared ? "shared" : "used") << "\" data-position=\"" << position
+                  << "\" data-slave-id=\"" << unsigned { slave.nodeId } << "\" data-slave-row=\"" << slave.row
+                  << "\"><title>" << escaped(title) << "</title><rect " << box << " fill=\"" << fillOf(slave)
+                  << (shared ? "\" stroke=\"#c00000\" stroke-width=\"3\"/>"
+                             : "\" stroke=\"#555555\" stroke-width=\"1\"/>")
+                  << "<text x=\"" << x + cell / 2 << "\" y=\"" << y + baseline << "\" text-anchor=\"middle\""
+                  << (shared ? " fill=\"#c00000\" font-weight=\"bold\">&#215;"
+                             : std::string(" fill=\"") + labelColourOn(fillOf(slave)) + "\">"
+                                 + std::to_string(slave.nodeId))
+                  << "</text></g>\n";
         }
         m_out << "</svg>\n";
     }
@@ -307,13 +388,29 @@ private:
         m_out << "</ul>\n</section>\n";
     }
 
+    // What the report describes: each project file and the image, so that a
+    // printed copy can be matched to files. No date: the same files give
+    // the same report.
     void image()
     {
         const std::uint32_t checksum = storedChecksum(m_c.image.data());
-        m_out << "<section id=\"image\">\n<h2>Configuration image</h2>\n<table>\n<tbody>\n";
-        row("Size", std::to_string(m_c.image.size()) + " bytes");
-        m_out << "<tr><th scope=\"row\">SHA-256</th><td><code>" << sha256Hex(imageBytes(m_c)) << "</code></td></tr>\n";
-        row("Checksum", std::to_string(checksum) + " (" + hex32(checksum) + ")");
+        m_out << "<section id=\"image\">\n<h2>Files and image</h2>\n<table>\n<thead><tr><th>File</th><th>Size</th>"
+                 "<th>SHA-256</th></tr></thead>\n<tbody>\n";
+        for (const ProjectFileDigest& f : m_c.projectFiles) {
+            m_out << "<tr><td>" << escaped(f.name) << "</td>";
+            if (f.present)
+                m_out << "<td class=\"number\">" << f.size << " bytes</td><td><code>" << f.sha256
+                      << "</code></td></tr>\n";
+            else
+                m_out << "<td colspan=\"2\">not present</td></tr>\n";
+        }
+        const std::string imageName = m_c.source == Configuration::Source::Project
+            ? std::string(kImageFolderName) + "/" + kImageFileName + " as composed"
+            : m_c.name;
+        m_out << "<tr><td>" << escaped(imageName) << "</td><td class=\"number\">" << m_c.image.size()
+              << " bytes</td><td><code>" << sha256Hex(imageBytes(m_c)) << "</code></td></tr>\n</tbody>\n</table>\n"
+              << "<table>\n<tbody>\n";
+        row("Image checksum", std::to_string(checksum) + " (" + hex32(checksum) + ")");
         m_out << "</tbody>\n</table>\n<p>The image that <code>qs20418-image compose</code> and \"Update Device\" "
                  "write for this project.</p>\n</section>\n";
     }
@@ -353,10 +450,31 @@ std::string jsonProblems(const std::vector<Problem>& problems)
         if (p.position != kNotPlaced)
             out += ", \"position\": " + std::to_string(p.position);
         if (p.slaveRow != 0)
-            out += ", \"slaveRow\": " + std::to_string(p.slaveRow);
+            out += ", \"slaveRow\": " + std::to_string(p.slaveRow) + ", \"slaveId\": " + std::to_string(p.slaveId);
+        if (!p.byteRuns.empty()) {
+            out += ", \"bytes\": [";
+            for (std::size_t r = 0; r < p.byteRuns.size(); ++r) {
+                out += (r ? ", " : "") + std::string("{\"first\": ") + std::to_string(p.byteRuns[r].first)
+                    + ", \"last\": " + std::to_string(p.byteRuns[r].second) + "}";
+            }
+            out += "]";
+        }
         out += ", \"text\": " + json::quote(p.text) + "}";
     }
     return out + (problems.empty() ? "]" : "\n  ]");
+}
+
+std::string jsonFiles(const Configuration& c)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < c.projectFiles.size(); ++i) {
+        const ProjectFileDigest& f = c.projectFiles[i];
+        out += i ? ",\n    " : "\n    ";
+        out += "{\"name\": " + json::quote(f.name) + ", \"present\": " + (f.present ? "true" : "false")
+            + ", \"size\": " + (f.present ? std::to_string(f.size) : "null")
+            + ", \"sha256\": " + (f.present ? "\"" + f.sha256 + "\"" : "null") + "}";
+    }
+    return out + (c.projectFiles.empty() ? "]" : "\n  ]");
 }
 
 // ---- csv --------------------------------------------------------------------
@@ -464,17 +582,37 @@ std::vector<Problem> findProblems(const Configuration& c)
             }
             i = j;
         }
+        // One line per slave, so that a shrunken array does not list every byte.
         const std::uint32_t size = arraySize(c, direction);
-        for (const ReportedPlacement& p : placed) {
-            if (static_cast<std::uint32_t>(p.position) < size)
+        for (const ConfiguredSlave& slave : c.slaves) {
+            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            std::vector<std::size_t> bytes;
+            std::int32_t lowest = kNotPlaced;
+            std::int32_t highest = kNotPlaced;
+            for (std::size_t b = 0; b < positions.size(); ++b) {
+                if (positions[b] == kNotPlaced || static_cast<std::uint32_t>(positions[b]) < size)
+                    continue;
+                bytes.push_back(b);
+                lowest = lowest == kNotPlaced ? positions[b] : std::min(lowest, positions[b]);
+                highest = std::max(highest, positions[b]);
+            }
+            if (bytes.empty())
                 continue;
+            std::vector<std::pair<std::size_t, std::size_t>> runs = byteRuns(bytes);
+            const std::string where = bytes.size() == 1
+                ? " byte " + runsText(runs) + " lies at position " + std::to_string(lowest)
+                : " bytes " + runsText(runs) + " lie at positions " + std::to_string(lowest) + " to "
+                    + std::to_string(highest);
             Problem& problem = add(Problem::Kind::BeyondArray,
-                capitalised(byteLabel(c, direction, p)) + " lies at position " + std::to_string(p.position)
-                    + ", beyond the " + std::to_string(size) + "-byte " + directionName(direction) + " array.");
+                capitalised(slaveLabel(slave)) + " " + directionName(direction) + where + ", beyond the "
+                    + std::to_string(size) + "-byte " + directionName(direction) + " array.");
             problem.hasDirection = true;
             problem.direction = direction;
-            problem.position = p.position;
-            problem.slaveRow = c.slaves[p.slave].row;
+            problem.position = lowest;
+            problem.slaveRow = slave.row;
+            problem.slaveId = slave.nodeId;
+            if (bytes.size() > 1)
+                problem.byteRuns = std::move(runs);
         }
     }
 
@@ -488,25 +626,26 @@ std::vector<Problem> findProblems(const Configuration& c)
             }
             if (unplaced.empty())
                 continue;
+            std::vector<std::pair<std::size_t, std::size_t>> runs = byteRuns(unplaced);
             Problem& p = add(Problem::Kind::Unplaced,
-                capitalised(slaveLabel(slave)) + ": " + std::to_string(unplaced.size()) + " of "
-                    + std::to_string(positions.size()) + " " + directionName(direction)
-                    + (positions.size() == 1 ? " byte" : " bytes") + " not placed ("
-                    + (unplaced.size() == 1 ? "byte " : "bytes ") + byteRanges(unplaced) + ").");
+                slaveLabel(slave) + ": " + directionName(direction) + (unplaced.size() == 1 ? " byte " : " bytes ")
+                    + runsText(runs) + " not placed");
             p.hasDirection = true;
             p.direction = direction;
             p.slaveRow = slave.row;
+            p.slaveId = slave.nodeId;
+            p.byteRuns = std::move(runs);
         }
     }
     return problems;
 }
 
-std::string slaveColour(std::size_t slaveIndex)
+std::string slaveColour(std::size_t slaveId)
 {
     // Hues a golden angle apart stay distinct for neighbours; light enough
     // for black text and for printing.
-    const double hue = std::fmod(static_cast<double>(slaveIndex) * 137.508, 360.0);
-    const double lightness = slaveIndex % 2 == 0 ? 0.72 : 0.62;
+    const double hue = std::fmod(static_cast<double>(slaveId) * 137.508, 360.0);
+    const double lightness = slaveId % 2 == 0 ? 0.72 : 0.62;
     return hslColour(hue, 0.7, lightness);
 }
 
@@ -534,13 +673,13 @@ std::string reportJson(const Configuration& c)
         out << (i ? ",\n    " : "\n    ") << "{\"row\": " << slave.row << ", \"id\": " << unsigned { slave.nodeId }
             << ", \"mnemonic\": " << json::quote(slave.mnemonic) << ", \"inputBytes\": " << slave.inputSize
             << ", \"outputBytes\": " << slave.outputSize << ", \"inputStart\": " << slave.inputStart
-            << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << slaveColour(i) << "\"}";
+            << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << fillOf(slave) << "\"}";
     }
     out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
         << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output)
-        << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"image\": {\"size\": " << c.image.size()
-        << ", \"sha256\": \"" << sha256Hex(imageBytes(c)) << "\", \"checksum\": " << storedChecksum(c.image.data())
-        << "}\n}\n";
+        << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"projectFiles\": " << jsonFiles(c)
+        << ",\n  \"image\": {\"size\": " << c.image.size() << ", \"sha256\": \"" << sha256Hex(imageBytes(c))
+        << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";
     return out.str();
 }
 

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qs {
 
 // The report's json carries this version; report.schema.json beside this file
 // describes it. Raise it whenever a field changes meaning or goes away.
-inline constexpr int kReportSchemaVersion = 1;
+inline constexpr int kReportSchemaVersion = 2;
 
 // One placed slave byte of a configuration.
 struct ReportedPlacement {
@@ -39,6 +40,9 @@ struct Problem {
     ByteDirection direction = ByteDirection::Input;
     std::int32_t position = kNotPlaced; // for collisions, overlaps and positions beyond the array
     std::size_t slaveRow = 0; // for positions beyond the array and unplaced bytes
+    std::uint8_t slaveId = 0; // with slaveRow
+    // Unplaced bytes: first and last byte of each run, ascending.
+    std::vector<std::pair<std::size_t, std::size_t>> byteRuns {};
 };
 
 // "output-collision", "input-overlap", "beyond-array", "unplaced", "settings", "file".
@@ -46,11 +50,15 @@ const char* problemKindName(Problem::Kind kind);
 
 std::vector<Problem> findProblems(const Configuration& configuration);
 
-// The colour a slave's cells have in the report's picture, as "#rrggbb".
-std::string slaveColour(std::size_t slaveIndex);
+// The colour of a slave's cells in the report's picture, as "#rrggbb", keyed
+// by the slave's ID so that a slave keeps its colour wherever it is listed.
+std::string slaveColour(std::size_t slaveId);
 
-// The picture shows at most this many positions of an array.
+// The picture shows at most this many positions of an array, drawn in blocks
+// of kPictureBlockPositions that a printed page never splits.
 inline constexpr std::size_t kMaxPictureCells = 4096;
+inline constexpr std::size_t kPictureColumns = 20;
+inline constexpr std::size_t kPictureBlockPositions = 100;
 
 // One self-contained XHTML page: no external file, no script, readable when printed.
 std::string reportHtml(const Configuration& configuration);
