@@ -66,7 +66,7 @@ private:
 // one line per slave and direction with runs of byte numbers.
 class Unplaced {
 public:
-    void add(ByteDirection direction, ByteRef ref)
+    void add(ByteDirection direction, SlaveByte ref)
     {
         Line* line = m_lines.empty() ? nullptr : &m_lines.back();
         if (line == nullptr || line->direction != direction || line->slave != ref.slave) {
@@ -143,13 +143,26 @@ std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slav
 
 std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes)
 {
-    const std::int32_t size = direction == ByteDirection::Input ? sizes.input : sizes.output;
+    const std::int32_t size = sizes[direction];
     // Input bytes may go wherever the Offset list offers; an output byte at
     // 500 or beyond would only be refused by the duplicate check.
     const std::int32_t limit = direction == ByteDirection::Input
         ? static_cast<std::int32_t>(OffsetChoices::kMaxPositions)
         : kOutputPositionCount;
     return std::clamp(size, 0, limit);
+}
+
+std::int32_t firstFreeRun(
+    const PlacementIndex& placement, ByteDirection direction, std::size_t count, const ArraySizes& sizes)
+{
+    const std::int32_t positions = placeablePositions(direction, sizes);
+    std::size_t run = 0;
+    for (std::int32_t position = 0; position < positions; ++position) {
+        run = placement.claimants(direction, position).empty() ? run + 1 : 0;
+        if (run == count)
+            return position - static_cast<std::int32_t>(count) + 1;
+    }
+    return 0;
 }
 
 BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
@@ -217,13 +230,13 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
                     continue;
                 if (s == slave && std::binary_search(listed.begin(), listed.end(), byte))
                     continue;
-                taken = PlacedByte { position, { s, byte } };
+                taken = PlacedByte { position, s, byte };
             }
         }
         if (taken) {
             return "No byte was placed: position " + std::to_string(taken->position) + " of " + array
-                + " is already taken by ID " + std::to_string(map[taken->ref.slave].ID) + " Byte "
-                + std::to_string(taken->ref.byte) + ".";
+                + " is already taken by ID " + std::to_string(map[taken->slave].ID) + " Byte "
+                + std::to_string(taken->byte) + ".";
         }
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
 #include "image/ConfigImage.h"
-#include "offsets/ByteDirection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,11 +31,19 @@ struct ConfiguredSlave {
     std::vector<std::string> inputMnemonics;
     std::vector<std::string> outputMnemonics;
 
+    std::vector<std::int32_t>& positions(ByteDirection direction)
+    {
+        return direction == ByteDirection::Input ? inputPositions : outputPositions;
+    }
     const std::vector<std::int32_t>& positions(ByteDirection direction) const
     {
         return direction == ByteDirection::Input ? inputPositions : outputPositions;
     }
-    const std::vector<std::string>& byteMnemonics(ByteDirection direction) const
+    std::vector<std::string>& byteMnemonics(ByteDirection direction)
+    {
+        return direction == ByteDirection::Input ? inputMnemonics : outputMnemonics;
+    }
+    const std::vector<std::string>& byteMnemonics(const ByteDirection direction) const
     {
         return direction == ByteDirection::Input ? inputMnemonics : outputMnemonics;
     }

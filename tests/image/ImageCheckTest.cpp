@@ -37,9 +37,9 @@ TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
     EXPECT_TRUE(checked.warnings.empty()) << joined(checked.warnings);
     ASSERT_EQ(checked.slaves.size(), 3u);
     EXPECT_EQ(checked.slaves[2].InputStart, 7);
-    ASSERT_EQ(checked.inputEntries.size(), 5u);
-    EXPECT_EQ(checked.inputEntries[1].ByteRef, byteRef(7, 2));
-    EXPECT_EQ(checked.outputEntries.size(), 3u);
+    ASSERT_EQ(checked.entries[qs::ByteDirection::Input].size(), 5u);
+    EXPECT_EQ(checked.entries[qs::ByteDirection::Input][1].ByteRef, byteRef(7, 2));
+    EXPECT_EQ(checked.entries[qs::ByteDirection::Output].size(), 3u);
 
     const std::string text = imageCheckText(checked);
     for (const char* part :

@@ -249,7 +249,7 @@ TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
     OffsetMap map = { record(4, { "5", "None", "5" }, { "0", "1" }), record(9, { "5", "x" }, { "None" }) };
     qs::PlacementIndex index;
     index.rebuild(map);
-    using Refs = std::vector<qs::ByteRef>;
+    using Refs = std::vector<qs::SlaveByte>;
     EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs { { 0, 0 }, { 0, 2 }, { 1, 0 } }));
     EXPECT_TRUE(index.claimants(ByteDirection::Input, 0).empty());
 

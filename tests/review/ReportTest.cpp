@@ -2,6 +2,7 @@
 #include "JsonCheck.h"
 
 #include "image/ImageComposer.h"
+#include "offsets/SlaveColour.h"
 #include "review/Configuration.h"
 #include "review/ProjectReport.h"
 #include "review/Sha256.h"
@@ -182,7 +183,9 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     const auto expectCell = [](const Cell& cell, const char* kind, int slaveRow) {
         EXPECT_EQ(cell.kind, kind);
         EXPECT_EQ(cell.slaveRow, slaveRow);
-        EXPECT_EQ(cell.fill, slaveRow ? slaveColour(static_cast<std::size_t>(slaveRow - 1)) : "#ffffff");
+        // A slave's cells have the colour of its ID, as on the Map page: rows 1 to 3 hold IDs 7, 3 and 5.
+        const unsigned idOfRow[] = { 0, 7, 3, 5 };
+        EXPECT_EQ(cell.fill, slaveRow ? colourText(slaveColour(idOfRow[slaveRow])) : "#ffffff");
         EXPECT_EQ(cell.stroke == "#c00000", std::string(kind) == "shared");
     };
     expectCell(inputs[0], "shared", 1);
@@ -192,8 +195,8 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     expectCell(outputs[0], "used", 1);
     expectCell(outputs[1], "shared", 1);
     expectCell(outputs[3], "used", 2);
-    EXPECT_NE(slaveColour(0), slaveColour(1));
-    EXPECT_NE(slaveColour(1), slaveColour(2));
+    EXPECT_NE(colourText(slaveColour(7)), colourText(slaveColour(3)));
+    EXPECT_NE(colourText(slaveColour(3)), colourText(slaveColour(5)));
 
     // The settings, the escaped mnemonic, the problems and the image's digest.
     EXPECT_NE(html.find("<td>10.0.0.7</td>"), std::string::npos);
