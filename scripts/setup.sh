@@ -10,7 +10,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libssl-dev)
 TEST_PACKAGES=(libgtest-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
-SOURCE_CHECK_PACKAGES=(clang-format git)
+SOURCE_CHECK_PACKAGES=(clang-format git python3)
 # What the install and package checks run: the desktop entry and metainfo
 # validators, the man page reader, and dpkg-shlibdeps (which needs file).
 INSTALL_CHECK_PACKAGES=(desktop-file-utils appstream man-db dpkg-dev file)

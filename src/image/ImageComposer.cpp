@@ -16,9 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -45,23 +43,6 @@ ErrorText requiredNumber(
             + " is not a whole number: " + quoted(text) + ".";
     value = static_cast<std::uint32_t>(*number);
     return std::nullopt;
-}
-
-// True unless `path` is a symbolic link whose target, resolved, lies outside
-// the resolved project folder or does not exist.
-bool linkLeadsInside(const std::string& path, const std::string& projectFolder)
-{
-    struct stat info { };
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return true;
-    const auto resolve = [](const std::string& p) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(p.c_str(), nullptr), &std::free);
-        return resolved ? std::string(resolved.get()) : std::string();
-    };
-    const std::string target = resolve(path);
-    const std::string folder = resolve(projectFolder);
-    return !target.empty() && !folder.empty() && target.size() > folder.size()
-        && target.compare(0, folder.size(), folder) == 0 && target[folder.size()] == kPathSeparator;
 }
 
 std::uint8_t low8(std::int32_t value)

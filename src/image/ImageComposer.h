@@ -2,7 +2,6 @@
 
 #include "common/ByteDirection.h"
 #include "common/Error.h"
-#include "common/ProjectFiles.h"
 #include "image/ConfigImage.h"
 
 #include <pugixml.hpp>

@@ -1,6 +1,5 @@
 #include "offsets/OffsetMap.h"
 
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"

@@ -3,7 +3,6 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
-#include "common/ProjectFiles.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
@@ -14,19 +13,6 @@
 
 namespace qs {
 namespace {
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (!path.empty() && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
-std::string lastName(const std::string& path)
-{
-    const std::size_t at = path.rfind(kPathSeparator);
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
 
 ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
 {

@@ -1,7 +1,7 @@
 #include "update/UpdaterCommand.h"
 
 #include "common/Paths.h"
-#include "image/ImageComposer.h"
+#include "common/ProjectFiles.h"
 #include "workspace/Workspace.h"
 
 namespace qs {

@@ -1,6 +1,5 @@
 #include "GuiTestSupport.h"
 
-#include "common/Error.h"
 #include "common/gui/Messages.h"
 
 #include <QDialog>

@@ -1,7 +1,6 @@
 // Characters XML 1.0 cannot carry are refused where the user types them and
 // by every save, so that no project file is written that no reader accepts.
 #include "common/StorableText.h"
-#include "common/Xml.h"
 #include "dnet/SlaveList.h"
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"

@@ -2,7 +2,6 @@
 #include "PrivateNetwork.h"
 #include "UpdateTestSupport.h"
 
-#include "common/Paths.h"
 #include "update/gui/UpdateDialog.h"
 #include "workspace/Workspace.h"
 
