@@ -18,42 +18,17 @@ RgbColour fromHsv(int hue, int saturation, int value)
     const int i = static_cast<int>(h);
     const double f = h - i;
     const double p = v * (1.0 - s);
-    double r = 0;
-    double g = 0;
-    double b = 0;
-    if (i & 1) {
-        const double q = v * (1.0 - s * f);
-        switch (i) {
-        case 1:
-            r = q, g = v, b = p;
-            break;
-        case 3:
-            r = p, g = q, b = v;
-            break;
-        default:
-            r = v, g = p, b = q;
-            break;
-        }
-    } else {
-        const double t = v * (1.0 - s * (1.0 - f));
-        switch (i) {
-        case 0:
-            r = v, g = t, b = p;
-            break;
-        case 2:
-            r = p, g = v, b = t;
-            break;
-        default:
-            r = t, g = p, b = v;
-            break;
-        }
-    }
+    const double q = v * (1.0 - s * f);
+    const double t = v * (1.0 - s * (1.0 - f));
+    // Red, green and blue in each sixth of the hue circle.
+    const double sectors[6][3] = { { v, t, p }, { q, v, p }, { p, v, t }, { p, q, v }, { t, p, v }, { v, p, q } };
+    const double* rgb = sectors[i % 6];
     // 16-bit channels, then down to 8 bits as the toolkit rounds them.
     const auto channel = [](double c) {
         const unsigned wide = static_cast<unsigned>(std::lround(c * kMax));
         return static_cast<std::uint8_t>((wide - (wide >> 8) + 0x80) >> 8);
     };
-    return { channel(r), channel(g), channel(b) };
+    return { channel(rgb[0]), channel(rgb[1]), channel(rgb[2]) };
 }
 
 } // namespace

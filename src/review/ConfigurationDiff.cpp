@@ -385,26 +385,10 @@ std::string jsonSide(const Configuration& c)
 
 const char* changeKindName(ConfigurationChange::Kind kind)
 {
-    using Kind = ConfigurationChange::Kind;
-    switch (kind) {
-    case Kind::Added:
-        return "added";
-    case Kind::Removed:
-        return "removed";
-    case Kind::Changed:
-        return "changed";
-    case Kind::Moved:
-        return "moved";
-    case Kind::Position:
-        return "position";
-    case Kind::Mnemonic:
-        return "mnemonic";
-    case Kind::FollowedRow:
-        return "followed-row";
-    case Kind::None:
-        break;
-    }
-    return "";
+    // In the order of the enumeration.
+    static constexpr const char* kNames[]
+        = { "", "added", "removed", "changed", "moved", "position", "mnemonic", "followed-row" };
+    return kNames[static_cast<std::size_t>(kind)];
 }
 
 ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration& b)

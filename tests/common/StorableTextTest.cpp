@@ -5,6 +5,7 @@
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
+#include "ProjectBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +76,7 @@ TEST(StorableText, EverySaveRefusesWhatAProjectFileCannotStore)
             } },
         { "saveOffsets (offset text)", "\"Offset of input byte 0 of slave 1 (ID 0)\"",
             [](const std::string& path) {
-                qs::OffsetMap map(1);
-                map[0].NumByteIN = 1;
-                map[0].OffsetIN = { "\x1F" };
-                map[0].MnemonicIN = { "" };
+                const qs::OffsetMap map { qs::test::slaveOffsets(0, { "\x1F" }, {}) };
                 return qs::saveOffsets(path, map);
             } },
     };
