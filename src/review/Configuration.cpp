@@ -23,8 +23,8 @@ ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
     slave.outputSize = record.OutputSize;
     slave.inputStart = record.InputStart;
     slave.outputStart = record.OutputStart;
-    slave.inputPositions.assign(record.InputSize, kNotPlaced);
-    slave.outputPositions.assign(record.OutputSize, kNotPlaced);
+    for (const ByteDirection direction : kByteDirections)
+        slave.positions[direction].assign(slaveSize(record, direction), kNotPlaced);
     return slave;
 }
 
@@ -35,7 +35,7 @@ void placeEntries(const std::vector<MapEntry>& entries, const std::vector<SlaveR
 {
     const std::vector<SlaveByte> bytes = entrySlaveBytes(entries, records, direction);
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        slaves[bytes[i].slave].positions(direction)[bytes[i].byte] = entries[i].EtherNetIpOffset;
+        slaves[bytes[i].slave].positions[direction][bytes[i].byte] = entries[i].EtherNetIpOffset;
 }
 
 // The position an offset text gives in the image: the offset map's reading
@@ -92,8 +92,8 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
         ConfiguredSlave& slave = c.slaves[i];
         slave.mnemonic = load.rows[i].Mnemonic;
         for (const ByteDirection direction : kByteDirections) {
-            slave.positions(direction) = imagePositions(offsetTexts(read, direction));
-            slave.byteMnemonics(direction) = std::move(mnemonicTexts(read, direction));
+            slave.positions[direction] = imagePositions(offsetTexts(read, direction));
+            slave.byteMnemonics[direction] = std::move(mnemonicTexts(read, direction));
         }
     }
 }
@@ -103,7 +103,7 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
 const std::string& ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
 {
     static const std::string none;
-    const auto& mnemonics = byteMnemonics(direction);
+    const auto& mnemonics = byteMnemonics[direction];
     return byte < mnemonics.size() ? mnemonics[byte] : none;
 }
 

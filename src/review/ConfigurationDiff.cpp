@@ -200,7 +200,7 @@ private:
     void placedBytesOfOneSide(const ConfiguredSlave& s, Side side, std::vector<Change>& mapChanges) const
     {
         for (const ByteDirection d : kByteDirections) {
-            const auto& positions = s.positions(d);
+            const auto& positions = s.positions[d];
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 const std::int32_t p = positions[x];
                 if (p == kNotPlaced)
@@ -241,8 +241,8 @@ private:
         const ConfiguredSlave& before = m_a.slaves[index];
         bool anyPlaced = false;
         for (const ByteDirection d : kByteDirections) {
-            const auto& pa = before.positions(d);
-            const auto& pb = slaveB.positions(d);
+            const auto& pa = before.positions[d];
+            const auto& pb = slaveB.positions[d];
             for (std::size_t x = 0; x < std::min(pa.size(), pb.size()); ++x) {
                 if (pa[x] != pb[x])
                     return false;
@@ -279,8 +279,8 @@ private:
 
         std::vector<Change> bytes;
         for (const ByteDirection d : kByteDirections) {
-            const auto& pa = sa.positions(d);
-            const auto& pb = sb.positions(d);
+            const auto& pa = sa.positions[d];
+            const auto& pb = sb.positions[d];
             for (std::size_t x = 0; x < std::max(pa.size(), pb.size()); ++x) {
                 const std::int32_t from = x < pa.size() ? pa[x] : kNotPlaced;
                 const std::int32_t to = x < pb.size() ? pb[x] : kNotPlaced;

@@ -362,7 +362,7 @@ std::string jsonProblems(const std::vector<Problem>& problems)
 std::vector<PlacedByte> reportedPlacements(const Configuration& c, ByteDirection direction)
 {
     return placedByPosition(
-        c.slaves.size(), [&](std::size_t slave) -> const auto& { return c.slaves[slave].positions(direction); });
+        c.slaves.size(), [&](std::size_t slave) -> const auto& { return c.slaves[slave].positions[direction]; });
 }
 
 const char* problemKindName(Problem::Kind kind)
@@ -437,7 +437,7 @@ std::vector<Problem> findProblems(const Configuration& c)
 
     for (const ConfiguredSlave& slave : c.slaves) {
         for (const ByteDirection direction : kByteDirections) {
-            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            const std::vector<std::int32_t>& positions = slave.positions[direction];
             std::vector<std::size_t> unplaced;
             for (std::size_t b = 0; b < positions.size(); ++b) {
                 if (positions[b] == kNotPlaced)

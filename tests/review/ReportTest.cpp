@@ -62,9 +62,9 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     EXPECT_FALSE(c.gatewayInUse());
     ASSERT_EQ(c.slaves.size(), 3u);
     EXPECT_EQ(c.slaves[0].mnemonic, "Valve island, \"A\" & <co>");
-    EXPECT_EQ(c.slaves[0].inputPositions, (std::vector<std::int32_t> { 4, kNotPlaced, 0 }));
-    EXPECT_EQ(c.slaves[1].inputPositions, (std::vector<std::int32_t> { 0, 9 }));
-    EXPECT_EQ(c.slaves[1].outputPositions, (std::vector<std::int32_t> { 1, 3 }));
+    EXPECT_EQ(c.slaves[0].positions[ByteDirection::Input], (std::vector<std::int32_t> { 4, kNotPlaced, 0 }));
+    EXPECT_EQ(c.slaves[1].positions[ByteDirection::Input], (std::vector<std::int32_t> { 0, 9 }));
+    EXPECT_EQ(c.slaves[1].positions[ByteDirection::Output], (std::vector<std::int32_t> { 1, 3 }));
     EXPECT_EQ(c.slaves[1].inputStart, 3);
     EXPECT_EQ(c.slaves[0].byteMnemonic(ByteDirection::Input, 2), "count, low");
 
@@ -74,8 +74,12 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     const ConfigurationLoad image = loadImageConfiguration(scratch / "bank.bin");
     ASSERT_FALSE(image.error) << *image.error;
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(image.configuration.slaves[i].inputPositions, c.slaves[i].inputPositions) << i;
-        EXPECT_EQ(image.configuration.slaves[i].outputPositions, c.slaves[i].outputPositions) << i;
+        EXPECT_EQ(
+            image.configuration.slaves[i].positions[ByteDirection::Input], c.slaves[i].positions[ByteDirection::Input])
+            << i;
+        EXPECT_EQ(image.configuration.slaves[i].positions[ByteDirection::Output],
+            c.slaves[i].positions[ByteDirection::Output])
+            << i;
         EXPECT_EQ(image.configuration.slaves[i].mnemonic, "");
     }
 }
