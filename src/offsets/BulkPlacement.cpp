@@ -7,11 +7,6 @@
 namespace qs {
 namespace {
 
-const char* gridName(ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
-}
-
 std::string bytesCounted(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -78,7 +73,7 @@ public:
         else
             line->runs.emplace_back(ref.byte, ref.byte);
         ++m_count;
-        (direction == ByteDirection::Input ? m_input : m_output) = true;
+        m_arrays[direction] = true;
     }
 
     std::size_t count() const { return m_count; }
@@ -88,14 +83,16 @@ public:
         if (m_count == 0)
             return std::nullopt;
         constexpr std::size_t kShownLines = 10;
-        const char* arrays = m_input && m_output ? "input and output arrays have"
-            : m_input                            ? "input array has"
-                                                 : "output array has";
+        const bool inputFull = m_arrays[ByteDirection::Input];
+        const bool outputFull = m_arrays[ByteDirection::Output];
+        const char* arrays = inputFull && outputFull ? "input and output arrays have"
+            : inputFull                              ? "input array has"
+                                                     : "output array has";
         std::string text = bytesCounted(m_count) + (m_count == 1 ? " was" : " were") + " not placed: the EtherNet/IP "
             + arrays + " no free position left.";
         for (std::size_t i = 0; i < m_lines.size() && i < kShownLines; ++i) {
             const Line& line = m_lines[i];
-            text += "\nID " + std::to_string(map[line.slave].ID) + " " + gridName(line.direction) + ": ";
+            text += "\nID " + std::to_string(map[line.slave].ID) + " " + byteGridTitle(line.direction) + ": ";
             for (std::size_t r = 0; r < line.runs.size(); ++r) {
                 const auto [first, last] = line.runs[r];
                 text += (r == 0 ? "" : ", ") + std::to_string(first);
@@ -116,8 +113,7 @@ private:
     };
     std::vector<Line> m_lines;
     std::size_t m_count = 0;
-    bool m_input = false;
-    bool m_output = false;
+    PerDirection<bool> m_arrays; // those that ran out of positions
 };
 
 // Places the bytes of one slave that have no position; returns how many got one.

@@ -60,6 +60,13 @@ const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDi
 // list be shorter.
 std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction);
 
+// "Byte IN" or "Byte OUT": the Define Offset grid of a direction, as its
+// tab, the Map page and the messages name it.
+constexpr const char* byteGridTitle(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
+}
+
 // The position an offset text names, -1 for "not passed": the one rule of
 // the duplicate check, the Define Offset dialog and the image.
 std::int32_t offsetPosition(const std::string& text);

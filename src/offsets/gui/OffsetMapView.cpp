@@ -35,7 +35,7 @@ QColor slaveCellColour(int id)
 
 QString gridTitle(ByteDirection direction)
 {
-    return direction == ByteDirection::Input ? QStringLiteral("Byte IN") : QStringLiteral("Byte OUT");
+    return QLatin1String(byteGridTitle(direction));
 }
 
 QString arrayName(ByteDirection direction)
