@@ -35,16 +35,16 @@ const std::string& largestOffsetMap()
         pugi::xml_document doc;
         pugi::xml_node root = doc.append_child("Define_Offset");
         for (const qs::SlaveOffsets& record : map) {
-            pugi::xml_node node = root.append_child(qs::defoffset::kSlave);
+            pugi::xml_node node = root.append_child(qs::defoffsetfile::kSlave);
             for (int direction = 0; direction < 2; ++direction) {
-                pugi::xml_node bytes
-                    = node.append_child(direction == 0 ? qs::defoffset::kInputBytes : qs::defoffset::kOutputBytes);
+                pugi::xml_node bytes = node.append_child(
+                    direction == 0 ? qs::defoffsetfile::kInputBytes : qs::defoffsetfile::kOutputBytes);
                 const auto& offsets = direction == 0 ? record.OffsetIN : record.OffsetOUT;
                 const auto& mnemonics = direction == 0 ? record.MnemonicIN : record.MnemonicOUT;
                 for (std::size_t i = 0; i < offsets.size(); ++i) {
-                    pugi::xml_node row = bytes.append_child(qs::defoffset::kRow);
-                    row.append_attribute(qs::defoffset::kOffset).set_value(offsets[i].c_str());
-                    row.append_attribute(qs::defoffset::kMnemonic).set_value(mnemonics[i].c_str());
+                    pugi::xml_node row = bytes.append_child(qs::defoffsetfile::kRow);
+                    row.append_attribute(qs::defoffsetfile::kOffset).set_value(offsets[i].c_str());
+                    row.append_attribute(qs::defoffsetfile::kMnemonic).set_value(mnemonics[i].c_str());
                 }
             }
         }

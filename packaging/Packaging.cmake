@@ -6,12 +6,8 @@
 #   cpack --config build/CPackConfig.cmake   qs20418_<version>_<arch>.deb
 include(GNUInstallDirs)
 
-# The desktop entry, icon and metainfo share this reverse-DNS name, built from
-# the maker's web host. The program knows it as kDesktopEntryId
-# (src/workspace/WorkspaceFolder.h): it tells the desktop its entry, and an
-# entry beside its bin folder marks an installed copy.
-set(QS_APP_ID "example.tavrix_strandel.qs20418")
-set(QS_HOMEPAGE "https://www.tavrix-strandel.example")
+# QS_APP_ID and QS_HOMEPAGE come from the top-level CMakeLists.txt, which
+# also hands them to the program (src/common/AppInfo.h.in).
 # The date of this release, shown by the metainfo and the man pages; change
 # it with the version in project().
 set(QS_RELEASE_DATE "2026-12-14")

@@ -182,14 +182,6 @@ CommandArguments readCommandArguments(const std::vector<std::string>& args, std:
 
 constexpr CommandOption kOutputOption { "-o", "output", "a file name" };
 
-// A project folder as given, without trailing separators (paths never end in one).
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (!path.empty() && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
 // -o FILE: a regular file (or a new one) is replaced atomically, following
 // links as the user named them; a pipe or a character device (/dev/stdout)
 // is written into, never replaced; anything else is refused.

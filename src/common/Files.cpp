@@ -1,5 +1,7 @@
 #include "common/Files.h"
 
+#include "common/Paths.h"
+
 #include "common/Error.h"
 
 #include <algorithm>
@@ -67,12 +69,7 @@ std::string followLink(const std::string& path)
     struct stat info { };
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    return resolvedPath(path).value_or(path);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "common/Paths.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace qs {
@@ -14,6 +17,69 @@ std::string joinPath(const std::string& folder, const std::string& name)
     path += kPathSeparator;
     path += name;
     return path;
+}
+
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (!path.empty() && path.back() == kPathSeparator)
+        path.pop_back();
+    return path;
+}
+
+bool isAbsolutePath(const std::string& path)
+{
+    return !path.empty() && path.front() == kPathSeparator;
+}
+
+std::string lastName(const std::string& path)
+{
+    const std::size_t at = path.rfind(kPathSeparator);
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string parentFolder(const std::string& path)
+{
+    const std::size_t at = path.rfind(kPathSeparator);
+    return at == std::string::npos ? std::string() : withoutTrailingSeparators(path.substr(0, at));
+}
+
+bool liesBelow(const std::string& path, const std::string& folder)
+{
+    if (path.compare(0, folder.size(), folder) != 0 || path.size() <= folder.size()
+        || path[folder.size()] != kPathSeparator)
+        return false;
+    std::size_t start = folder.size() + 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find(kPathSeparator, start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        if (part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> resolvedPath(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return std::string(resolved.get());
+}
+
+bool linkLeadsInside(const std::string& path, const std::string& folder)
+{
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return true;
+    const std::optional<std::string> target = resolvedPath(path);
+    const std::optional<std::string> resolvedFolder = resolvedPath(folder);
+    // By name only once both are resolved: no link is left to lead elsewhere.
+    return target && resolvedFolder && target->size() > resolvedFolder->size()
+        && target->compare(0, resolvedFolder->size(), *resolvedFolder) == 0
+        && (*target)[resolvedFolder->size()] == kPathSeparator;
 }
 
 bool folderExists(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 
+#include <optional>
 #include <string>
 
 namespace qs {
@@ -12,6 +13,35 @@ inline constexpr char kPathSeparator = '/';
 
 // folder + separator + name.
 std::string joinPath(const std::string& folder, const std::string& name);
+
+// The path as given, without the separators at its end ("/" gives "").
+std::string withoutTrailingSeparators(std::string path);
+
+// True for a path that starts at the root.
+bool isAbsolutePath(const std::string& path);
+
+// The part after the last separator: a file's or folder's own name; the
+// whole path when it has no separator.
+std::string lastName(const std::string& path);
+
+// The part before the last separator, without trailing separators; "" for a
+// name in the root or a path without a separator.
+std::string parentFolder(const std::string& path);
+
+// True when `path` names something below `folder` by name alone: `folder`,
+// a separator, then one or more names, none of them "." or "..". Links are
+// not looked at; a caller that must not leave `folder` through one resolves
+// both first (linkLeadsInside).
+bool liesBelow(const std::string& path, const std::string& folder);
+
+// The absolute path with every link, "." and ".." resolved, as the file
+// system has it; nothing when the path or a link on it does not exist.
+std::optional<std::string> resolvedPath(const std::string& path);
+
+// True unless `path` is a symbolic link whose target, resolved, lies outside
+// the resolved `folder` or does not exist: the rule for following a link
+// that a project brings along.
+bool linkLeadsInside(const std::string& path, const std::string& folder);
 
 bool folderExists(const std::string& path);
 // True for anything but a folder at that path (a regular file, a link to one,

@@ -135,6 +135,46 @@ std::uint16_t byteRef(std::uint32_t nodeId, std::uint32_t byteIndex)
     return static_cast<std::uint16_t>((nodeId * 1024u + byteIndex) & 0xFFFFu);
 }
 
+std::uint32_t byteIndexFrom(std::uint16_t ref, std::uint32_t nodeId)
+{
+    return (ref + 0x10000u - byteRef(nodeId, 0)) & 0xFFFFu;
+}
+
+std::uint16_t imagePosition(std::int32_t position)
+{
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(position) & 0xFFFFu);
+}
+
+std::uint16_t& slaveSize(SlaveRecord& record, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
+}
+
+std::uint16_t slaveSize(const SlaveRecord& record, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
+}
+
+std::uint16_t& slaveStart(SlaveRecord& record, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? record.InputStart : record.OutputStart;
+}
+
+std::uint32_t& entryCount(ImageSettings& settings, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? settings.InputEntryCount : settings.OutputEntryCount;
+}
+
+std::uint32_t entryCount(const ImageSettings& settings, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? settings.InputEntryCount : settings.OutputEntryCount;
+}
+
+std::uint32_t arraySize(const ImageSettings& settings, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? settings.EthInputSize : settings.EthOutputSize;
+}
+
 ImageSettings resetImageSettings()
 {
     ImageSettings settings {};

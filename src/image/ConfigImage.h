@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ByteDirection.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -133,12 +135,33 @@ static_assert(offsetof(ImageSettings, InputEntryCount) == 136);
 static_assert(offsetof(ImageSettings, OutputEntryCount) == 140);
 
 using SlaveTable = std::array<SlaveRecord, kSlaveRecordCount>;
-using InputMap = std::array<MapEntry, kMapEntryCount>;
-using OutputMap = std::array<MapEntry, kMapEntryCount>;
+// The input or the output map: the placed bytes of one direction.
+using EntryMap = std::array<MapEntry, kMapEntryCount>;
 using ConfigImage = std::array<std::uint8_t, kImageSize>;
 
 // node ID x 1024 + byte index, modulo 65536.
 std::uint16_t byteRef(std::uint32_t nodeId, std::uint32_t byteIndex);
+
+// The byte index `ref` names relative to a slave of `nodeId`, modulo 65536:
+// byteRef(nodeId, index) gives back `index` for any index below 1024.
+std::uint32_t byteIndexFrom(std::uint16_t ref, std::uint32_t nodeId);
+
+// The 16-bit field a position (0 or more) is stored in: the low 16 bits.
+std::uint16_t imagePosition(std::int32_t position);
+
+// Where the map of one direction starts in the image.
+constexpr std::size_t mapOffset(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? kInputMapOffset : kOutputMapOffset;
+}
+
+// The fields of one direction of a slave record and of the settings.
+std::uint16_t& slaveSize(SlaveRecord& record, ByteDirection direction);
+std::uint16_t slaveSize(const SlaveRecord& record, ByteDirection direction);
+std::uint16_t& slaveStart(SlaveRecord& record, ByteDirection direction);
+std::uint32_t& entryCount(ImageSettings& settings, ByteDirection direction);
+std::uint32_t entryCount(const ImageSettings& settings, ByteDirection direction);
+std::uint32_t arraySize(const ImageSettings& settings, ByteDirection direction);
 
 // The settings every image starts from: all zero but the fixed fields the
 // composer sets before reading the communication settings (20, 52, 54, 56,

@@ -41,6 +41,12 @@ std::string describeEntry(const char* map, std::size_t index, const MapEntry& en
         + ", byte " + std::to_string(byteOf(entry)) + ")";
 }
 
+// "Input" or "Output", as the check names a map.
+std::string mapName(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? "Input" : "Output";
+}
+
 // Collects lines of one kind and keeps only the first few.
 class Lines {
 public:
@@ -92,12 +98,12 @@ public:
         checkChecksum();
         checkSettings();
         checkSlaveTable();
-        checkMap("Input", kInputMapOffset, m_result.settings.InputEntryCount, m_result.inputEntries, true);
-        checkMap("Output", kOutputMapOffset, m_result.settings.OutputEntryCount, m_result.outputEntries, false);
+        for (const ByteDirection direction : kByteDirections)
+            checkMap(direction);
         checkReserved(kReservedAreaOffset, kInputMapOffset, "the reserved area");
         checkReserved(kSettingsFillOffset, kChecksumOffset, "the fill after the settings");
-        warnAboutPositions("Input", "input", m_result.inputEntries, m_result.settings.EthInputSize);
-        warnAboutPositions("Output", "output", m_result.outputEntries, m_result.settings.EthOutputSize);
+        for (const ByteDirection direction : kByteDirections)
+            warnAboutPositions(direction);
     }
 
 private:
@@ -110,12 +116,11 @@ private:
         const std::size_t slaves = std::min<std::size_t>(r.settings.SlaveCount, kSlaveRecordCount);
         for (std::size_t i = 0; i < slaves; ++i)
             r.slaves.push_back(loadSlaveRecord(m_image + kSlaveTableOffset + i * sizeof(SlaveRecord)));
-        const std::size_t inputs = std::min<std::size_t>(r.settings.InputEntryCount, kMapEntryCount);
-        for (std::size_t i = 0; i < inputs; ++i)
-            r.inputEntries.push_back(loadMapEntry(m_image + kInputMapOffset + i * sizeof(MapEntry)));
-        const std::size_t outputs = std::min<std::size_t>(r.settings.OutputEntryCount, kMapEntryCount);
-        for (std::size_t i = 0; i < outputs; ++i)
-            r.outputEntries.push_back(loadMapEntry(m_image + kOutputMapOffset + i * sizeof(MapEntry)));
+        for (const ByteDirection direction : kByteDirections) {
+            const std::size_t used = std::min<std::size_t>(entryCount(r.settings, direction), kMapEntryCount);
+            for (std::size_t i = 0; i < used; ++i)
+                r.entries[direction].push_back(loadMapEntry(m_image + mapOffset(direction) + i * sizeof(MapEntry)));
+        }
     }
 
     void error(std::string text) { m_result.errors.push_back(std::move(text)); }
@@ -238,34 +243,19 @@ private:
         }
     }
 
-    void checkMap(
-        const char* name, std::size_t offset, std::uint32_t count, const std::vector<MapEntry>& entries, bool input)
+    void checkMap(ByteDirection direction)
     {
+        const std::string name = mapName(direction);
+        const std::uint32_t count = entryCount(m_result.settings, direction);
+        const std::vector<MapEntry>& entries = m_result.entries[direction];
+        const std::size_t offset = mapOffset(direction);
         if (count > kMapEntryCount)
-            error(std::string(name) + " entry count " + std::to_string(count) + " exceeds the 512 map entries.");
+            error(name + " entry count " + std::to_string(count) + " exceeds the 512 map entries.");
 
-        // The composer packs the entries slave by slave in table order, bytes
-        // ascending; find the earliest slave byte that fits each entry.
-        std::size_t slave = 0;
-        std::uint32_t nextByte = 0;
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            bool matched = false;
-            for (; slave < m_result.slaves.size(); ++slave, nextByte = 0) {
-                const SlaveRecord& record = m_result.slaves[slave];
-                const std::uint32_t size = input ? record.InputSize : record.OutputSize;
-                const std::uint32_t byteIndex = (entries[i].ByteRef + 0x10000u - byteRef(record.NodeId, 0)) & 0xFFFFu;
-                if (byteIndex >= nextByte && byteIndex < size) {
-                    nextByte = byteIndex + 1;
-                    matched = true;
-                    break;
-                }
-            }
-            if (!matched) {
-                error(describeEntry(name, i, entries[i])
-                    + " is no byte of the slave table, in slave order and byte order.");
-                break;
-            }
-        }
+        const std::size_t matched = entrySlaveBytes(entries, m_result.slaves, direction).size();
+        if (matched < entries.size())
+            error(describeEntry(name.c_str(), matched, entries[matched])
+                + " is no byte of the slave table, in slave order and byte order.");
 
         for (std::size_t i = entries.size(); i < kMapEntryCount; ++i) {
             const MapEntry entry = loadMapEntry(m_image + offset + i * sizeof(MapEntry));
@@ -277,9 +267,13 @@ private:
         }
     }
 
-    void warnAboutPositions(
-        const char* name, const char* array, const std::vector<MapEntry>& entries, std::uint32_t arraySize)
+    void warnAboutPositions(ByteDirection direction)
     {
+        const std::string nameText = mapName(direction);
+        const char* name = nameText.c_str();
+        const char* array = directionName(direction);
+        const std::vector<MapEntry>& entries = m_result.entries[direction];
+        const std::uint32_t size = arraySize(m_result.settings, direction);
         std::map<std::uint16_t, std::size_t> firstAt;
         Lines twice(m_result.warnings);
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -293,10 +287,10 @@ private:
 
         Lines beyond(m_result.warnings);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].EtherNetIpOffset >= arraySize)
+            if (entries[i].EtherNetIpOffset >= size)
                 beyond.add(describeEntry(name, i, entries[i]) + " lies at position "
-                    + std::to_string(entries[i].EtherNetIpOffset) + ", beyond the " + std::to_string(arraySize)
-                    + "-byte " + array + " array.");
+                    + std::to_string(entries[i].EtherNetIpOffset) + ", beyond the " + std::to_string(size) + "-byte "
+                    + array + " array.");
         }
         beyond.finish();
     }
@@ -359,6 +353,27 @@ ImageCheck checkImageSize(std::size_t size)
     return result;
 }
 
+std::vector<SlaveByte> entrySlaveBytes(
+    const std::vector<MapEntry>& entries, const std::vector<SlaveRecord>& slaves, ByteDirection direction)
+{
+    std::vector<SlaveByte> found;
+    std::size_t slave = 0;
+    std::uint32_t nextByte = 0;
+    for (const MapEntry& entry : entries) {
+        for (; slave < slaves.size(); ++slave, nextByte = 0) {
+            const std::uint32_t byte = byteIndexFrom(entry.ByteRef, slaves[slave].NodeId);
+            if (byte >= nextByte && byte < slaveSize(slaves[slave], direction)) {
+                found.push_back({ slave, byte });
+                nextByte = byte + 1;
+                break;
+            }
+        }
+        if (slave == slaves.size())
+            break;
+    }
+    return found;
+}
+
 ImageCheck checkImage(std::string_view bytes)
 {
     ImageCheck result = checkImageSize(bytes.size());
@@ -402,8 +417,8 @@ std::string imageCheckText(const ImageCheck& r)
                     << std::setw(11) << record.OutputStart << '\n';
             }
         }
-        writeEntries(out, "Input map", r.inputEntries);
-        writeEntries(out, "Output map", r.outputEntries);
+        for (const ByteDirection direction : kByteDirections)
+            writeEntries(out, (mapName(direction) + " map").c_str(), r.entries[direction]);
     }
     if (!r.errors.empty()) {
         out << "Errors\n";
@@ -448,8 +463,8 @@ std::string imageCheckJson(const ImageCheck& r)
                 << ", \"outputStart\": " << record.OutputStart << "}";
         }
         out << (r.slaves.empty() ? "]" : "\n  ]") << ",\n";
-        out << "  \"inputMap\": " << jsonEntries(r.inputEntries) << ",\n";
-        out << "  \"outputMap\": " << jsonEntries(r.outputEntries) << ",\n";
+        out << "  \"inputMap\": " << jsonEntries(r.entries[ByteDirection::Input]) << ",\n";
+        out << "  \"outputMap\": " << jsonEntries(r.entries[ByteDirection::Output]) << ",\n";
     }
     out << "  \"errors\": " << jsonStrings(r.errors) << ",\n";
     out << "  \"warnings\": " << jsonStrings(r.warnings) << "\n}\n";

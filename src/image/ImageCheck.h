@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "image/ConfigImage.h"
+#include "offsets/OffsetMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +20,7 @@ struct ImageCheck {
 
     ImageSettings settings {};
     std::vector<SlaveRecord> slaves; // the used records (at most 64)
-    std::vector<MapEntry> inputEntries; // the used entries (at most 512)
-    std::vector<MapEntry> outputEntries;
+    PerDirection<std::vector<MapEntry>> entries; // the used entries (at most 512 each)
     std::uint32_t storedChecksum = 0;
     std::uint32_t computedChecksum = 0;
 
@@ -31,6 +32,16 @@ struct ImageCheck {
 
     bool sound() const { return errors.empty(); }
 };
+
+// Gives each used map entry of one direction back to its slave byte: the
+// index in `slaves` and the byte number. The composer packs the entries slave
+// by slave in table order and, within a slave, by ascending byte, so the
+// first slave (from the current one on) that has the entry's byte still ahead
+// of it is the one. Only two slaves sharing a node ID, or a slave of more
+// than 1024 bytes, can make an image itself ambiguous. The result ends before
+// the first entry that fits no slave.
+std::vector<SlaveByte> entrySlaveBytes(
+    const std::vector<MapEntry>& entries, const std::vector<SlaveRecord>& slaves, ByteDirection direction);
 
 // Decodes and verifies: exact size, checksum, fixed and reserved fields, the
 // counts against the tables, the input and output starts, the entries

@@ -10,14 +10,13 @@
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetNames.h"
 #include "offsets/DefOffsetRows.h"
+#include "offsets/OffsetMap.h"
 #include "settings/ParGenElements.h"
 #include "settings/ParGenNames.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -44,32 +43,6 @@ ErrorText requiredNumber(
             + " is not a whole number: " + quoted(text) + ".";
     value = static_cast<std::uint32_t>(*number);
     return std::nullopt;
-}
-
-// An element's text as a whole number, or the fallback when the element is
-// missing, holds mixed content or its text is not a number: read exactly as
-// the Set Communication dialog reads it.
-std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
-{
-    const auto text = pargen::elementText(root, name);
-    return text ? wholeNumberOr(*text, fallback) : fallback;
-}
-
-// True unless `path` is a symbolic link whose target, resolved, lies outside
-// the resolved project folder or does not exist.
-bool linkLeadsInside(const std::string& path, const std::string& projectFolder)
-{
-    struct stat info { };
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return true;
-    const auto resolve = [](const std::string& p) {
-        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(p.c_str(), nullptr), &std::free);
-        return resolved ? std::string(resolved.get()) : std::string();
-    };
-    const std::string target = resolve(path);
-    const std::string folder = resolve(projectFolder);
-    return !target.empty() && !folder.empty() && target.size() > folder.size()
-        && target.compare(0, folder.size(), folder) == 0 && target[folder.size()] == kPathSeparator;
 }
 
 std::uint8_t low8(std::int32_t value)
@@ -139,17 +112,15 @@ void ImageComposer::resetSettings()
 void ImageComposer::clearTables()
 {
     m_slaveTable.fill(SlaveRecord {});
-    m_inputMap.fill(MapEntry { kUnusedMapField, kUnusedMapField });
-    m_outputMap.fill(MapEntry { kUnusedMapField, kUnusedMapField });
+    for (const ByteDirection direction : kByteDirections)
+        m_maps[direction].fill(MapEntry { kUnusedMapField, kUnusedMapField });
 }
 
 ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, const ParsedFileReader& alsoRead)
 {
     m_slaveCount = 0;
-    m_inputSum = 0;
-    m_outputSum = 0;
-    m_inputEntryCount = 0;
-    m_outputEntryCount = 0;
+    m_byteSums = {};
+    m_entryCounts = {};
 
     const std::string slavesPath = dnetFilePath(projectFolder);
     bool present = false;
@@ -171,8 +142,8 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, 
             alsoRead(ProjectFile::DefOffset, offsetsPath, xml::rootElement(m_document));
     }
     m_settings.SlaveCount = m_slaveCount;
-    m_settings.InputEntryCount = m_inputEntryCount;
-    m_settings.OutputEntryCount = m_outputEntryCount;
+    for (const ByteDirection direction : kByteDirections)
+        entryCount(m_settings, direction) = m_entryCounts[direction];
     return std::nullopt;
 }
 
@@ -209,10 +180,10 @@ ErrorText ImageComposer::readSlaveList(const std::string& path)
         record.NodeId = static_cast<std::uint8_t>(id & 0xFFu);
         record.InputSize = static_cast<std::uint16_t>(inputSize & 0xFFFFu);
         record.OutputSize = static_cast<std::uint16_t>(outputSize & 0xFFFFu);
-        record.InputStart = static_cast<std::uint16_t>(m_inputSum & 0xFFFFu);
-        record.OutputStart = static_cast<std::uint16_t>(m_outputSum & 0xFFFFu);
-        m_inputSum += record.InputSize;
-        m_outputSum += record.OutputSize;
+        for (const ByteDirection direction : kByteDirections) {
+            slaveStart(record, direction) = static_cast<std::uint16_t>(m_byteSums[direction] & 0xFFFFu);
+            m_byteSums[direction] += slaveSize(record, direction);
+        }
         ++m_slaveCount;
     }
     if (read.fault)
@@ -226,24 +197,27 @@ ErrorText ImageComposer::readOffsetMap(const std::string& path)
         return error;
     // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
     ErrorText error;
-    defoffset::forEachElement(
+    defoffsetfile::forEachElement(
         xml::rootElement(m_document), m_slaveCount, [&](std::size_t index, const pugi::xml_node& slave) {
             const auto slaveIndex = static_cast<std::uint32_t>(index);
-            error = readPlacements(slave, path, slaveIndex, defoffset::kInputBytes, "input",
-                m_slaveTable[index].InputSize, m_inputMap, m_inputEntryCount);
-            if (!error)
-                error = readPlacements(slave, path, slaveIndex, defoffset::kOutputBytes, "output",
-                    m_slaveTable[index].OutputSize, m_outputMap, m_outputEntryCount);
+            for (const ByteDirection direction : kByteDirections) {
+                if (!error)
+                    error = readPlacements(slave, path, slaveIndex, direction);
+            }
             return !error;
         });
     return error;
 }
 
-ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
-    const char* elementName, const char* direction, std::uint32_t byteCount, std::array<MapEntry, kMapEntryCount>& map,
-    std::uint32_t& entryCount)
+ErrorText ImageComposer::readPlacements(
+    const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex, ByteDirection direction)
 {
-    const std::string where = path + ": " + defoffset::kSlave + " " + std::to_string(slaveIndex + 1);
+    const char* elementName = defoffsetfile::bytesElement(direction);
+    const std::string name = directionName(direction);
+    const std::uint32_t byteCount = slaveSize(m_slaveTable[slaveIndex], direction);
+    EntryMap& map = m_maps[direction];
+    std::uint32_t& entryCount = m_entryCounts[direction];
+    const std::string where = path + ": " + defoffsetfile::kSlave + " " + std::to_string(slaveIndex + 1);
     const pugi::xml_node bytes = xml::firstChildElement(slave, elementName);
     if (!bytes)
         return where + " has no " + quoted(elementName) + " element.";
@@ -251,24 +225,24 @@ ErrorText ImageComposer::readPlacements(const pugi::xml_node& slave, const std::
     const std::uint8_t nodeId = m_slaveTable[slaveIndex].NodeId;
     // The i-th row is byte i; rows beyond the slave's size are ignored.
     ErrorText error;
-    defoffset::forEachElement(bytes, byteCount, [&](std::size_t byteIndex, const pugi::xml_node& row) {
-        const char* text = xml::findAttribute(row, defoffset::kOffset);
+    defoffsetfile::forEachElement(bytes, byteCount, [&](std::size_t byteIndex, const pugi::xml_node& row) {
+        const char* text = xml::findAttribute(row, defoffsetfile::kOffset);
         if (text == nullptr) {
             error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " has no attribute "
-                + quoted(defoffset::kOffset) + ".";
+                + quoted(defoffsetfile::kOffset) + ".";
             return false;
         }
         // "None" and any other text that is not a number mean: not passed.
-        const std::int32_t offset = wholeNumberOr(text, -1);
+        const std::int32_t offset = offsetPosition(text);
         if (offset < 0)
             return true;
         if (entryCount == kMapEntryCount) {
-            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places " + direction
-                + " byte number 513; the configuration image holds at most 512 placed " + direction + " bytes.";
+            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places " + name
+                + " byte number 513; the configuration image holds at most 512 placed " + name + " bytes.";
             return false;
         }
         map[entryCount].ByteRef = byteRef(nodeId, static_cast<std::uint32_t>(byteIndex));
-        map[entryCount].EtherNetIpOffset = static_cast<std::uint16_t>(static_cast<std::uint32_t>(offset) & 0xFFFFu);
+        map[entryCount].EtherNetIpOffset = imagePosition(offset);
         ++entryCount;
         return true;
     });
@@ -283,15 +257,12 @@ void ImageComposer::storeTables()
         out += sizeof(SlaveRecord);
     }
     std::fill(m_image.data() + kReservedAreaOffset, m_image.data() + kInputMapOffset, std::uint8_t { 0 });
-    out = m_image.data() + kInputMapOffset;
-    for (const MapEntry& entry : m_inputMap) {
-        storeMapEntry(entry, out);
-        out += sizeof(MapEntry);
-    }
-    out = m_image.data() + kOutputMapOffset;
-    for (const MapEntry& entry : m_outputMap) {
-        storeMapEntry(entry, out);
-        out += sizeof(MapEntry);
+    for (const ByteDirection direction : kByteDirections) {
+        out = m_image.data() + mapOffset(direction);
+        for (const MapEntry& entry : m_maps[direction]) {
+            storeMapEntry(entry, out);
+            out += sizeof(MapEntry);
+        }
     }
 }
 
@@ -313,21 +284,15 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     // Nothing in here fails: a missing element or a text that is no number
     // takes its fallback.
     ImageSettings& s = m_settings;
-    s.IpAddress[0] = low8(numberOr(root, pargen::kIpAddress[0], 192));
-    s.IpAddress[1] = low8(numberOr(root, pargen::kIpAddress[1], 168));
-    s.IpAddress[2] = low8(numberOr(root, pargen::kIpAddress[2], 0));
-    s.IpAddress[3] = low8(numberOr(root, pargen::kIpAddress[3], 5));
-    s.SubnetMask[0] = low8(numberOr(root, pargen::kSubnetMask[0], 255));
-    s.SubnetMask[1] = low8(numberOr(root, pargen::kSubnetMask[1], 255));
-    s.SubnetMask[2] = low8(numberOr(root, pargen::kSubnetMask[2], 255));
-    s.SubnetMask[3] = low8(numberOr(root, pargen::kSubnetMask[3], 0));
-    s.DefaultGateway[0] = low8(numberOr(root, pargen::kGateway[0], 192));
-    s.DefaultGateway[1] = low8(numberOr(root, pargen::kGateway[1], 168));
-    s.DefaultGateway[2] = low8(numberOr(root, pargen::kGateway[2], 0));
-    s.DefaultGateway[3] = low8(numberOr(root, pargen::kGateway[3], 1));
+    using pargenfile::numberOr;
+    for (std::size_t i = 0; i < 4; ++i) {
+        s.IpAddress[i] = low8(numberOr(root, pargenfile::kIpAddress[i], pargenfile::kDefaultIpAddress[i]));
+        s.SubnetMask[i] = low8(numberOr(root, pargenfile::kSubnetMask[i], pargenfile::kDefaultSubnetMask[i]));
+        s.DefaultGateway[i] = low8(numberOr(root, pargenfile::kGateway[i], pargenfile::kDefaultGateway[i]));
+    }
 
     // Only the exact text "1" turns the gateway on, as in the dialog.
-    if (pargen::elementText(root, pargen::kGatewayEnabled) != std::optional<std::string>("1")) {
+    if (pargenfile::elementText(root, pargenfile::kGatewayEnabled) != std::optional<std::string>("1")) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;
     }
@@ -336,12 +301,12 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     s.Port1 = kEtherNetIpPort;
     s.Port2 = kEtherNetIpPort;
 
-    s.EthInputSize = static_cast<std::uint32_t>(numberOr(root, pargen::kInputSize, 500));
-    s.EthOutputSize = static_cast<std::uint32_t>(numberOr(root, pargen::kOutputSize, 500));
-    s.DeviceId = low8(numberOr(root, pargen::kDeviceId, 0));
+    s.EthInputSize = static_cast<std::uint32_t>(numberOr(root, pargenfile::kInputSize, 500));
+    s.EthOutputSize = static_cast<std::uint32_t>(numberOr(root, pargenfile::kOutputSize, 500));
+    s.DeviceId = low8(numberOr(root, pargenfile::kDeviceId, 0));
 
     // Index of the dialog's list "125K", "250K", "500K".
-    switch (numberOr(root, pargen::kBaudRate, 2)) {
+    switch (numberOr(root, pargenfile::kBaudRate, 2)) {
     case 0:
         s.BaudRate = 125000;
         break;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
-#include "common/ProjectFiles.h"
 #include "image/ConfigImage.h"
 
 #include <pugixml.hpp>
@@ -53,8 +53,7 @@ public:
     bool hasImage() const { return m_composed; }
 
     const SlaveTable& slaveTable() const { return m_slaveTable; }
-    const InputMap& inputMap() const { return m_inputMap; }
-    const OutputMap& outputMap() const { return m_outputMap; }
+    const EntryMap& entryMap(ByteDirection direction) const { return m_maps[direction]; }
     const ImageSettings& settings() const { return m_settings; }
 
 private:
@@ -67,23 +66,19 @@ private:
 
     ErrorText readSlaveList(const std::string& path);
     ErrorText readOffsetMap(const std::string& path);
-    ErrorText readPlacements(const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex,
-        const char* elementName, const char* direction, std::uint32_t byteCount,
-        std::array<MapEntry, kMapEntryCount>& map, std::uint32_t& entryCount);
+    ErrorText readPlacements(
+        const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex, ByteDirection direction);
     ErrorText loadDocument(const std::string& path);
 
     SlaveTable m_slaveTable {};
-    InputMap m_inputMap {};
-    OutputMap m_outputMap {};
+    PerDirection<EntryMap> m_maps {};
     ImageSettings m_settings {};
     ConfigImage m_image {};
 
     // Working values of one composition.
     std::uint32_t m_slaveCount = 0;
-    std::uint32_t m_inputSum = 0;
-    std::uint32_t m_outputSum = 0;
-    std::uint32_t m_inputEntryCount = 0;
-    std::uint32_t m_outputEntryCount = 0;
+    PerDirection<std::uint32_t> m_byteSums;
+    PerDirection<std::uint32_t> m_entryCounts;
 
     // One document object, reloaded from each file in turn.
     pugi::xml_document m_document;

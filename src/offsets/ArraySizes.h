@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
 
 #include <cstdint>
@@ -16,6 +17,11 @@ inline constexpr std::int32_t kArraySizeFallback = 500;
 struct ArraySizes {
     std::int32_t input = kArraySizeFallback;
     std::int32_t output = kArraySizeFallback;
+
+    std::int32_t operator[](ByteDirection direction) const
+    {
+        return direction == ByteDirection::Input ? input : output;
+    }
 };
 
 struct ArraySizesLoad {

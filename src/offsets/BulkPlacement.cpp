@@ -7,11 +7,6 @@
 namespace qs {
 namespace {
 
-const char* gridName(ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
-}
-
 std::string bytesCounted(std::size_t count)
 {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
@@ -66,7 +61,7 @@ private:
 // one line per slave and direction with runs of byte numbers.
 class Unplaced {
 public:
-    void add(ByteDirection direction, ByteRef ref)
+    void add(ByteDirection direction, SlaveByte ref)
     {
         Line* line = m_lines.empty() ? nullptr : &m_lines.back();
         if (line == nullptr || line->direction != direction || line->slave != ref.slave) {
@@ -78,7 +73,7 @@ public:
         else
             line->runs.emplace_back(ref.byte, ref.byte);
         ++m_count;
-        (direction == ByteDirection::Input ? m_input : m_output) = true;
+        m_arrays[direction] = true;
     }
 
     std::size_t count() const { return m_count; }
@@ -88,14 +83,16 @@ public:
         if (m_count == 0)
             return std::nullopt;
         constexpr std::size_t kShownLines = 10;
-        const char* arrays = m_input && m_output ? "input and output arrays have"
-            : m_input                            ? "input array has"
-                                                 : "output array has";
+        const bool inputFull = m_arrays[ByteDirection::Input];
+        const bool outputFull = m_arrays[ByteDirection::Output];
+        const char* arrays = inputFull && outputFull ? "input and output arrays have"
+            : inputFull                              ? "input array has"
+                                                     : "output array has";
         std::string text = bytesCounted(m_count) + (m_count == 1 ? " was" : " were") + " not placed: the EtherNet/IP "
             + arrays + " no free position left.";
         for (std::size_t i = 0; i < m_lines.size() && i < kShownLines; ++i) {
             const Line& line = m_lines[i];
-            text += "\nID " + std::to_string(map[line.slave].ID) + " " + gridName(line.direction) + ": ";
+            text += "\nID " + std::to_string(map[line.slave].ID) + " " + byteGridTitle(line.direction) + ": ";
             for (std::size_t r = 0; r < line.runs.size(); ++r) {
                 const auto [first, last] = line.runs[r];
                 text += (r == 0 ? "" : ", ") + std::to_string(first);
@@ -116,8 +113,7 @@ private:
     };
     std::vector<Line> m_lines;
     std::size_t m_count = 0;
-    bool m_input = false;
-    bool m_output = false;
+    PerDirection<bool> m_arrays; // those that ran out of positions
 };
 
 // Places the bytes of one slave that have no position; returns how many got one.
@@ -143,13 +139,26 @@ std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slav
 
 std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes)
 {
-    const std::int32_t size = direction == ByteDirection::Input ? sizes.input : sizes.output;
+    const std::int32_t size = sizes[direction];
     // Input bytes may go wherever the Offset list offers; an output byte at
     // 500 or beyond would only be refused by the duplicate check.
     const std::int32_t limit = direction == ByteDirection::Input
         ? static_cast<std::int32_t>(OffsetChoices::kMaxPositions)
         : kOutputPositionCount;
     return std::clamp(size, 0, limit);
+}
+
+std::int32_t firstFreeRun(
+    const PlacementIndex& placement, ByteDirection direction, std::size_t count, const ArraySizes& sizes)
+{
+    const std::int32_t positions = placeablePositions(direction, sizes);
+    std::size_t run = 0;
+    for (std::int32_t position = 0; position < positions; ++position) {
+        run = placement.claimants(direction, position).empty() ? run + 1 : 0;
+        if (run == count)
+            return position - static_cast<std::int32_t>(count) + 1;
+    }
+    return 0;
 }
 
 BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
@@ -217,13 +226,13 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
                     continue;
                 if (s == slave && std::binary_search(listed.begin(), listed.end(), byte))
                     continue;
-                taken = PlacedByte { position, { s, byte } };
+                taken = PlacedByte { position, s, byte };
             }
         }
         if (taken) {
             return "No byte was placed: position " + std::to_string(taken->position) + " of " + array
-                + " is already taken by ID " + std::to_string(map[taken->ref.slave].ID) + " Byte "
-                + std::to_string(taken->ref.byte) + ".";
+                + " is already taken by ID " + std::to_string(map[taken->slave].ID) + " Byte "
+                + std::to_string(taken->byte) + ".";
         }
     }
 

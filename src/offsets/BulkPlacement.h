@@ -25,6 +25,12 @@ namespace qs {
 // How many positions of `direction`'s array bulk placement may use.
 std::int32_t placeablePositions(ByteDirection direction, const ArraySizes& sizes);
 
+// The first position of a run of `count` placeable positions of
+// `direction`'s array that no byte holds, as offered for placing that many
+// bytes from one position; 0 when there is no such run.
+std::int32_t firstFreeRun(
+    const PlacementIndex& placement, ByteDirection direction, std::size_t count, const ArraySizes& sizes);
+
 struct BulkPlacementResult {
     std::size_t placed = 0; // bytes that received a position
     std::size_t unplaced = 0; // bytes without a position that found none free

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace qs::defoffset {
+namespace qs::defoffsetfile {
 
 // The one walk over DefOffset.xml that its every reader shares (the offset
 // map and the image), so that both agree on which node belongs to which slave
@@ -26,4 +26,4 @@ template <typename Visit> void forEachElement(const pugi::xml_node& parent, std:
     }
 }
 
-} // namespace qs::defoffset
+} // namespace qs::defoffsetfile

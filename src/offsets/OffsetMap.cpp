@@ -1,6 +1,5 @@
 #include "offsets/OffsetMap.h"
 
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"
@@ -10,13 +9,14 @@
 #include "offsets/DefOffsetNames.h"
 #include "offsets/DefOffsetRows.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
 namespace qs {
 namespace {
 
-using namespace defoffset;
+using namespace defoffsetfile;
 
 // A slave-list attribute that must be a whole number fitting its field.
 ErrorText readCount(const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber,
@@ -37,17 +37,16 @@ const std::string& entryOr(const std::vector<std::string>& list, std::size_t ind
     return index < list.size() ? list[index] : fallback;
 }
 
-struct Direction {
-    const char* elementName;
+struct DirectionFields {
     std::uint16_t SlaveOffsets::*count;
     std::vector<std::string> SlaveOffsets::*offsets;
     std::vector<std::string> SlaveOffsets::*mnemonics;
 };
 
-constexpr Direction kDirections[] = {
-    { kInputBytes, &SlaveOffsets::NumByteIN, &SlaveOffsets::OffsetIN, &SlaveOffsets::MnemonicIN },
-    { kOutputBytes, &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
-};
+constexpr PerDirection<DirectionFields> kFields { { {
+    { &SlaveOffsets::NumByteIN, &SlaveOffsets::OffsetIN, &SlaveOffsets::MnemonicIN },
+    { &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
+} } };
 
 // Keeps the first problem met while reading the map; reading goes on so that
 // everything readable is read.
@@ -73,20 +72,21 @@ private:
     ErrorText m_first;
 };
 
-void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Direction& direction, SlaveOffsets& record,
+void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, ByteDirection direction, SlaveOffsets& record,
     ProblemReport& problems)
 {
-    const std::size_t count = record.*direction.count;
+    const std::size_t count = declaredByteCount(record, direction);
+    const char* elementName = bytesElement(direction);
     const std::string nodeText = "element \"" + std::string(kSlave) + "\" " + std::to_string(nodeNumber);
-    const pugi::xml_node bytes = xml::firstChildElement(node, direction.elementName);
+    const pugi::xml_node bytes = xml::firstChildElement(node, elementName);
     if (!bytes) {
         // A slave without bytes in this direction loses nothing.
         if (count > 0)
-            problems.add(nodeText + " has no \"" + direction.elementName + "\" element");
+            problems.add(nodeText + " has no \"" + elementName + "\" element");
         return;
     }
-    auto& offsets = record.*direction.offsets;
-    auto& mnemonics = record.*direction.mnemonics;
+    auto& offsets = offsetTexts(record, direction);
+    auto& mnemonics = mnemonicTexts(record, direction);
     forEachElement(bytes, count, [&](std::size_t index, const pugi::xml_node& row) {
         // Each attribute on its own: a row without an offset may still carry
         // its mnemonic.
@@ -97,21 +97,21 @@ void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, const Dir
         if (mnemonic && index < mnemonics.size())
             mnemonics[index] = mnemonic;
         if (!offset || !mnemonic) {
-            problems.add("row " + std::to_string(index + 1) + " of \"" + direction.elementName + "\" in " + nodeText
+            problems.add("row " + std::to_string(index + 1) + " of \"" + elementName + "\" in " + nodeText
                 + " has no \"" + (offset ? kMnemonic : kOffset) + "\" attribute");
         }
         return true;
     });
 }
 
-void appendRows(pugi::xml_node& node, const Direction& direction, const SlaveOffsets& record)
+void appendRows(pugi::xml_node& node, ByteDirection direction, const SlaveOffsets& record)
 {
     static const std::string none = kOffsetNone;
     static const std::string empty;
-    pugi::xml_node bytes = node.append_child(direction.elementName);
-    const auto& offsets = record.*direction.offsets;
-    const auto& mnemonics = record.*direction.mnemonics;
-    for (std::size_t i = 0; i < record.*direction.count; ++i) {
+    pugi::xml_node bytes = node.append_child(bytesElement(direction));
+    const auto& offsets = offsetTexts(record, direction);
+    const auto& mnemonics = mnemonicTexts(record, direction);
+    for (std::size_t i = 0; i < declaredByteCount(record, direction); ++i) {
         pugi::xml_node row = bytes.append_child(kRow);
         row.append_attribute(kOffset).set_value(entryOr(offsets, i, none).c_str());
         // Written also when empty: readers expect both attributes on every row.
@@ -120,6 +120,48 @@ void appendRows(pugi::xml_node& node, const Direction& direction, const SlaveOff
 }
 
 } // namespace
+
+std::uint16_t& declaredByteCount(SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].count;
+}
+
+std::uint16_t declaredByteCount(const SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].count;
+}
+
+std::vector<std::string>& offsetTexts(SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].offsets;
+}
+
+const std::vector<std::string>& offsetTexts(const SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].offsets;
+}
+
+std::vector<std::string>& mnemonicTexts(SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].mnemonics;
+}
+
+const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction)
+{
+    return record.*kFields[direction].mnemonics;
+}
+
+std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction)
+{
+    return std::min<std::size_t>({ declaredByteCount(record, direction), offsetTexts(record, direction).size(),
+        mnemonicTexts(record, direction).size() });
+}
+
+std::int32_t offsetPosition(const std::string& text)
+{
+    // Any negative number means "not passed" as much as "None" does.
+    return std::max(wholeNumberOr(text, -1), -1);
+}
 
 bool SlaveOffsets::operator==(const SlaveOffsets& other) const
 {
@@ -172,10 +214,10 @@ SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path)
         record.ID = static_cast<std::uint8_t>(id);
         record.NumByteIN = static_cast<std::uint16_t>(numIn);
         record.NumByteOUT = static_cast<std::uint16_t>(numOut);
-        record.OffsetIN.assign(record.NumByteIN, kOffsetNone);
-        record.MnemonicIN.assign(record.NumByteIN, std::string());
-        record.OffsetOUT.assign(record.NumByteOUT, kOffsetNone);
-        record.MnemonicOUT.assign(record.NumByteOUT, std::string());
+        for (const ByteDirection direction : kByteDirections) {
+            offsetTexts(record, direction).assign(declaredByteCount(record, direction), kOffsetNone);
+            mnemonicTexts(record, direction).assign(declaredByteCount(record, direction), std::string());
+        }
         result.map.push_back(std::move(record));
         // Shown as written; a missing mnemonic is only a blank cell.
         result.rows.push_back(std::move(row));
@@ -199,7 +241,7 @@ ErrorText readOffsets(const pugi::xml_node& root, const std::string& path, Offse
     ProblemReport problems(path);
     // Nodes beyond the slave list belong to slaves removed since the save.
     forEachElement(root, map.size(), [&](std::size_t index, const pugi::xml_node& node) {
-        for (const auto& direction : kDirections)
+        for (const ByteDirection direction : kByteDirections)
             readDirection(node, index + 1, direction, map[index], problems);
         return true;
     });
@@ -210,11 +252,11 @@ ErrorText checkOffsetMapText(const OffsetMap& map)
 {
     for (std::size_t slave = 0; slave < map.size(); ++slave) {
         const SlaveOffsets& record = map[slave];
-        for (const auto& direction : kDirections) {
-            const char* side = direction.offsets == &SlaveOffsets::OffsetIN ? "input" : "output";
-            for (const auto list : { direction.offsets, direction.mnemonics }) {
-                const auto& texts = record.*list;
-                const char* column = list == direction.offsets ? kOffset : kMnemonic;
+        for (const ByteDirection direction : kByteDirections) {
+            const char* side = directionName(direction);
+            for (const auto* list : { &offsetTexts(record, direction), &mnemonicTexts(record, direction) }) {
+                const auto& texts = *list;
+                const char* column = list == &offsetTexts(record, direction) ? kOffset : kMnemonic;
                 for (std::size_t byte = 0; byte < texts.size(); ++byte) {
                     // The field's name is built only for a text that fails.
                     if (checkStorableText(texts[byte], std::string()))
@@ -236,7 +278,7 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
     pugi::xml_node root = doc.append_child(kRoot);
     for (const SlaveOffsets& record : map) {
         pugi::xml_node node = root.append_child(kSlave);
-        for (const auto& direction : kDirections)
+        for (const ByteDirection direction : kByteDirections)
             appendRows(node, direction, record);
     }
     return xml::saveFile(path, doc);
@@ -254,7 +296,7 @@ std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
     std::unordered_map<std::int32_t, Use> used;
     for (const SlaveOffsets& record : map) {
         for (std::size_t b = 0; b < record.NumByteOUT; ++b) {
-            const std::int32_t position = wholeNumberOr(entryOr(record.OffsetOUT, b, none), -1);
+            const std::int32_t position = offsetPosition(entryOr(record.OffsetOUT, b, none));
             if (position < 0)
                 continue;
             if (position >= kOutputPositionCount) {

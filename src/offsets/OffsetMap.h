@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
 #include "dnet/SlaveList.h"
 
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,43 @@ struct SlaveOffsets {
     bool operator==(const SlaveOffsets& other) const;
     bool operator!=(const SlaveOffsets& other) const { return !(*this == other); }
 };
+
+// One byte of one slave in one direction: the record's index in the map (or
+// the slave's in the image's slave table) and the byte number.
+struct SlaveByte {
+    std::size_t slave = 0;
+    std::size_t byte = 0;
+
+    bool operator==(const SlaveByte& other) const { return slave == other.slave && byte == other.byte; }
+    bool operator<(const SlaveByte& other) const
+    {
+        return slave != other.slave ? slave < other.slave : byte < other.byte;
+    }
+};
+
+// The fields of one direction of a record: its declared count, offset texts
+// and mnemonics.
+std::uint16_t& declaredByteCount(SlaveOffsets& record, ByteDirection direction);
+std::uint16_t declaredByteCount(const SlaveOffsets& record, ByteDirection direction);
+std::vector<std::string>& offsetTexts(SlaveOffsets& record, ByteDirection direction);
+const std::vector<std::string>& offsetTexts(const SlaveOffsets& record, ByteDirection direction);
+std::vector<std::string>& mnemonicTexts(SlaveOffsets& record, ByteDirection direction);
+const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction);
+
+// The bytes of one direction the record holds: its count, or fewer should a
+// list be shorter.
+std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction);
+
+// "Byte IN" or "Byte OUT": the Define Offset grid of a direction, as its
+// tab, the Map page and the messages name it.
+constexpr const char* byteGridTitle(ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
+}
+
+// The position an offset text names, -1 for "not passed": the one rule of
+// the duplicate check, the Define Offset dialog and the image.
+std::int32_t offsetPosition(const std::string& text);
 
 // One record per slave, in slave-list order. The file names no slave: its
 // k-th node belongs to record k and its i-th row to byte i.

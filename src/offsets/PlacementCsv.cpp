@@ -22,7 +22,7 @@ std::string placementCsv(const std::vector<PlacementCsvLine>& lines)
 {
     std::string csv = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
     for (const PlacementCsvLine& line : lines) {
-        csv += line.output ? "OUT" : "IN";
+        csv += line.direction == ByteDirection::Input ? "IN" : "OUT";
         csv += ',' + std::to_string(line.position) + ',' + std::to_string(line.slaveId) + ','
             + csvField(line.slaveMnemonic) + ',' + std::to_string(line.byte) + ',' + csvField(line.byteMnemonic)
             + "\r\n";
@@ -35,15 +35,15 @@ std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows
     std::vector<PlacementCsvLine> lines;
     for (const ByteDirection direction : kByteDirections) {
         for (const PlacedByte& placed : placedBytes(map, direction)) {
-            const SlaveOffsets& record = map[placed.ref.slave];
+            const SlaveOffsets& record = map[placed.slave];
             PlacementCsvLine line;
-            line.output = direction == ByteDirection::Output;
+            line.direction = direction;
             line.position = placed.position;
             line.slaveId = record.ID;
-            if (placed.ref.slave < rows.size())
-                line.slaveMnemonic = rows[placed.ref.slave].Mnemonic;
-            line.byte = placed.ref.byte;
-            line.byteMnemonic = mnemonicTexts(record, direction)[placed.ref.byte];
+            if (placed.slave < rows.size())
+                line.slaveMnemonic = rows[placed.slave].Mnemonic;
+            line.byte = placed.byte;
+            line.byteMnemonic = mnemonicTexts(record, direction)[placed.byte];
             lines.push_back(line);
         }
     }

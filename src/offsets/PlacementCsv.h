@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
 #include "dnet/SlaveList.h"
 #include "offsets/OffsetMap.h"
@@ -26,7 +27,7 @@ std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows
 
 // One placed byte as a line of that file.
 struct PlacementCsvLine {
-    bool output = false;
+    ByteDirection direction = ByteDirection::Input;
     std::int64_t position = 0;
     unsigned slaveId = 0;
     std::string_view slaveMnemonic;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "offsets/ByteDirection.h"
+#include "common/ByteDirection.h"
 #include "offsets/OffsetMap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,40 +12,39 @@
 
 namespace qs {
 
-// One byte of one slave in one direction: the record's index in the map and
-// the byte number.
-struct ByteRef {
-    std::size_t slave = 0;
-    std::size_t byte = 0;
-
-    bool operator==(const ByteRef& other) const { return slave == other.slave && byte == other.byte; }
-    bool operator<(const ByteRef& other) const
-    {
-        return slave != other.slave ? slave < other.slave : byte < other.byte;
-    }
-};
-
-// The offset texts and mnemonics of one direction of a record.
-std::vector<std::string>& offsetTexts(SlaveOffsets& record, ByteDirection direction);
-const std::vector<std::string>& offsetTexts(const SlaveOffsets& record, ByteDirection direction);
-const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction);
-
-// The bytes of one direction the record holds: its count, or fewer should a
-// list be shorter.
-std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction);
-
-// The position an offset text names, -1 for "not passed": the rule of the
-// duplicate check and of the image.
-std::int32_t offsetPosition(const std::string& text);
-
 // One byte that has a position.
 struct PlacedByte {
     std::int32_t position = 0;
-    ByteRef ref;
+    std::size_t slave = 0;
+    std::size_t byte = 0;
 };
 
-// Every byte of one direction that has a position, by position, then in
-// record and byte order.
+// The one ordering of placed bytes, for the Map page, the exported placement
+// and the report: every byte of `slaveCount` slaves whose position (from
+// `positionsOf(slave)`, a list per byte, negative when not passed) is set, by
+// position, then in slave and byte order.
+template <typename PositionsOf>
+std::vector<PlacedByte> placedByPosition(std::size_t slaveCount, PositionsOf positionsOf)
+{
+    std::vector<PlacedByte> placed;
+    for (std::size_t slave = 0; slave < slaveCount; ++slave) {
+        const auto& positions = positionsOf(slave);
+        for (std::size_t byte = 0; byte < positions.size(); ++byte) {
+            if (positions[byte] >= 0)
+                placed.push_back({ static_cast<std::int32_t>(positions[byte]), slave, byte });
+        }
+    }
+    // Stable: bytes on one position stay in slave and byte order.
+    std::stable_sort(
+        placed.begin(), placed.end(), [](const PlacedByte& a, const PlacedByte& b) { return a.position < b.position; });
+    return placed;
+}
+
+// The positions of one direction of a record, -1 for a byte not passed.
+std::vector<std::int32_t> offsetPositions(const SlaveOffsets& record, ByteDirection direction);
+
+// Every byte of one direction of the map that has a position, by position,
+// then in record and byte order.
 std::vector<PlacedByte> placedBytes(const OffsetMap& map, ByteDirection direction);
 
 // Which bytes claim which position, kept up to date one edit at a time so
@@ -58,10 +58,10 @@ public:
 
     // Reads one byte's offset again after an edit. Returns whether its
     // position changed.
-    bool update(const OffsetMap& map, ByteDirection direction, ByteRef ref);
+    bool update(const OffsetMap& map, ByteDirection direction, SlaveByte ref);
 
     // The bytes on `position`, in record and byte order; empty when free.
-    const std::vector<ByteRef>& claimants(ByteDirection direction, std::int32_t position) const;
+    const std::vector<SlaveByte>& claimants(ByteDirection direction, std::int32_t position) const;
 
     // How many bytes have a position of `limit` or more.
     std::size_t countFrom(ByteDirection direction, std::int32_t limit) const;
@@ -69,13 +69,13 @@ public:
 private:
     struct Side {
         std::vector<std::vector<std::int32_t>> positions; // [slave][byte], -1 when not passed
-        std::unordered_map<std::int32_t, std::vector<ByteRef>> claims;
+        std::unordered_map<std::int32_t, std::vector<SlaveByte>> claims;
     };
 
-    Side& side(ByteDirection direction) { return m_sides[direction == ByteDirection::Input ? 0 : 1]; }
-    const Side& side(ByteDirection direction) const { return m_sides[direction == ByteDirection::Input ? 0 : 1]; }
+    Side& side(ByteDirection direction) { return m_sides[direction]; }
+    const Side& side(ByteDirection direction) const { return m_sides[direction]; }
 
-    Side m_sides[2];
+    PerDirection<Side> m_sides;
 };
 
 } // namespace qs

@@ -4,30 +4,17 @@
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
-#include "common/WholeNumber.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
 #include "review/Sha256.h"
 #include "settings/CommSettings.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace qs {
 namespace {
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (!path.empty() && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
-std::string lastName(const std::string& path)
-{
-    const std::size_t at = path.rfind(kPathSeparator);
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
 
 ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
 {
@@ -38,45 +25,27 @@ ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
     slave.outputSize = record.OutputSize;
     slave.inputStart = record.InputStart;
     slave.outputStart = record.OutputStart;
-    slave.inputPositions.assign(record.InputSize, kNotPlaced);
-    slave.outputPositions.assign(record.OutputSize, kNotPlaced);
+    for (const ByteDirection direction : kByteDirections)
+        slave.positions[direction].assign(slaveSize(record, direction), kNotPlaced);
     return slave;
 }
 
-// Gives each used map entry back to its slave byte. The composer packs the
-// entries slave by slave in table order and, within a slave, by ascending
-// byte, so the first slave (from the current one on) that has the entry's byte
-// still ahead of it is the one. Only two slaves sharing a node ID, or a slave
-// of more than 1024 bytes, can make an image itself ambiguous; a project is
-// read from its offset map and never needs this guess.
-void placeEntries(const std::vector<MapEntry>& entries, ByteDirection direction, std::vector<ConfiguredSlave>& slaves)
+// Puts each used map entry's position on its slave byte; the image check
+// reports an entry that fits no slave.
+void placeEntries(const std::vector<MapEntry>& entries, const std::vector<SlaveRecord>& records,
+    ByteDirection direction, std::vector<ConfiguredSlave>& slaves)
 {
-    std::size_t slave = 0;
-    std::uint32_t nextByte = 0;
-    for (const MapEntry& entry : entries) {
-        for (; slave < slaves.size(); ++slave, nextByte = 0) {
-            ConfiguredSlave& s = slaves[slave];
-            auto& positions = direction == ByteDirection::Input ? s.inputPositions : s.outputPositions;
-            const std::uint32_t byte = (entry.ByteRef + 0x10000u - byteRef(s.nodeId, 0)) & 0xFFFFu;
-            if (byte >= nextByte && byte < positions.size()) {
-                positions[byte] = entry.EtherNetIpOffset;
-                nextByte = byte + 1;
-                break;
-            }
-        }
-        if (slave == slaves.size())
-            return; // the image check reports the entry that fits no slave
-    }
+    const std::vector<SlaveByte> bytes = entrySlaveBytes(entries, records, direction);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        slaves[bytes[i].slave].positions[direction][bytes[i].byte] = entries[i].EtherNetIpOffset;
 }
 
-// The position an offset text gives in the image: the composer's reading
-// (not a whole number or negative: not passed) and its 16-bit field.
+// The position an offset text gives in the image: the offset map's reading
+// in the image's 16-bit field.
 std::int32_t imagePosition(const std::string& offsetText)
 {
-    const std::int32_t position = wholeNumberOr(offsetText, kNotPlaced);
-    if (position < 0)
-        return kNotPlaced;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(position) & 0xFFFFu);
+    const std::int32_t position = offsetPosition(offsetText);
+    return position < 0 ? kNotPlaced : qs::imagePosition(position);
 }
 
 std::vector<std::int32_t> imagePositions(const std::vector<std::string>& offsets)
@@ -107,8 +76,9 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
     }
     bool same = load.map.size() == c.slaves.size();
     for (std::size_t i = 0; same && i < load.map.size(); ++i) {
-        same = load.map[i].ID == c.slaves[i].nodeId && load.map[i].NumByteIN == c.slaves[i].inputSize
-            && load.map[i].NumByteOUT == c.slaves[i].outputSize;
+        same = load.map[i].ID == c.slaves[i].nodeId
+            && declaredByteCount(load.map[i], ByteDirection::Input) == c.slaves[i].inputSize
+            && declaredByteCount(load.map[i], ByteDirection::Output) == c.slaves[i].outputSize;
     }
     if (!same) {
         c.readerNotes.push_back("The slave list reads differently for the offset map than for the image; the "
@@ -123,10 +93,10 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
         SlaveOffsets& read = load.map[i];
         ConfiguredSlave& slave = c.slaves[i];
         slave.mnemonic = load.rows[i].Mnemonic;
-        slave.inputPositions = imagePositions(read.OffsetIN);
-        slave.outputPositions = imagePositions(read.OffsetOUT);
-        slave.inputMnemonics = std::move(read.MnemonicIN);
-        slave.outputMnemonics = std::move(read.MnemonicOUT);
+        for (const ByteDirection direction : kByteDirections) {
+            slave.positions[direction] = imagePositions(offsetTexts(read, direction));
+            slave.byteMnemonics[direction] = std::move(mnemonicTexts(read, direction));
+        }
     }
 }
 
@@ -157,7 +127,7 @@ void digestProjectFiles(const std::string& folder, Configuration& c)
 const std::string& ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
 {
     static const std::string none;
-    const auto& mnemonics = byteMnemonics(direction);
+    const auto& mnemonics = byteMnemonics[direction];
     return byte < mnemonics.size() ? mnemonics[byte] : none;
 }
 
@@ -211,14 +181,15 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     }
     c.image = composer->image();
     c.settings = composer->settings();
-    for (std::size_t i = 0; i < c.settings.SlaveCount && i < kSlaveRecordCount; ++i)
-        c.slaves.push_back(slaveFromRecord(composer->slaveTable()[i], i + 1));
-    const std::vector<MapEntry> inputs(
-        composer->inputMap().begin(), composer->inputMap().begin() + c.settings.InputEntryCount);
-    const std::vector<MapEntry> outputs(
-        composer->outputMap().begin(), composer->outputMap().begin() + c.settings.OutputEntryCount);
-    placeEntries(inputs, ByteDirection::Input, c.slaves);
-    placeEntries(outputs, ByteDirection::Output, c.slaves);
+    const std::vector<SlaveRecord> records(composer->slaveTable().begin(),
+        composer->slaveTable().begin() + std::min<std::size_t>(c.settings.SlaveCount, kSlaveRecordCount));
+    for (std::size_t i = 0; i < records.size(); ++i)
+        c.slaves.push_back(slaveFromRecord(records[i], i + 1));
+    for (const ByteDirection direction : kByteDirections) {
+        const EntryMap& map = composer->entryMap(direction);
+        const std::vector<MapEntry> entries(map.begin(), map.begin() + entryCount(c.settings, direction));
+        placeEntries(entries, records, direction, c.slaves);
+    }
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
     digestProjectFiles(folder, c);
@@ -248,8 +219,8 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     c.settings = checked.settings;
     for (std::size_t i = 0; i < checked.slaves.size(); ++i)
         c.slaves.push_back(slaveFromRecord(checked.slaves[i], i + 1));
-    placeEntries(checked.inputEntries, ByteDirection::Input, c.slaves);
-    placeEntries(checked.outputEntries, ByteDirection::Output, c.slaves);
+    for (const ByteDirection direction : kByteDirections)
+        placeEntries(checked.entries[direction], checked.slaves, direction, c.slaves);
     c.imageErrors = checked.errors;
     return result;
 }

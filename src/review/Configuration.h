@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/ByteDirection.h"
 #include "common/Error.h"
 #include "image/ConfigImage.h"
-#include "offsets/ByteDirection.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,20 +25,10 @@ struct ConfiguredSlave {
     std::uint16_t outputStart = 0;
     std::string mnemonic; // the slave list's; empty when unknown
     // One per byte: the position the image holds for it, or kNotPlaced.
-    std::vector<std::int32_t> inputPositions;
-    std::vector<std::int32_t> outputPositions;
+    PerDirection<std::vector<std::int32_t>> positions;
     // One per byte for a project; empty when unknown (an image).
-    std::vector<std::string> inputMnemonics;
-    std::vector<std::string> outputMnemonics;
+    PerDirection<std::vector<std::string>> byteMnemonics;
 
-    const std::vector<std::int32_t>& positions(ByteDirection direction) const
-    {
-        return direction == ByteDirection::Input ? inputPositions : outputPositions;
-    }
-    const std::vector<std::string>& byteMnemonics(ByteDirection direction) const
-    {
-        return direction == ByteDirection::Input ? inputMnemonics : outputMnemonics;
-    }
     // The byte's mnemonic, or the empty text when unknown.
     const std::string& byteMnemonic(ByteDirection direction, std::size_t byte) const;
 };

@@ -158,7 +158,7 @@ private:
     }
 
     // At least one of `a` and `b` is given.
-    Change slaveChange(const char* kind, const ConfiguredSlave* a, const ConfiguredSlave* b) const
+    Change slaveChange(Change::Kind kind, const ConfiguredSlave* a, const ConfiguredSlave* b) const
     {
         Change change;
         change.area = Change::Area::Slaves;
@@ -172,7 +172,7 @@ private:
     void removed(std::size_t i, const std::vector<bool>& matchedA, std::vector<Change>& mapChanges)
     {
         const ConfiguredSlave& s = m_a.slaves[i];
-        Change change = slaveChange("removed", &s, nullptr);
+        Change change = slaveChange(Change::Kind::Removed, &s, nullptr);
         change.text
             = name(s) + " removed from row " + std::to_string(s.row) + " (" + describe(s, m_a.hasMnemonics()) + ")";
         if (std::find(matchedA.begin() + static_cast<std::ptrdiff_t>(i), matchedA.end(), true) != matchedA.end())
@@ -185,7 +185,7 @@ private:
     void added(std::size_t j, const std::vector<bool>& matchedB, std::vector<Change>& mapChanges)
     {
         const ConfiguredSlave& s = m_b.slaves[j];
-        Change change = slaveChange("added", nullptr, &s);
+        Change change = slaveChange(Change::Kind::Added, nullptr, &s);
         change.text = name(s) + " added at row " + std::to_string(s.row) + " (" + describe(s, m_b.hasMnemonics()) + ")";
         if (std::find(matchedB.begin() + static_cast<std::ptrdiff_t>(j), matchedB.end(), true) != matchedB.end())
             change.text += ": the slaves after it move down a row, and the offset map, matched by row, does not "
@@ -200,7 +200,7 @@ private:
     void placedBytesOfOneSide(const ConfiguredSlave& s, Side side, std::vector<Change>& mapChanges) const
     {
         for (const ByteDirection d : kByteDirections) {
-            const auto& positions = s.positions(d);
+            const auto& positions = s.positions[d];
             for (std::size_t x = 0; x < positions.size(); ++x) {
                 const std::int32_t p = positions[x];
                 if (p == kNotPlaced)
@@ -215,7 +215,7 @@ private:
     Change byteChange(const ConfiguredSlave* a, const ConfiguredSlave* b, ByteDirection direction, std::size_t byte,
         std::int32_t from, std::int32_t to, const std::string& what) const
     {
-        Change change = slaveChange("position", a, b);
+        Change change = slaveChange(Change::Kind::Position, a, b);
         change.area = Change::Area::Map;
         change.direction = direction;
         change.byte = static_cast<std::int32_t>(byte);
@@ -241,8 +241,8 @@ private:
         const ConfiguredSlave& before = m_a.slaves[index];
         bool anyPlaced = false;
         for (const ByteDirection d : kByteDirections) {
-            const auto& pa = before.positions(d);
-            const auto& pb = slaveB.positions(d);
+            const auto& pa = before.positions[d];
+            const auto& pb = slaveB.positions[d];
             for (std::size_t x = 0; x < std::min(pa.size(), pb.size()); ++x) {
                 if (pa[x] != pb[x])
                     return false;
@@ -259,7 +259,7 @@ private:
         const auto field = [&](const char* key, const char* label, const std::string& from, const std::string& to) {
             if (from == to)
                 return;
-            Change change = slaveChange("changed", &sa, &sb);
+            Change change = slaveChange(Change::Kind::Changed, &sa, &sb);
             change.field = key;
             change.from = from;
             change.to = to;
@@ -267,7 +267,7 @@ private:
             m_changes.push_back(std::move(change));
         };
         if (sa.row != sb.row) {
-            Change change = slaveChange("moved", &sa, &sb);
+            Change change = slaveChange(Change::Kind::Moved, &sa, &sb);
             change.text = name(sb) + ": row " + std::to_string(sa.row) + kArrow + std::to_string(sb.row);
             m_changes.push_back(std::move(change));
         }
@@ -279,8 +279,8 @@ private:
 
         std::vector<Change> bytes;
         for (const ByteDirection d : kByteDirections) {
-            const auto& pa = sa.positions(d);
-            const auto& pb = sb.positions(d);
+            const auto& pa = sa.positions[d];
+            const auto& pb = sb.positions[d];
             for (std::size_t x = 0; x < std::max(pa.size(), pb.size()); ++x) {
                 const std::int32_t from = x < pa.size() ? pa[x] : kNotPlaced;
                 const std::int32_t to = x < pb.size() ? pb[x] : kNotPlaced;
@@ -294,7 +294,7 @@ private:
                 if (mnemonics && sa.byteMnemonic(d, x) != sb.byteMnemonic(d, x)) {
                     Change change = byteChange(&sa, &sb, d, x, from, to,
                         "mnemonic " + quotedText(sa.byteMnemonic(d, x)) + kArrow + quotedText(sb.byteMnemonic(d, x)));
-                    change.kind = "mnemonic";
+                    change.kind = Change::Kind::Mnemonic;
                     change.from = sa.byteMnemonic(d, x);
                     change.to = sb.byteMnemonic(d, x);
                     bytes.push_back(std::move(change));
@@ -302,9 +302,9 @@ private:
             }
         }
         const bool moved
-            = std::any_of(bytes.begin(), bytes.end(), [](const Change& c) { return c.kind == "position"; });
+            = std::any_of(bytes.begin(), bytes.end(), [](const Change& c) { return c.kind == Change::Kind::Position; });
         if (sa.row != sb.row && moved && placementsFollowedRow(sb)) {
-            Change change = slaveChange("followed-row", &sa, &sb);
+            Change change = slaveChange(Change::Kind::FollowedRow, &sa, &sb);
             change.area = Change::Area::Map;
             change.text = name(sb) + ", now at row " + std::to_string(sb.row) + ", has the placements stored for row "
                 + std::to_string(sb.row) + ", which were " + name(m_a.slaves[sb.row - 1])
@@ -383,6 +383,14 @@ std::string jsonSide(const Configuration& c)
 
 } // namespace
 
+const char* changeKindName(ConfigurationChange::Kind kind)
+{
+    // In the order of the enumeration.
+    static constexpr const char* kNames[]
+        = { "", "added", "removed", "changed", "moved", "position", "mnemonic", "followed-row" };
+    return kNames[static_cast<std::size_t>(kind)];
+}
+
 ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration& b)
 {
     ConfigurationDiff diff;
@@ -433,12 +441,12 @@ std::string diffJson(const Configuration& a, const Configuration& b, const Confi
         const Change& c = diff.changes[i];
         out << (i ? ",\n    " : "\n    ") << "{\"area\": \"" << areaName(c.area) << "\"";
         if (c.area == Change::Area::Slaves || c.area == Change::Area::Map)
-            out << ", \"kind\": \"" << c.kind << "\", \"slaveId\": " << c.slaveId << ", \"rowA\": " << jsonRow(c.rowA)
-                << ", \"rowB\": " << jsonRow(c.rowB);
+            out << ", \"kind\": \"" << changeKindName(c.kind) << "\", \"slaveId\": " << c.slaveId
+                << ", \"rowA\": " << jsonRow(c.rowA) << ", \"rowB\": " << jsonRow(c.rowB);
         if (c.area == Change::Area::Map && c.byte >= 0)
             out << ", \"direction\": \"" << directionName(c.direction) << "\", \"byte\": " << c.byte
                 << ", \"positionA\": " << jsonPosition(c.positionA) << ", \"positionB\": " << jsonPosition(c.positionB);
-        if (!c.field.empty() || c.kind == "mnemonic")
+        if (!c.field.empty() || c.kind == Change::Kind::Mnemonic)
             out << (c.field.empty() ? "" : ", \"field\": " + json::quote(c.field))
                 << ", \"from\": " << json::quote(c.from) << ", \"to\": " << json::quote(c.to);
         out << ", \"text\": " << json::quote(c.text) << "}";

@@ -26,7 +26,10 @@ struct ConfigurationChange {
 
     // Slaves and map: the slave and, for the map, the byte. A row is 0 on the
     // side the slave is missing from.
-    std::string kind; // slaves: "added", "removed", "changed", "moved"; map: "position", "mnemonic"
+    enum class Kind { None, Added, Removed, Changed, Moved, Position, Mnemonic, FollowedRow };
+    // slaves: Added, Removed, Changed, Moved; map: Position, Mnemonic, and
+    // FollowedRow where the placements followed the row, not the slave
+    Kind kind = Kind::None;
     int slaveId = -1;
     std::size_t rowA = 0;
     std::size_t rowB = 0;
@@ -35,6 +38,10 @@ struct ConfigurationChange {
     std::int32_t positionA = kNotPlaced;
     std::int32_t positionB = kNotPlaced;
 };
+
+// "added", "removed", "changed", "moved", "position", "mnemonic",
+// "followed-row", as the diff's json names a kind; "" for None.
+const char* changeKindName(ConfigurationChange::Kind kind);
 
 struct ConfigurationDiff {
     std::vector<ConfigurationChange> changes;

@@ -1,6 +1,7 @@
 #include "review/ProjectReport.h"
 
 #include "offsets/PlacementCsv.h"
+#include "offsets/SlaveColour.h"
 
 #include "AppInfo.h"
 #include "common/JsonText.h"
@@ -15,11 +16,6 @@
 namespace qs {
 namespace {
 
-std::uint32_t arraySize(const Configuration& c, ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? c.settings.EthInputSize : c.settings.EthOutputSize;
-}
-
 std::string capitalised(std::string text)
 {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
@@ -32,7 +28,7 @@ std::string slaveLabel(const ConfiguredSlave& slave)
     return "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + ")";
 }
 
-std::string byteLabel(const Configuration& c, ByteDirection direction, const ReportedPlacement& placed)
+std::string byteLabel(const Configuration& c, ByteDirection direction, const PlacedByte& placed)
 {
     return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
 }
@@ -67,7 +63,7 @@ std::string runsText(const std::vector<std::pair<std::size_t, std::size_t>>& run
 // The one place the report asks for a slave's colour.
 std::string fillOf(const ConfiguredSlave& slave)
 {
-    return slaveColour(slave.nodeId);
+    return colourText(slaveColour(slave.nodeId));
 }
 
 // Black or white, whichever stands out more on a "#rrggbb" fill (WCAG
@@ -264,10 +260,10 @@ private:
     void map(ByteDirection direction)
     {
         const std::string name = directionName(direction);
-        const std::uint32_t size = arraySize(m_c, direction);
+        const std::uint32_t size = arraySize(m_c.settings, direction);
         m_out << "<section class=\"map\" id=\"" << name << "-map\">\n<h2>" << capitalised(name) << " map (EtherNet/IP "
               << name << " array of " << size << " bytes)</h2>\n";
-        const std::vector<ReportedPlacement> placed = reportedPlacements(m_c, direction);
+        const std::vector<PlacedByte> placed = reportedPlacements(m_c, direction);
         if (placed.empty()) {
             m_out << "<p>No " << name << " byte is placed.</p>\n</section>\n";
             return;
@@ -275,7 +271,7 @@ private:
         m_out << "<table>\n<thead><tr><th>Position</th><th>Slave row</th><th>Slave ID</th><th>Slave mnemonic</th>"
                  "<th>Byte</th><th>Byte mnemonic</th><th>Note</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < placed.size(); ++i) {
-            const ReportedPlacement& p = placed[i];
+            const PlacedByte& p = placed[i];
             const ConfiguredSlave& s = m_c.slaves[p.slave];
             const bool shared = (i > 0 && placed[i - 1].position == p.position)
                 || (i + 1 < placed.size() && placed[i + 1].position == p.position);
@@ -305,11 +301,11 @@ private:
     void arrayPicture(ByteDirection direction)
     {
         const std::string name = directionName(direction);
-        const std::size_t size = arraySize(m_c, direction);
+        const std::size_t size = arraySize(m_c.settings, direction);
         const std::size_t shown = std::min(size, kMaxPictureCells);
 
-        std::vector<std::vector<ReportedPlacement>> at(shown);
-        for (const ReportedPlacement& p : reportedPlacements(m_c, direction)) {
+        std::vector<std::vector<PlacedByte>> at(shown);
+        for (const PlacedByte& p : reportedPlacements(m_c, direction)) {
             if (static_cast<std::size_t>(p.position) < shown)
                 at[static_cast<std::size_t>(p.position)].push_back(p);
         }
@@ -325,8 +321,8 @@ private:
 
     // Positions [first, end) as one picture; cells large enough for two
     // digits that read at 100 % and in print.
-    void pictureBlock(ByteDirection direction, const std::vector<std::vector<ReportedPlacement>>& at, std::size_t first,
-        std::size_t end)
+    void pictureBlock(
+        ByteDirection direction, const std::vector<std::vector<PlacedByte>>& at, std::size_t first, std::size_t end)
     {
         constexpr int cell = 26;
         constexpr int pitch = 28;
@@ -344,7 +340,7 @@ private:
             if (position % kPictureColumns == 0)
                 m_out << "<text x=\"" << left - 6 << "\" y=\"" << y + baseline
                       << "\" text-anchor=\"end\" font-size=\"11\" fill=\"#444444\">" << position << "</text>\n";
-            const std::vector<ReportedPlacement>& here = at[position];
+            const std::vector<PlacedByte>& here = at[position];
             std::string title = name + " position " + std::to_string(position) + ": ";
             const std::string box = "x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\""
                 + std::to_string(cell) + "\" height=\"" + std::to_string(cell) + "\"";
@@ -424,10 +420,10 @@ private:
 
 std::string jsonPlaced(const Configuration& c, ByteDirection direction)
 {
-    const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
+    const std::vector<PlacedByte> placed = reportedPlacements(c, direction);
     std::string out = "[";
     for (std::size_t i = 0; i < placed.size(); ++i) {
-        const ReportedPlacement& p = placed[i];
+        const PlacedByte& p = placed[i];
         const ConfiguredSlave& s = c.slaves[p.slave];
         out += i ? ",\n    " : "\n    ";
         out += "{\"position\": " + std::to_string(p.position) + ", \"slaveRow\": " + std::to_string(s.row)
@@ -479,51 +475,12 @@ std::string jsonFiles(const Configuration& c)
 
 // ---- csv --------------------------------------------------------------------
 
-// HSL to "#rrggbb"; hue in degrees, saturation and lightness from 0 to 1.
-std::string hslColour(double hue, double saturation, double lightness)
-{
-    const double chroma = (1.0 - std::fabs(2.0 * lightness - 1.0)) * saturation;
-    const double h = hue / 60.0;
-    const double x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
-    double r = 0;
-    double g = 0;
-    double b = 0;
-    if (h < 1) {
-        r = chroma, g = x;
-    } else if (h < 2) {
-        r = x, g = chroma;
-    } else if (h < 3) {
-        g = chroma, b = x;
-    } else if (h < 4) {
-        g = x, b = chroma;
-    } else if (h < 5) {
-        r = x, b = chroma;
-    } else {
-        r = chroma, b = x;
-    }
-    const double m = lightness - chroma / 2.0;
-    const auto channel = [m](double v) { return static_cast<unsigned>(std::lround((v + m) * 255.0)); };
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", channel(r), channel(g), channel(b));
-    return text;
-}
-
 } // namespace
 
-std::vector<ReportedPlacement> reportedPlacements(const Configuration& c, ByteDirection direction)
+std::vector<PlacedByte> reportedPlacements(const Configuration& c, ByteDirection direction)
 {
-    std::vector<ReportedPlacement> placed;
-    for (std::size_t s = 0; s < c.slaves.size(); ++s) {
-        const std::vector<std::int32_t>& positions = c.slaves[s].positions(direction);
-        for (std::size_t b = 0; b < positions.size(); ++b) {
-            if (positions[b] != kNotPlaced)
-                placed.push_back({ positions[b], s, b });
-        }
-    }
-    // Slave and byte order already hold within one position.
-    std::stable_sort(placed.begin(), placed.end(),
-        [](const ReportedPlacement& a, const ReportedPlacement& b) { return a.position < b.position; });
-    return placed;
+    return placedByPosition(
+        c.slaves.size(), [&](std::size_t slave) -> const auto& { return c.slaves[slave].positions[direction]; });
 }
 
 const char* problemKindName(Problem::Kind kind)
@@ -563,19 +520,19 @@ std::vector<Problem> findProblems(const Configuration& c)
             "EtherNet/IP arrays of 0 bytes.");
 
     for (const ByteDirection direction : kByteDirections) {
-        const std::vector<ReportedPlacement> placed = reportedPlacements(c, direction);
-        const bool output = direction == ByteDirection::Output;
+        const std::vector<PlacedByte> placed = reportedPlacements(c, direction);
+        const bool collision = direction == ByteDirection::Output; // refused for outputs, allowed for inputs
         for (std::size_t i = 0; i < placed.size();) {
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].position == placed[i].position)
                 ++j;
             if (j - i > 1) {
-                std::string text = std::string(output ? "Output collision" : "Input overlap") + " at position "
+                std::string text = std::string(collision ? "Output collision" : "Input overlap") + " at position "
                     + std::to_string(placed[i].position) + ": ";
                 for (std::size_t k = i; k < j; ++k)
                     text += (k > i ? (k + 1 == j ? " and " : ", ") : "") + byteLabel(c, direction, placed[k]);
-                text += output ? " share one output position." : " share one input position.";
-                Problem& p = add(output ? Problem::Kind::OutputCollision : Problem::Kind::InputOverlap, text);
+                text += std::string(" share one ") + directionName(direction) + " position.";
+                Problem& p = add(collision ? Problem::Kind::OutputCollision : Problem::Kind::InputOverlap, text);
                 p.hasDirection = true;
                 p.direction = direction;
                 p.position = placed[i].position;
@@ -583,9 +540,9 @@ std::vector<Problem> findProblems(const Configuration& c)
             i = j;
         }
         // One line per slave, so that a shrunken array does not list every byte.
-        const std::uint32_t size = arraySize(c, direction);
+        const std::uint32_t size = arraySize(c.settings, direction);
         for (const ConfiguredSlave& slave : c.slaves) {
-            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            const std::vector<std::int32_t>& positions = slave.positions[direction];
             std::vector<std::size_t> bytes;
             std::int32_t lowest = kNotPlaced;
             std::int32_t highest = kNotPlaced;
@@ -618,7 +575,7 @@ std::vector<Problem> findProblems(const Configuration& c)
 
     for (const ConfiguredSlave& slave : c.slaves) {
         for (const ByteDirection direction : kByteDirections) {
-            const std::vector<std::int32_t>& positions = slave.positions(direction);
+            const std::vector<std::int32_t>& positions = slave.positions[direction];
             std::vector<std::size_t> unplaced;
             for (std::size_t b = 0; b < positions.size(); ++b) {
                 if (positions[b] == kNotPlaced)
@@ -638,15 +595,6 @@ std::vector<Problem> findProblems(const Configuration& c)
         }
     }
     return problems;
-}
-
-std::string slaveColour(std::size_t slaveId)
-{
-    // Hues a golden angle apart stay distinct for neighbours; light enough
-    // for black text and for printing.
-    const double hue = std::fmod(static_cast<double>(slaveId) * 137.508, 360.0);
-    const double lightness = slaveId % 2 == 0 ? 0.72 : 0.62;
-    return hslColour(hue, 0.7, lightness);
 }
 
 std::string reportHtml(const Configuration& c)
@@ -687,10 +635,10 @@ std::string ioMapCsv(const Configuration& c)
 {
     std::vector<PlacementCsvLine> lines;
     for (const ByteDirection direction : kByteDirections) {
-        for (const ReportedPlacement& p : reportedPlacements(c, direction)) {
+        for (const PlacedByte& p : reportedPlacements(c, direction)) {
             const ConfiguredSlave& s = c.slaves[p.slave];
             PlacementCsvLine line;
-            line.output = direction == ByteDirection::Output;
+            line.direction = direction;
             line.position = p.position;
             line.slaveId = s.nodeId;
             line.slaveMnemonic = s.mnemonic;

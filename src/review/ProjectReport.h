@@ -1,5 +1,6 @@
 #pragma once
 
+#include "offsets/PlacementIndex.h"
 #include "review/Configuration.h"
 
 #include <cstddef>
@@ -14,15 +15,9 @@ namespace qs {
 // describes it. Raise it whenever a field changes meaning or goes away.
 inline constexpr int kReportSchemaVersion = 2;
 
-// One placed slave byte of a configuration.
-struct ReportedPlacement {
-    std::int32_t position = 0;
-    std::size_t slave = 0; // index into Configuration::slaves
-    std::size_t byte = 0;
-};
-
-// The placed bytes of one direction, by position, then slave row, then byte.
-std::vector<ReportedPlacement> reportedPlacements(const Configuration& configuration, ByteDirection direction);
+// The placed bytes of one direction, by position, then slave row, then byte;
+// `slave` indexes Configuration::slaves.
+std::vector<PlacedByte> reportedPlacements(const Configuration& configuration, ByteDirection direction);
 
 // What a reviewer should look at before the image goes to the gateway.
 struct Problem {
@@ -49,10 +44,6 @@ struct Problem {
 const char* problemKindName(Problem::Kind kind);
 
 std::vector<Problem> findProblems(const Configuration& configuration);
-
-// The colour of a slave's cells in the report's picture, as "#rrggbb", keyed
-// by the slave's ID so that a slave keeps its colour wherever it is listed.
-std::string slaveColour(std::size_t slaveId);
 
 // The picture shows at most this many positions of an array, drawn in blocks
 // of kPictureBlockPositions that a printed page never splits.

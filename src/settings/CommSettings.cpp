@@ -21,29 +21,29 @@ struct TextElement {
 
 // Elements 1 to 12, written before the flag.
 constexpr TextElement kAddressElements[] = {
-    { pargen::kIpAddress[0], &CommSettings::Eth_IP1 },
-    { pargen::kIpAddress[1], &CommSettings::Eth_IP2 },
-    { pargen::kIpAddress[2], &CommSettings::Eth_IP3 },
-    { pargen::kIpAddress[3], &CommSettings::Eth_IP4 },
-    { pargen::kSubnetMask[0], &CommSettings::Eth_SM1 },
-    { pargen::kSubnetMask[1], &CommSettings::Eth_SM2 },
-    { pargen::kSubnetMask[2], &CommSettings::Eth_SM3 },
-    { pargen::kSubnetMask[3], &CommSettings::Eth_SM4 },
-    { pargen::kGateway[0], &CommSettings::Eth_GAT1 },
-    { pargen::kGateway[1], &CommSettings::Eth_GAT2 },
-    { pargen::kGateway[2], &CommSettings::Eth_GAT3 },
-    { pargen::kGateway[3], &CommSettings::Eth_GAT4 },
+    { pargenfile::kIpAddress[0], &CommSettings::Eth_IP1 },
+    { pargenfile::kIpAddress[1], &CommSettings::Eth_IP2 },
+    { pargenfile::kIpAddress[2], &CommSettings::Eth_IP3 },
+    { pargenfile::kIpAddress[3], &CommSettings::Eth_IP4 },
+    { pargenfile::kSubnetMask[0], &CommSettings::Eth_SM1 },
+    { pargenfile::kSubnetMask[1], &CommSettings::Eth_SM2 },
+    { pargenfile::kSubnetMask[2], &CommSettings::Eth_SM3 },
+    { pargenfile::kSubnetMask[3], &CommSettings::Eth_SM4 },
+    { pargenfile::kGateway[0], &CommSettings::Eth_GAT1 },
+    { pargenfile::kGateway[1], &CommSettings::Eth_GAT2 },
+    { pargenfile::kGateway[2], &CommSettings::Eth_GAT3 },
+    { pargenfile::kGateway[3], &CommSettings::Eth_GAT4 },
 };
 
 // Elements 14 to 17, written after the flag.
 constexpr TextElement kNetworkElements[] = {
-    { pargen::kPort, &CommSettings::Eth_PORT },
-    { pargen::kInputSize, &CommSettings::Eth_NumByte_IN },
-    { pargen::kOutputSize, &CommSettings::Eth_NumByte_OUT },
-    { pargen::kDeviceId, &CommSettings::DNET_DEV_ID },
+    { pargenfile::kPort, &CommSettings::Eth_PORT },
+    { pargenfile::kInputSize, &CommSettings::Eth_NumByte_IN },
+    { pargenfile::kOutputSize, &CommSettings::Eth_NumByte_OUT },
+    { pargenfile::kDeviceId, &CommSettings::DNET_DEV_ID },
 };
 
-using pargen::elementText;
+using pargenfile::elementText;
 
 std::int32_t baudIndexFromText(const std::string& text)
 {
@@ -142,9 +142,9 @@ CommSettings commSettingsFrom(const pugi::xml_node& root)
             settings.*element.field = std::move(*text);
     }
     // Only the exact text "1" turns the flag on; " 1", "01" or "true" do not.
-    if (auto text = elementText(root, pargen::kGatewayEnabled))
+    if (auto text = elementText(root, pargenfile::kGatewayEnabled))
         settings.Eth_EN_GAT = *text == "1";
-    if (auto text = elementText(root, pargen::kBaudRate))
+    if (auto text = elementText(root, pargenfile::kBaudRate))
         settings.DNET_BAUD = baudIndexFromText(*text);
     return settings;
 }
@@ -167,13 +167,13 @@ ErrorText saveCommSettings(const std::string& path, const CommSettings& settings
     if (auto error = checkCommSettingsText(settings))
         return error;
     pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(pargen::kRoot);
+    pugi::xml_node root = doc.append_child(pargenfile::kRoot);
     for (const auto& element : kAddressElements)
         appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, pargen::kGatewayEnabled, settings.Eth_EN_GAT ? "1" : "0");
+    appendTextElement(root, pargenfile::kGatewayEnabled, settings.Eth_EN_GAT ? "1" : "0");
     for (const auto& element : kNetworkElements)
         appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, pargen::kBaudRate, std::to_string(settings.DNET_BAUD));
+    appendTextElement(root, pargenfile::kBaudRate, std::to_string(settings.DNET_BAUD));
     return xml::saveFile(path, doc);
 }
 

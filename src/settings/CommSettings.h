@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "settings/ParGenElements.h"
 
 #include <pugixml.hpp>
 
@@ -14,18 +15,18 @@ namespace qs {
 // "007"): the user sees them again in the dialog, and the composer parses
 // them itself when it builds the image.
 struct CommSettings {
-    std::string Eth_IP1 = "192";
-    std::string Eth_IP2 = "168";
-    std::string Eth_IP3 = "0";
-    std::string Eth_IP4 = "5";
-    std::string Eth_SM1 = "255";
-    std::string Eth_SM2 = "255";
-    std::string Eth_SM3 = "255";
-    std::string Eth_SM4 = "0";
-    std::string Eth_GAT1 = "192";
-    std::string Eth_GAT2 = "168";
-    std::string Eth_GAT3 = "0";
-    std::string Eth_GAT4 = "1";
+    std::string Eth_IP1 = std::to_string(pargenfile::kDefaultIpAddress[0]);
+    std::string Eth_IP2 = std::to_string(pargenfile::kDefaultIpAddress[1]);
+    std::string Eth_IP3 = std::to_string(pargenfile::kDefaultIpAddress[2]);
+    std::string Eth_IP4 = std::to_string(pargenfile::kDefaultIpAddress[3]);
+    std::string Eth_SM1 = std::to_string(pargenfile::kDefaultSubnetMask[0]);
+    std::string Eth_SM2 = std::to_string(pargenfile::kDefaultSubnetMask[1]);
+    std::string Eth_SM3 = std::to_string(pargenfile::kDefaultSubnetMask[2]);
+    std::string Eth_SM4 = std::to_string(pargenfile::kDefaultSubnetMask[3]);
+    std::string Eth_GAT1 = std::to_string(pargenfile::kDefaultGateway[0]);
+    std::string Eth_GAT2 = std::to_string(pargenfile::kDefaultGateway[1]);
+    std::string Eth_GAT3 = std::to_string(pargenfile::kDefaultGateway[2]);
+    std::string Eth_GAT4 = std::to_string(pargenfile::kDefaultGateway[3]);
     bool Eth_EN_GAT = false;
     std::string Eth_PORT = "44818";
     std::string Eth_NumByte_IN = "20";

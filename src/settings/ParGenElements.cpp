@@ -1,8 +1,9 @@
 #include "settings/ParGenElements.h"
 
+#include "common/WholeNumber.h"
 #include "common/Xml.h"
 
-namespace qs::pargen {
+namespace qs::pargenfile {
 
 std::optional<std::string> elementText(const pugi::xml_node& root, const char* name)
 {
@@ -18,4 +19,10 @@ std::optional<std::string> elementText(const pugi::xml_node& root, const char* n
     return std::string(content.value());
 }
 
-} // namespace qs::pargen
+std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
+{
+    const auto text = elementText(root, name);
+    return text ? wholeNumberOr(*text, fallback) : fallback;
+}
+
+} // namespace qs::pargenfile

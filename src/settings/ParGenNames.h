@@ -3,7 +3,7 @@
 // Element names of pargen.xml, case-sensitive. Every reader and writer of the
 // file (the settings themselves, the composer, the Define Offset dialog's
 // array sizes) takes them from here.
-namespace qs::pargen {
+namespace qs::pargenfile {
 
 inline constexpr const char* kRoot = "Par_Gen";
 inline constexpr const char* kIpAddress[4] = { "Eth_IP1", "Eth_IP2", "Eth_IP3", "Eth_IP4" };
@@ -16,4 +16,4 @@ inline constexpr const char* kOutputSize = "Eth_NumByte_OUT";
 inline constexpr const char* kDeviceId = "DNET_DEV_ID";
 inline constexpr const char* kBaudRate = "DNET_BAUD";
 
-} // namespace qs::pargen
+} // namespace qs::pargenfile

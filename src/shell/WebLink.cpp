@@ -20,7 +20,7 @@ UrlOpener& openerSlot()
 
 QUrl webLinkUrl()
 {
-    QUrl url(QString::fromLatin1(kMakerSite));
+    QUrl url(QString::fromLatin1(app::kHomePage));
     url.setPath(QStringLiteral("/HOME/default.asp"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("frompg"), QString::fromLatin1(app::kSoftwareCode));
@@ -30,7 +30,7 @@ QUrl webLinkUrl()
 
 QString webLinkText()
 {
-    return QUrl(QString::fromLatin1(kMakerSite)).host();
+    return QUrl(QString::fromLatin1(app::kHomePage)).host();
 }
 
 void openWebLink()

@@ -7,9 +7,6 @@
 
 namespace qs::ui {
 
-// The maker's web site; the only place that names it.
-inline constexpr const char* kMakerSite = "https://www.tavrix-strandel.example";
-
 // The maker's page for this program: site, "/HOME/default.asp", "?frompg=" and
 // the program's software code.
 QUrl webLinkUrl();

@@ -1,3 +1,4 @@
+#include "AppInfo.h"
 #include "common/gui/Messages.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
@@ -40,7 +41,7 @@ int run(int argc, char* argv[])
     // The application title. Not the display name: Qt would append that to
     // every window caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(qs::kDesktopEntryId));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(qs::app::kAppId));
     qs::ui::loadShellResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
 

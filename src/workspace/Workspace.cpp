@@ -23,30 +23,6 @@ void createFolderQuietly(const std::string& path)
     ::mkdir(path.c_str(), 0777);
 }
 
-// A restored name counts only when its folder lies below the projects
-// folder by name: a hand-edited preferences file must not lead the dialogs
-// to write elsewhere ("/../elsewhere"). This is the rule of the Open project
-// chooser too, which offers every folder below PROJECTS and follows links
-// there, so a project reached through a link inside PROJECTS is restored as
-// it was opened.
-bool liesInside(const std::string& folder, const std::string& root)
-{
-    if (folder.compare(0, root.size(), root) != 0 || folder.size() <= root.size()
-        || folder[root.size()] != kPathSeparator)
-        return false;
-    std::size_t start = root.size() + 1;
-    while (start <= folder.size()) {
-        std::size_t end = folder.find(kPathSeparator, start);
-        if (end == std::string::npos)
-            end = folder.size();
-        const std::string_view part = std::string_view(folder).substr(start, end - start);
-        if (part == "." || part == "..")
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 } // namespace
 
 bool isPlainFolderName(const std::string& name)
@@ -73,12 +49,8 @@ void Workspace::initialize(const std::string& appFolder)
 
 void Workspace::initialize(const std::string& appFolder, const std::string& programFolder)
 {
-    AppFolder = appFolder;
-    while (!AppFolder.empty() && AppFolder.back() == kPathSeparator)
-        AppFolder.pop_back();
-    ProgramFolder = programFolder;
-    while (!ProgramFolder.empty() && ProgramFolder.back() == kPathSeparator)
-        ProgramFolder.pop_back();
+    AppFolder = withoutTrailingSeparators(appFolder);
+    ProgramFolder = withoutTrailingSeparators(programFolder);
 
     MasterFolder = joinPath(AppFolder, kMasterFolderName);
     if (!folderExists(MasterFolder))
@@ -102,8 +74,14 @@ void Workspace::initialize(const std::string& appFolder, const std::string& prog
     if (!ProjectName.empty() && ProjectName.front() != kPathSeparator)
         ProjectName.insert(ProjectName.begin(), kPathSeparator);
 
+    // A restored name counts only when its folder lies below the projects
+    // folder by name: a hand-edited preferences file must not lead the
+    // dialogs to write elsewhere ("/../elsewhere"). This is the rule of the
+    // Open project chooser too, which offers every folder below PROJECTS and
+    // follows links there, so a project reached through a link inside
+    // PROJECTS is restored as it was opened.
     const std::string restored = ProjectsFolder + ProjectName;
-    if (!ProjectName.empty() && folderExists(restored) && liesInside(restored, ProjectsFolder)) {
+    if (!ProjectName.empty() && folderExists(restored) && liesBelow(restored, ProjectsFolder)) {
         ProjectFolder = restored;
         // A restored project is opened like a chosen one.
         removeStaleProjectTemporaries(ProjectFolder);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/Error.h"
-#include "common/ProjectFiles.h"
 
 #include <functional>
 #include <string>

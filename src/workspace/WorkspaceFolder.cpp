@@ -1,5 +1,7 @@
 #include "workspace/WorkspaceFolder.h"
 
+#include "AppInfo.h"
+
 #include "common/Paths.h"
 
 #include <cerrno>
@@ -13,26 +15,6 @@
 
 namespace qs {
 namespace {
-
-bool isAbsolute(const std::string& path)
-{
-    return !path.empty() && path.front() == kPathSeparator;
-}
-
-std::string withoutTrailingSeparators(std::string path)
-{
-    while (!path.empty() && path.back() == kPathSeparator)
-        path.pop_back();
-    return path;
-}
-
-// The part of an absolute path before its last separator; "" for a file in
-// the root.
-std::string folderOf(const std::string& path)
-{
-    const std::string::size_type cut = path.rfind(kPathSeparator);
-    return withoutTrailingSeparators(path.substr(0, cut));
-}
 
 bool liesBelowUsr(const std::string& folder)
 {
@@ -96,12 +78,12 @@ ErrorText createFolders(const std::string& folder, mode_t mode)
 WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs, const WritableTest& isWritable)
 {
     WorkspaceFolderChoice choice;
-    if (isAbsolute(inputs.programPath))
-        choice.programFolder = folderOf(inputs.programPath);
+    if (isAbsolutePath(inputs.programPath))
+        choice.programFolder = parentFolder(inputs.programPath);
 
     if (inputs.explicitFolder) {
         const std::string folder = withoutTrailingSeparators(*inputs.explicitFolder);
-        if (!isAbsolute(*inputs.explicitFolder) || folder.empty()) {
+        if (!isAbsolutePath(*inputs.explicitFolder) || folder.empty()) {
             choice.error
                 = "The workspace folder must be an absolute path below the root, not " + quoted(*inputs.explicitFolder);
             return choice;
@@ -122,9 +104,9 @@ WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs,
     // As the XDG base directory rules say, a relative path in these variables
     // is ignored like an unset one.
     std::optional<std::string> dataHome;
-    if (inputs.xdgDataHome && isAbsolute(*inputs.xdgDataHome))
+    if (inputs.xdgDataHome && isAbsolutePath(*inputs.xdgDataHome))
         dataHome = withoutTrailingSeparators(*inputs.xdgDataHome);
-    else if (inputs.home && isAbsolute(*inputs.home))
+    else if (inputs.home && isAbsolutePath(*inputs.home))
         dataHome = withoutTrailingSeparators(*inputs.home) + "/.local/share";
     if (dataHome) {
         choice.source = WorkspaceFolderChoice::Source::DataFolder;
@@ -140,13 +122,12 @@ WorkspaceFolderChoice chooseWorkspaceFolder(const WorkspaceFolderInputs& inputs,
 
 bool isInstalledProgram(const std::string& programPath)
 {
-    if (!isAbsolute(programPath))
+    if (!isAbsolutePath(programPath))
         return false;
-    const std::string folder = folderOf(programPath);
-    const std::string::size_type cut = folder.rfind(kPathSeparator);
-    if (cut == std::string::npos || folder.substr(cut + 1) != "bin")
+    const std::string folder = parentFolder(programPath);
+    if (lastName(folder) != "bin" || folder.find(kPathSeparator) == std::string::npos)
         return false;
-    return fileExists(folder.substr(0, cut) + "/share/applications/" + kDesktopEntryId + ".desktop");
+    return fileExists(parentFolder(folder) + "/share/applications/" + app::kAppId + ".desktop");
 }
 
 bool isWritableFolder(const std::string& folder)

@@ -11,9 +11,6 @@ namespace qs {
 // The folder below the user's data folder that holds the workspace of an
 // installed copy.
 inline constexpr const char* kDataFolderName = "qs20418";
-// The name of the program's desktop entry, icon and AppStream metainfo
-// (QS_APP_ID in packaging/Packaging.cmake).
-inline constexpr const char* kDesktopEntryId = "example.tavrix_strandel.qs20418";
 
 // What the choice of the workspace folder depends on. All paths are bytes as
 // the file system has them: a folder name that is not valid UTF-8 is kept as

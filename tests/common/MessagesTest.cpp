@@ -1,6 +1,6 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 
-#include "common/Error.h"
 #include "common/gui/Messages.h"
 
 #include <QDialog>

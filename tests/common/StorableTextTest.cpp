@@ -1,11 +1,11 @@
 // Characters XML 1.0 cannot carry are refused where the user types them and
 // by every save, so that no project file is written that no reader accepts.
 #include "common/StorableText.h"
-#include "common/Xml.h"
 #include "dnet/SlaveList.h"
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
+#include "ProjectBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +76,7 @@ TEST(StorableText, EverySaveRefusesWhatAProjectFileCannotStore)
             } },
         { "saveOffsets (offset text)", "\"Offset of input byte 0 of slave 1 (ID 0)\"",
             [](const std::string& path) {
-                qs::OffsetMap map(1);
-                map[0].NumByteIN = 1;
-                map[0].OffsetIN = { "\x1F" };
-                map[0].MnemonicIN = { "" };
+                const qs::OffsetMap map { qs::test::slaveOffsets(0, { "\x1F" }, {}) };
                 return qs::saveOffsets(path, map);
             } },
     };

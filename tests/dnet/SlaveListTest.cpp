@@ -1,7 +1,5 @@
 #include "dnet/SlaveList.h"
 
-#include "common/Files.h"
-
 #include "FolderTest.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // killed at a random moment, round after round.
 #include "offsets/OffsetMap.h"
 
+#include "ProjectBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,8 @@ using qs::test::TempDir;
 // Large enough that a kill often lands inside a write.
 qs::OffsetMap mapOf(const char* mnemonic)
 {
-    qs::OffsetMap map(4);
-    for (qs::SlaveOffsets& record : map) {
-        record.NumByteIN = 4000;
-        record.OffsetIN.assign(4000, "None");
-        record.MnemonicIN.assign(4000, mnemonic);
-    }
-    return map;
+    using qs::test::Texts;
+    return qs::OffsetMap(4, qs::test::slaveOffsets(0, Texts(4000, qs::kOffsetNone), {}, Texts(4000, mnemonic)));
 }
 
 TEST(InterruptedWrite, AKilledSaveLeavesTheOldOrTheNewDocument)

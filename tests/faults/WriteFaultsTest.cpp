@@ -9,6 +9,7 @@
 #include "settings/CommSettings.h"
 #include "workspace/Workspace.h"
 
+#include "ProjectBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +57,9 @@ std::vector<Writer> writers()
             } },
         { "offset map", qs::kDefOffsetFileName,
             [](const std::string& folder) {
-                qs::OffsetMap map(1);
-                map[0].NumByteIN = 2000;
-                map[0].OffsetIN.assign(2000, "None");
-                map[0].MnemonicIN.assign(2000, "Byte");
+                using qs::test::Texts;
+                const qs::OffsetMap map { qs::test::slaveOffsets(
+                    0, Texts(2000, qs::kOffsetNone), {}, Texts(2000, "Byte")) };
                 return qs::saveOffsets(qs::defOffsetFilePath(folder), map);
             } },
         { "image", std::string(qs::kImageFolderName) + "/" + qs::kImageFileName,

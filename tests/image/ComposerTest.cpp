@@ -13,8 +13,6 @@ using namespace qs::test;
 
 namespace {
 
-using qs::test::SlaveRow; // not the slave list's own row type
-
 struct ProjectFiles {
     std::optional<std::string> settings; // pargen.xml
     std::optional<std::string> slaves; // DNET_Net.xml
@@ -113,8 +111,9 @@ TEST_F(ComposerTest, ReferencesUseSixBitsOfNodeAndTenOfByte)
     // Byte 0 of node 63 is 0xFC00; byte 1023 of node 0 is 0x03FF.
     std::vector<std::string> node0 = repeated(1023, "None");
     node0.push_back("8");
-    const ConfigImage& image = compose({ std::nullopt, slaveListXml({ { "63", "1", "0" }, { "0", "1024", "0" } }),
-        offsetMapXml({ { { "0" }, {} }, { node0, {} } }) });
+    const ConfigImage& image
+        = compose({ std::nullopt, slaveListXml({ { "63", "1", "0", "" }, { "0", "1024", "0", "" } }),
+            offsetMapXml({ { { "0" }, {} }, { node0, {} } }) });
     EXPECT_EQ(u16At(image, 2048), 0xFC00);
     EXPECT_EQ(image[2049], 0xFC);
     EXPECT_EQ(u16At(image, 2052), 0x03FF);
@@ -125,7 +124,7 @@ TEST_F(ComposerTest, SixtyFourRowsFillEveryRecordAndThreeLeaveTheRestZero)
 {
     std::vector<SlaveRow> rows;
     for (int i = 0; i < 64; ++i)
-        rows.push_back({ std::to_string(i), "1", "2" });
+        rows.push_back({ std::to_string(i), "1", "2", "" });
     const ConfigImage& full = compose({ std::nullopt, slaveListXml(rows), std::nullopt });
     for (std::size_t n = 0; n < 64; ++n) {
         EXPECT_EQ(full[16 * n], n);
@@ -196,7 +195,7 @@ std::function<void(const ConfigImage&)> expectBaud(std::uint32_t bitsPerSecond)
 
 std::vector<CompositionCase> compositionCases()
 {
-    const std::string oneSlave = slaveListXml({ { "5", "4", "2" } });
+    const std::string oneSlave = slaveListXml({ { "5", "4", "2", "" } });
     const auto byte1024 = [] {
         std::vector<std::string> in = repeated(1024, "None");
         in.push_back("3");
@@ -204,7 +203,7 @@ std::vector<CompositionCase> compositionCases()
     }();
     return {
         { "RecordsFollowRowOrderNotNodeId",
-            { std::nullopt, slaveListXml({ { "7", "1", "1" }, { "3", "2", "1" } }),
+            { std::nullopt, slaveListXml({ { "7", "1", "1", "" }, { "3", "2", "1", "" } }),
                 offsetMapXml({ { { "0" }, { "1" } }, { { "None", "2" }, { "0" } } }) },
             [](const ConfigImage& image) {
                 EXPECT_EQ(image[0], 7);
@@ -213,7 +212,8 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, { { 7 * 1024, 1 }, { 3 * 1024, 0 } });
             } },
         { "StartsAreRunningSums",
-            { std::nullopt, slaveListXml({ { "1", "3", "2" }, { "2", "4", "1" }, { "3", "1", "0" } }), std::nullopt },
+            { std::nullopt, slaveListXml({ { "1", "3", "2", "" }, { "2", "4", "1", "" }, { "3", "1", "0", "" } }),
+                std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u16At(image, 12), 0);
                 EXPECT_EQ(u16At(image, 28), 3);
@@ -224,7 +224,8 @@ std::vector<CompositionCase> compositionCases()
                 EXPECT_EQ(u32At(image, 6268), 3u);
             } },
         { "StartsWrapModulo65536",
-            { std::nullopt, slaveListXml({ { "1", "65535", "65535" }, { "2", "1", "2" }, { "3", "5", "5" } }),
+            { std::nullopt,
+                slaveListXml({ { "1", "65535", "65535", "" }, { "2", "1", "2", "" }, { "3", "5", "5", "" } }),
                 std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u16At(image, 28), 65535);
@@ -240,7 +241,7 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, {});
             } },
         { "MissingNodoDnetLeavesLaterSlavesWithoutEntries",
-            { std::nullopt, slaveListXml({ { "1", "1", "1" }, { "2", "1", "1" } }),
+            { std::nullopt, slaveListXml({ { "1", "1", "1", "" }, { "2", "1", "1", "" } }),
                 offsetMapXml({ { { "0" }, { "0" } } }) },
             [](const ConfigImage& image) {
                 expectInput(image, { { 1024, 0 } });
@@ -248,7 +249,7 @@ std::vector<CompositionCase> compositionCases()
                 EXPECT_EQ(u32At(image, 6268), 2u);
             } },
         { "SurplusRowsAreIgnoredEvenWithoutOffset",
-            { std::nullopt, slaveListXml({ { "5", "2", "0" } }),
+            { std::nullopt, slaveListXml({ { "5", "2", "0", "" } }),
                 "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Offset=\"0\"/><row Offset=\"9\"/><row/>"
                 "</ByteIN><ByteOUT><row Offset=\"4\"/></ByteOUT></Nodo_DNET></Define_Offset>" },
             [](const ConfigImage& image) {
@@ -261,24 +262,25 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, {});
             } },
         { "NoneNegativeAndTextAddNoEntryZeroDoes",
-            { std::nullopt, slaveListXml({ { "5", "6", "0" } }),
+            { std::nullopt, slaveListXml({ { "5", "6", "0", "" } }),
                 offsetMapXml({ { { "None", "-3", "abc", "", "0", "12 " }, {} } }) },
             [](const ConfigImage& image) {
                 expectInput(image, { { 5 * 1024 + 4, 0 } });
             } },
         { "EntriesFollowSlaveAndByteOrderNotPosition",
-            { std::nullopt, slaveListXml({ { "2", "3", "0" }, { "1", "1", "0" } }),
-                offsetMapXml({ { { "9", "0", "5" }, {} }, { { "1" }, {} } }) },
+            { std::nullopt, slaveListXml({ { "2", "3", "0", "" }, { "1", "1", "0", "" } }),
+                offsetMapXml({ { { "9", "0", "5", "" }, {} }, { { "1" }, {} } }) },
             [](const ConfigImage& image) {
                 expectInput(image, { { 2048, 9 }, { 2049, 0 }, { 2050, 5 }, { 1024, 1 } });
             } },
         { "Byte1024OfNode5SharesTheReferenceOfNode6Byte0",
-            { std::nullopt, slaveListXml({ { "5", "1025", "0" }, { "6", "1", "0" } }),
+            { std::nullopt, slaveListXml({ { "5", "1025", "0", "" }, { "6", "1", "0", "" } }),
                 offsetMapXml({ { byte1024, {} }, { { "4" }, {} } }) },
             [](const ConfigImage& image) {
                 expectInput(image, { { 6144, 3 }, { 6144, 4 } });
             } },
-        { "NodeIdAndSizesKeepTheirLowBits", { std::nullopt, slaveListXml({ { "300", "65537", "-1" } }), std::nullopt },
+        { "NodeIdAndSizesKeepTheirLowBits",
+            { std::nullopt, slaveListXml({ { "300", "65537", "-1", "" } }), std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(image[0], 44);
                 EXPECT_EQ(u16At(image, 4), 1);
@@ -289,7 +291,7 @@ std::vector<CompositionCase> compositionCases()
                 expectInput(image, { { 5 * 1024, 70000 - 65536 } });
             } },
         { "EveryPlacementNoneLeavesBothMapsEmpty",
-            { std::nullopt, slaveListXml({ { "1", "2", "2" }, { "2", "1", "1" } }),
+            { std::nullopt, slaveListXml({ { "1", "2", "2", "" }, { "2", "1", "1", "" } }),
                 offsetMapXml({ { { "None", "None" }, { "None", "None" } }, { { "None" }, { "None" } } }) },
             [](const ConfigImage& image) {
                 expectInput(image, {});
@@ -309,7 +311,7 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, {});
             } },
         { "ExactlyFiveHundredTwelvePlacedBytesFitEachMap",
-            { std::nullopt, slaveListXml({ { "1", "256", "300" }, { "2", "256", "212" } }),
+            { std::nullopt, slaveListXml({ { "1", "256", "300", "" }, { "2", "256", "212", "" } }),
                 offsetMapXml({ { positions(256), positions(300) }, { positions(256, 256), positions(212, 300) } }) },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u32At(image, 6280), 512u);
@@ -462,7 +464,7 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 
 std::vector<ErrorCase> errorCases()
 {
-    const std::string oneSlave = slaveListXml({ { "5", "2", "1" } });
+    const std::string oneSlave = slaveListXml({ { "5", "2", "1", "" } });
     return {
         { "RowWithoutNbOut",
             { std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><row ID=\"2\" NB_IN=\"1\"/></DNET_Net>",
@@ -470,11 +472,11 @@ std::vector<ErrorCase> errorCases()
             { "DNET_Net.xml", "Row 2", "\"NB_OUT\"" } },
         { "RowWithoutId", { std::nullopt, "<DNET_Net><row NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", std::nullopt },
             { "DNET_Net.xml", "Row 1", "\"ID\"" } },
-        { "RowWithTextForNbIn", { std::nullopt, slaveListXml({ { "1", "many", "0" } }), std::nullopt },
+        { "RowWithTextForNbIn", { std::nullopt, slaveListXml({ { "1", "many", "0", "" } }), std::nullopt },
             { "DNET_Net.xml", "Row 1", "\"NB_IN\"", "not a whole number", "\"many\"" } },
         { "MoreThan64Slaves",
-            { std::nullopt, slaveListXml(std::vector<SlaveRow>(65, { "1", "0", "0" })), std::nullopt },
-            { "DNET_Net.xml", "more than 64 rows", "at most 64" } },
+            { std::nullopt, slaveListXml(std::vector<SlaveRow>(65, { "1", "0", "0", "" })), std::nullopt },
+            { "DNET_Net.xml", "more than 64 rows", "at most 64", "" } },
         { "SlaveListNotWellFormed", { std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt },
             { "DNET_Net.xml", "Line: 1" } },
         { "NodoWithoutByteIn",
@@ -491,12 +493,12 @@ std::vector<ErrorCase> errorCases()
         { "OffsetMapNotWellFormed", { std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET>" },
             { "DefOffset.xml", "Line: " } },
         { "MoreThan512PlacedInputBytes",
-            { std::nullopt, slaveListXml({ { "1", "300", "0" }, { "2", "300", "0" } }),
+            { std::nullopt, slaveListXml({ { "1", "300", "0", "" }, { "2", "300", "0", "" } }),
                 offsetMapXml({ { positions(300), {} }, { positions(300), {} } }) },
             { "DefOffset.xml", "Nodo_DNET 2", "ByteIN row 213", "at most 512 placed input bytes" } },
         { "MoreThan512PlacedOutputBytes",
-            { std::nullopt, slaveListXml({ { "1", "0", "513" } }), offsetMapXml({ { {}, positions(513) } }) },
-            { "DefOffset.xml", "ByteOUT row 513", "at most 512 placed output bytes" } },
+            { std::nullopt, slaveListXml({ { "1", "0", "513", "" } }), offsetMapXml({ { {}, positions(513) } }) },
+            { "DefOffset.xml", "ByteOUT row 513", "at most 512 placed output bytes", "" } },
         { "SettingsNotWellFormed", { "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>", std::nullopt, std::nullopt },
             { "pargen.xml", "Line: 1", "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>" } },
     };
@@ -526,7 +528,7 @@ TEST_F(ComposerTest, NothingOfAnEarlierProjectOrFailureSurvives)
     EXPECT_TRUE(m_composer.composeImage(broken.path()));
 
     TempFolder other;
-    writeText(other / "DNET_Net.xml", slaveListXml({ { "9", "1", "1" } }));
+    writeText(other / "DNET_Net.xml", slaveListXml({ { "9", "1", "1", "" } }));
     ASSERT_FALSE(m_composer.composeImage(other.path()));
     auto fresh = std::make_unique<ImageComposer>();
     ASSERT_FALSE(fresh->composeImage(other.path()));

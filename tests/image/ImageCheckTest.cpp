@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "ProjectBuilder.h"
 
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
@@ -37,9 +38,9 @@ TEST(ImageCheck, ComposedImageIsSoundAndDecoded)
     EXPECT_TRUE(checked.warnings.empty()) << joined(checked.warnings);
     ASSERT_EQ(checked.slaves.size(), 3u);
     EXPECT_EQ(checked.slaves[2].InputStart, 7);
-    ASSERT_EQ(checked.inputEntries.size(), 5u);
-    EXPECT_EQ(checked.inputEntries[1].ByteRef, byteRef(7, 2));
-    EXPECT_EQ(checked.outputEntries.size(), 3u);
+    ASSERT_EQ(checked.entries[qs::ByteDirection::Input].size(), 5u);
+    EXPECT_EQ(checked.entries[qs::ByteDirection::Input][1].ByteRef, byteRef(7, 2));
+    EXPECT_EQ(checked.entries[qs::ByteDirection::Output].size(), 3u);
 
     const std::string text = imageCheckText(checked);
     for (const char* part :
@@ -144,12 +145,14 @@ TEST(ImageCheck, WrongSizeIsReportedWithoutDecoding)
 TEST(ImageCheck, WarnsOfSharedPositionsAndPositionsBeyondTheArrays)
 {
     // Both kept by the composer as the files hold them; the image check points them out.
-    TempFolder project;
-    writeText(project / "pargen.xml", settingsXml({ { "Eth_NumByte_IN", "4" }, { "Eth_NumByte_OUT", "2" } }));
-    writeText(project / "DNET_Net.xml", slaveListXml({ { "1", "2", "1" }, { "2", "1", "1" } }));
-    writeText(project / "DefOffset.xml", offsetMapXml({ { { "3", "1" }, { "1" } }, { { "3" }, { "2" } } }));
+    CommSettings settings;
+    settings.Eth_NumByte_IN = "4";
+    settings.Eth_NumByte_OUT = "2";
+    ProjectBuilder project;
+    project.withSettings(settings).withSlaves(
+        { slaveOffsets(1, { "3", "1" }, { "1" }), slaveOffsets(2, { "3" }, { "2" }) });
     auto composer = std::make_unique<ImageComposer>();
-    composer->composeImage(project.path());
+    ASSERT_FALSE(composer->composeImage(project.folder()));
 
     const ImageCheck checked = checkImage(asBytes(composer->image()));
     EXPECT_TRUE(checked.sound()) << joined(checked.errors);

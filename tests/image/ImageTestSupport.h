@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dnet/SlaveList.h"
 #include "image/ConfigImage.h"
 
 #include "TempDir.h"
@@ -49,34 +50,31 @@ inline std::uint32_t u32At(const ConfigImage& image, std::size_t at)
     return static_cast<std::uint32_t>(u16At(image, at)) | static_cast<std::uint32_t>(u16At(image, at + 2)) << 16;
 }
 
-// The files as the dialogs write them, built from a compact description.
-struct SlaveRow {
-    std::string id;
-    std::string nbIn;
-    std::string nbOut;
-};
-
-inline std::string slaveListXml(const std::vector<SlaveRow>& rows)
+// The files as the dialogs write them, built from a compact description;
+// unlike ProjectBuilder they may hold what no writer would write (an ID
+// "many", 65 rows, fewer offset rows than bytes), which is the case tested.
+inline std::string slaveListXml(const std::vector<qs::SlaveRow>& rows)
 {
     std::ostringstream xml;
     xml << "<DNET_Net>";
-    for (const SlaveRow& row : rows)
-        xml << "<row ID=\"" << row.id << "\" NB_IN=\"" << row.nbIn << "\" NB_OUT=\"" << row.nbOut
-            << "\" Mnemonic=\"\"/>";
+    for (const qs::SlaveRow& row : rows)
+        xml << "<row ID=\"" << row.ID << "\" NB_IN=\"" << row.NB_IN << "\" NB_OUT=\"" << row.NB_OUT << "\" Mnemonic=\""
+            << row.Mnemonic << "\"/>";
     xml << "</DNET_Net>";
     return xml.str();
 }
 
-struct SlaveOffsets {
+// The offset rows of one slave's node in DefOffset.xml.
+struct OffsetRows {
     std::vector<std::string> in;
     std::vector<std::string> out;
 };
 
-inline std::string offsetMapXml(const std::vector<SlaveOffsets>& slaves)
+inline std::string offsetMapXml(const std::vector<OffsetRows>& slaves)
 {
     std::ostringstream xml;
     xml << "<Define_Offset>";
-    for (const SlaveOffsets& slave : slaves) {
+    for (const OffsetRows& slave : slaves) {
         xml << "<Nodo_DNET><ByteIN>";
         for (const std::string& offset : slave.in)
             xml << "<row Offset=\"" << offset << "\" Mnemonic=\"\"/>";

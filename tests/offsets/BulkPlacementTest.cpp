@@ -1,3 +1,5 @@
+#include "ProjectBuilder.h"
+
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementIndex.h"
 
@@ -14,33 +16,21 @@ using qs::ArraySizes;
 using qs::ByteDirection;
 using qs::OffsetMap;
 using qs::SlaveOffsets;
-using Texts = std::vector<std::string>;
+using qs::test::Texts;
 
 SlaveOffsets record(int id, Texts in, Texts out)
 {
-    SlaveOffsets r;
-    r.ID = static_cast<std::uint8_t>(id);
-    r.NumByteIN = static_cast<std::uint16_t>(in.size());
-    r.NumByteOUT = static_cast<std::uint16_t>(out.size());
-    r.MnemonicIN.assign(in.size(), "");
-    r.MnemonicOUT.assign(out.size(), "");
-    r.OffsetIN = std::move(in);
-    r.OffsetOUT = std::move(out);
-    return r;
+    return qs::test::slaveOffsets(id, std::move(in), std::move(out));
 }
 
 Texts nones(std::size_t count)
 {
-    return Texts(count, "None");
+    return Texts(count, qs::kOffsetNone);
 }
 
-// The offsets "first", "first + 1", ... for `count` bytes.
 Texts positions(int first, int count)
 {
-    Texts texts;
-    for (int i = 0; i < count; ++i)
-        texts.push_back(std::to_string(first + i));
-    return texts;
+    return qs::test::consecutivePositions(first, count);
 }
 
 // The positions of one direction that a map leaves free below `positions`.
@@ -244,12 +234,35 @@ TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothin
     }
 }
 
+TEST(BulkPlacementTest, FirstFreeRunIsTheStartOfferedForPlacingFromAPosition)
+{
+    // Input: 0, 1 and 4 taken; output: 0 to 3 taken in an array of 5.
+    const OffsetMap map = { record(1, { "0", "1", "4" }, { "0", "1", "2", "3" }) };
+    qs::PlacementIndex index;
+    index.rebuild(map);
+    const ArraySizes sizes { 8, 5 };
+    struct Case {
+        ByteDirection direction;
+        std::size_t count;
+        std::int32_t start;
+    };
+    for (const Case& c : {
+             Case { ByteDirection::Input, 1, 2 },
+             Case { ByteDirection::Input, 2, 2 },
+             Case { ByteDirection::Input, 3, 5 },
+             Case { ByteDirection::Input, 4, 0 }, // no run that long: 0 is offered
+             Case { ByteDirection::Output, 1, 4 },
+             Case { ByteDirection::Output, 2, 0 },
+         })
+        EXPECT_EQ(qs::firstFreeRun(index, c.direction, c.count, sizes), c.start) << c.count;
+}
+
 TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
 {
     OffsetMap map = { record(4, { "5", "None", "5" }, { "0", "1" }), record(9, { "5", "x" }, { "None" }) };
     qs::PlacementIndex index;
     index.rebuild(map);
-    using Refs = std::vector<qs::ByteRef>;
+    using Refs = std::vector<qs::SlaveByte>;
     EXPECT_EQ(index.claimants(ByteDirection::Input, 5), (Refs { { 0, 0 }, { 0, 2 }, { 1, 0 } }));
     EXPECT_TRUE(index.claimants(ByteDirection::Input, 0).empty());
 

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 
 #include "cli/ImageTool.h"
@@ -547,9 +548,9 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
             pairs.emplace_back(entry.ByteRef, entry.EtherNetIpOffset);
         return pairs;
     };
-    EXPECT_EQ(entries(image.inputEntries),
+    EXPECT_EQ(entries(image.entries[qs::ByteDirection::Input]),
         (std::vector<std::pair<int, int>> { { byteRef(5, 0), 0 }, { byteRef(5, 2), 19 }, { byteRef(9, 0), 7 } }));
-    EXPECT_EQ(entries(image.outputEntries),
+    EXPECT_EQ(entries(image.entries[qs::ByteDirection::Output]),
         (std::vector<std::pair<int, int>> { { byteRef(5, 1), 3 }, { byteRef(9, 0), 4 } }));
 }
 

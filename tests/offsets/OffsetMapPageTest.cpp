@@ -1,7 +1,9 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 
 #include "common/gui/Text.h"
 #include "offsets/PlacementCsv.h"
+#include "offsets/SlaveColour.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "offsets/gui/OffsetMapView.h"
 
@@ -197,6 +199,18 @@ TEST_F(OffsetMapPageTest, ShowsOverlapsCollisionsAndPositionsBeyondTheArray)
     chooseOffset(bytesOut(), 1, QStringLiteral("6"));
     EXPECT_EQ(map().cellState(Out, 6), State::Placed);
     EXPECT_EQ(map().cellToolTip(Out, 6), QStringLiteral("Byte OUT, position 6\nID 12 \"Valve \"V2\"\", byte 1 \"x\""));
+}
+
+// The report takes the Map page's colours from the core: they must stay the
+// pale HSV colours the page has always painted, one per DeviceNet address.
+TEST(SlaveColourTest, IsTheMapPagesColourForEverySlaveId)
+{
+    for (unsigned id = 0; id < 256; ++id) {
+        const QColor expected = QColor::fromHsv(static_cast<int>(id * 137.508) % 360, 110, 245);
+        const RgbColour colour = slaveColour(id);
+        EXPECT_EQ(QColor(colour.red, colour.green, colour.blue).rgb(), expected.rgb()) << id;
+        EXPECT_EQ(colourText(colour), expected.name().toStdString()) << id;
+    }
 }
 
 TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)

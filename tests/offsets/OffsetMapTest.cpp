@@ -1,8 +1,7 @@
 #include "offsets/OffsetMap.h"
 
-#include "common/Files.h"
-
 #include "FolderTest.h"
+#include "ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +40,7 @@ std::string dump(const qs::OffsetMap& map)
 
 qs::SlaveOffsets slave(std::uint8_t id, std::uint16_t in, std::uint16_t out)
 {
-    qs::SlaveOffsets record;
-    record.ID = id;
-    record.NumByteIN = in;
-    record.NumByteOUT = out;
-    record.OffsetIN.assign(in, "None");
-    record.MnemonicIN.assign(in, "");
-    record.OffsetOUT.assign(out, "None");
-    record.MnemonicOUT.assign(out, "");
-    return record;
+    return qs::test::unplacedSlave(id, in, out);
 }
 
 std::string dnetRow(const std::string& id, const std::string& in, const std::string& out, const std::string& name)
@@ -152,15 +143,8 @@ struct OffsetsCase {
 qs::SlaveOffsets slaveWith(std::uint8_t id, std::vector<std::string> offsetIn, std::vector<std::string> mnemonicIn,
     std::vector<std::string> offsetOut, std::vector<std::string> mnemonicOut)
 {
-    qs::SlaveOffsets record;
-    record.ID = id;
-    record.NumByteIN = static_cast<std::uint16_t>(offsetIn.size());
-    record.NumByteOUT = static_cast<std::uint16_t>(offsetOut.size());
-    record.OffsetIN = std::move(offsetIn);
-    record.MnemonicIN = std::move(mnemonicIn);
-    record.OffsetOUT = std::move(offsetOut);
-    record.MnemonicOUT = std::move(mnemonicOut);
-    return record;
+    return qs::test::slaveOffsets(
+        id, std::move(offsetIn), std::move(offsetOut), std::move(mnemonicIn), std::move(mnemonicOut));
 }
 
 std::string offsetRow(const std::string& offset, const std::string& mnemonic)

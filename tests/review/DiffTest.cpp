@@ -151,7 +151,7 @@ TEST(ConfigurationDiff, DuplicateIdsAreNamedWithTheirRow)
 {
     TempFolder a;
     TempFolder b;
-    writeText(a / "DNET_Net.xml", slaveListXml({ { "4", "1", "0" }, { "4", "1", "0" } }));
+    writeText(a / "DNET_Net.xml", slaveListXml({ { "4", "1", "0", "" }, { "4", "1", "0", "" } }));
     writeText(a / "DefOffset.xml", offsetMapXml({ { { "0" }, {} }, { { "1" }, {} } }));
     fs::copy(a / "DNET_Net.xml", b / "DNET_Net.xml");
     writeText(b / "DefOffset.xml", offsetMapXml({ { { "0" }, {} }, { { "2" }, {} } }));

@@ -3,6 +3,7 @@
 #include "JsonCheck.h"
 
 #include "image/ImageComposer.h"
+#include "offsets/SlaveColour.h"
 #include "review/Configuration.h"
 #include "review/ProjectReport.h"
 #include "review/Sha256.h"
@@ -66,9 +67,9 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     EXPECT_FALSE(c.gatewayInUse());
     ASSERT_EQ(c.slaves.size(), 3u);
     EXPECT_EQ(c.slaves[0].mnemonic, "Valve island, \"A\" & <co>");
-    EXPECT_EQ(c.slaves[0].inputPositions, (std::vector<std::int32_t> { 4, kNotPlaced, 0 }));
-    EXPECT_EQ(c.slaves[1].inputPositions, (std::vector<std::int32_t> { 0, 9 }));
-    EXPECT_EQ(c.slaves[1].outputPositions, (std::vector<std::int32_t> { 1, 3 }));
+    EXPECT_EQ(c.slaves[0].positions[ByteDirection::Input], (std::vector<std::int32_t> { 4, kNotPlaced, 0 }));
+    EXPECT_EQ(c.slaves[1].positions[ByteDirection::Input], (std::vector<std::int32_t> { 0, 9 }));
+    EXPECT_EQ(c.slaves[1].positions[ByteDirection::Output], (std::vector<std::int32_t> { 1, 3 }));
     EXPECT_EQ(c.slaves[1].inputStart, 3);
     EXPECT_EQ(c.slaves[0].byteMnemonic(ByteDirection::Input, 2), "count, low");
 
@@ -78,8 +79,12 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     const ConfigurationLoad image = loadImageConfiguration(scratch / "bank.bin");
     ASSERT_FALSE(image.error) << *image.error;
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(image.configuration.slaves[i].inputPositions, c.slaves[i].inputPositions) << i;
-        EXPECT_EQ(image.configuration.slaves[i].outputPositions, c.slaves[i].outputPositions) << i;
+        EXPECT_EQ(
+            image.configuration.slaves[i].positions[ByteDirection::Input], c.slaves[i].positions[ByteDirection::Input])
+            << i;
+        EXPECT_EQ(image.configuration.slaves[i].positions[ByteDirection::Output],
+            c.slaves[i].positions[ByteDirection::Output])
+            << i;
         EXPECT_EQ(image.configuration.slaves[i].mnemonic, "");
     }
 }
@@ -300,7 +305,7 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     const auto expectCell = [](const Cell& cell, const char* kind, int slaveId) {
         EXPECT_EQ(cell.kind, kind);
         EXPECT_EQ(cell.slaveId, slaveId);
-        EXPECT_EQ(cell.fill, slaveId >= 0 ? slaveColour(static_cast<std::size_t>(slaveId)) : "#ffffff");
+        EXPECT_EQ(cell.fill, slaveId >= 0 ? colourText(slaveColour(static_cast<unsigned>(slaveId))) : "#ffffff");
         EXPECT_EQ(cell.stroke == "#c00000", std::string(kind) == "shared");
         EXPECT_EQ(cell.label,
             std::string(kind) == "shared" ? "\u00d7"
@@ -314,6 +319,8 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     expectCell(outputs[0], "used", 7);
     expectCell(outputs[1], "shared", 7);
     expectCell(outputs[3], "used", 3);
+    EXPECT_NE(colourText(slaveColour(7)), colourText(slaveColour(3)));
+    EXPECT_NE(colourText(slaveColour(3)), colourText(slaveColour(5)));
 
     // The settings, the escaped mnemonic, the problems and the image's digest.
     EXPECT_NE(html.find("<td>10.0.0.7</td>"), std::string::npos);
@@ -346,21 +353,22 @@ TEST(ProjectReport, PictureLabelsAndColoursFollowTheSlaveIdInEveryCell)
         const Cell& cell = inputs[position];
         EXPECT_EQ(cell.kind, used ? "used" : "free") << position;
         EXPECT_EQ(cell.label, used ? std::to_string(id) : "") << position;
-        EXPECT_EQ(cell.fill, used ? slaveColour(static_cast<std::size_t>(id)) : "#ffffff") << position;
+        EXPECT_EQ(cell.fill, used ? colourText(slaveColour(static_cast<unsigned>(id))) : "#ffffff") << position;
     }
     for (std::size_t position = 1; position < outputs.size(); ++position) {
         const bool used = position < 4 * kLargeSlaves && position != 4; // slave 7's first byte lies at 0
         const int id = used ? largeSlaveId(static_cast<int>(position / 4)) : -1;
         EXPECT_EQ(outputs[position].label, used ? std::to_string(id) : "") << position;
-        EXPECT_EQ(outputs[position].fill, used ? slaveColour(static_cast<std::size_t>(id)) : "#ffffff") << position;
+        EXPECT_EQ(outputs[position].fill, used ? colourText(slaveColour(static_cast<unsigned>(id))) : "#ffffff")
+            << position;
     }
     EXPECT_EQ(outputs[0].kind, "shared");
     EXPECT_EQ(outputs[0].stroke, "#c00000");
     EXPECT_EQ(outputs[0].label, "\u00d7");
 
     // Neighbouring IDs differ in colour; an ID keeps its colour whatever its row.
-    for (std::size_t id = 0; id + 1 < 64; ++id)
-        EXPECT_NE(slaveColour(id), slaveColour(id + 1)) << id;
+    for (unsigned id = 0; id + 1 < 64; ++id)
+        EXPECT_NE(colourText(slaveColour(id)), colourText(slaveColour(id + 1))) << id;
 }
 
 TEST(ProjectReport, NamesEachProjectFileByDigestAndSameFilesGiveTheSameBytes)

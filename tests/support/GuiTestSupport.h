@@ -4,7 +4,6 @@
 #include "common/gui/Prompts.h"
 #include "workspace/Workspace.h"
 
-#include "DialogDriver.h" // child, click, keys, cells
 #include "TempDir.h" // writeFile, readFile
 
 #include <QModelIndex>

@@ -1,8 +1,8 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 #include "PrivateNetwork.h"
 #include "UpdateTestSupport.h"
 
-#include "common/Paths.h"
 #include "review/Sha256.h"
 #include "update/gui/UpdateDialog.h"
 #include "workspace/Workspace.h"

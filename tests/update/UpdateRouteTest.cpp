@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 #include "UpdateTestSupport.h"
 
@@ -193,9 +194,10 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     EXPECT_EQ(checked.slaves[0].NodeId, 7);
     EXPECT_EQ(checked.slaves[0].InputSize, 2);
     EXPECT_EQ(checked.slaves[1].NodeId, 9);
-    EXPECT_EQ(entries(checked.inputEntries),
+    EXPECT_EQ(entries(checked.entries[qs::ByteDirection::Input]),
         (std::vector<std::pair<int, int>> { { byteRef(7, 0), 4 }, { byteRef(9, 0), 12 } }));
-    EXPECT_EQ(entries(checked.outputEntries), (std::vector<std::pair<int, int>> { { byteRef(7, 0), 3 } }));
+    EXPECT_EQ(entries(checked.entries[qs::ByteDirection::Output]),
+        (std::vector<std::pair<int, int>> { { byteRef(7, 0), 3 } }));
 
     // The updater got the pinged address and that image.
     EXPECT_EQ(test::recordedArguments(app),

@@ -2,7 +2,6 @@
 #include "update/UpdateRun.h"
 
 #include "FolderTest.h"
-#include "workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 

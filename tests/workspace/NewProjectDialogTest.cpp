@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 
 #include "common/Paths.h"

@@ -56,18 +56,6 @@ private:
     QString m_rootName;
 };
 
-std::string lastName(const std::string& path)
-{
-    const auto separator = path.find_last_of(kPathSeparator);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-bool isBelow(const std::string& path, const std::string& folder)
-{
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0
-        && path[folder.size()] == kPathSeparator;
-}
-
 } // namespace
 
 FolderChooserDialog::FolderChooserDialog(
@@ -116,7 +104,7 @@ FolderChooserDialog::FolderChooserDialog(
     }
     QModelIndex preselected;
     if (!folder.empty()) {
-        const QString shown = !m_root.empty() && isBelow(folder, m_root)
+        const QString shown = !m_root.empty() && liesBelow(folder, m_root)
             ? m_shownRoot + ui::qPath(folder.substr(m_root.size()))
             : ui::qPath(folder);
         preselected = m_tree->mapFromSource(m_model->index(shown));

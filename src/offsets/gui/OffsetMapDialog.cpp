@@ -3,7 +3,6 @@
 #include "common/Paths.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
-#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementCsv.h"
@@ -52,8 +51,8 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     m_inputChoices = new OffsetChoiceModel(this);
     m_outputChoices = new OffsetChoiceModel(this);
     m_slaves = new SlaveTableModel(this);
-    m_inputBytes = new SlaveBytesModel(SlaveBytesModel::Direction::Input, *m_inputChoices, this);
-    m_outputBytes = new SlaveBytesModel(SlaveBytesModel::Direction::Output, *m_outputChoices, this);
+    m_inputBytes = new SlaveBytesModel(ByteDirection::Input, *m_inputChoices, this);
+    m_outputBytes = new SlaveBytesModel(ByteDirection::Output, *m_outputChoices, this);
     m_delegate = new SlaveBytesDelegate(this);
 
     m_ui->ACG_DN_Slaves->setModel(m_slaves);
@@ -241,19 +240,6 @@ std::vector<std::size_t> OffsetMapDialog::selectedBytes(ByteDirection direction)
     return { rows.begin(), rows.end() };
 }
 
-int OffsetMapDialog::offeredStart(ByteDirection direction, std::size_t count) const
-{
-    // The first run of free positions long enough for all the bytes.
-    const std::int32_t positions = placeablePositions(direction, m_project.sizes);
-    std::size_t run = 0;
-    for (std::int32_t position = 0; position < positions; ++position) {
-        run = m_placement.claimants(direction, position).empty() ? run + 1 : 0;
-        if (run == count)
-            return position - static_cast<std::int32_t>(count) + 1;
-    }
-    return 0;
-}
-
 void OffsetMapDialog::placeFromPosition(ByteDirection direction)
 {
     storeSlaveBytes();
@@ -264,8 +250,8 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
                                .arg(QLatin1String(directionName(direction)))
                                .arg(bytes.size());
     const std::int32_t highest = placeablePositions(direction, m_project.sizes) - 1;
-    const std::optional<int> start = ui::askNumber(
-        this, QStringLiteral("Place from position"), prompt, offeredStart(direction, bytes.size()), 0, highest);
+    const std::optional<int> start = ui::askNumber(this, QStringLiteral("Place from position"), prompt,
+        firstFreeRun(m_placement, direction, bytes.size(), m_project.sizes), 0, highest);
     if (!start)
         return;
     const ErrorText error = qs::placeFromPosition(

@@ -61,7 +61,6 @@ private:
     SlaveBytesModel& byteModel(ByteDirection direction) const;
     void addBulkActions(ByteDirection direction);
     std::vector<std::size_t> selectedBytes(ByteDirection direction) const;
-    int offeredStart(ByteDirection direction, std::size_t count) const;
     void placeFromPosition(ByteDirection direction);
     void placeInFreePositions(ByteDirection direction);
     void setToNone(ByteDirection direction);

@@ -1,6 +1,7 @@
 #include "offsets/gui/OffsetMapView.h"
 
 #include "common/gui/Text.h"
+#include "offsets/SlaveColour.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -20,11 +21,6 @@ constexpr int kBlockGap = 12;
 constexpr int kColumnChoices[] = { 100, 50, 25, 20, 10 };
 constexpr int kMaxCellWidth = 30;
 
-int side(ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? 0 : 1;
-}
-
 const QColor kFreeColour(255, 255, 255);
 const QColor kOutsideColour(228, 228, 228);
 const QColor kHatchColour(170, 170, 170);
@@ -32,17 +28,15 @@ const QColor kGridColour(190, 190, 190);
 const QColor kOverlapColour(230, 130, 0); // legal, but the user should see it
 const QColor kCollisionColour(220, 0, 0); // OK refuses it
 
-// A pale colour per slave ID, far apart for neighbouring IDs, so the black ID
-// stays readable on it and a slave keeps its colour between openings.
-QColor slaveColour(int id)
+QColor slaveCellColour(int id)
 {
-    const int hue = static_cast<int>(static_cast<double>(id) * 137.508) % 360;
-    return QColor::fromHsv(hue, 110, 245);
+    const RgbColour colour = slaveColour(static_cast<unsigned>(id));
+    return QColor(colour.red, colour.green, colour.blue);
 }
 
 QString gridTitle(ByteDirection direction)
 {
-    return direction == ByteDirection::Input ? QStringLiteral("Byte IN") : QStringLiteral("Byte OUT");
+    return QLatin1String(byteGridTitle(direction));
 }
 
 QString arrayName(ByteDirection direction)
@@ -106,24 +100,24 @@ OffsetMapView::Metrics OffsetMapView::metricsFor(int width) const
     }
     m.cellWidth = std::clamp(available / m.columns, minCellWidth, kMaxCellWidth);
     for (const ByteDirection direction : kByteDirections) {
-        const int d = side(direction);
-        m.shown[d] = shownPositions(direction);
-        m.rows[d] = (m.shown[d] + m.columns - 1) / m.columns;
-        m.blockHeight[d] = m.titleHeight + m.rows[d] * m.cellHeight;
+        m.shown[direction] = shownPositions(direction);
+        m.rows[direction] = (m.shown[direction] + m.columns - 1) / m.columns;
+        m.blockHeight[direction] = m.titleHeight + m.rows[direction] * m.cellHeight;
     }
     return m;
 }
 
 QPoint OffsetMapView::gridOrigin(const Metrics& metrics, ByteDirection direction) const
 {
-    const int top = kMargin + (direction == ByteDirection::Input ? 0 : metrics.blockHeight[0] + kBlockGap);
+    const int top
+        = kMargin + (direction == ByteDirection::Input ? 0 : metrics.blockHeight[ByteDirection::Input] + kBlockGap);
     return { kMargin + metrics.labelWidth, top + metrics.titleHeight };
 }
 
 int OffsetMapView::heightForWidth(int width) const
 {
     const Metrics m = metricsFor(width);
-    return 2 * kMargin + m.blockHeight[0] + kBlockGap + m.blockHeight[1];
+    return 2 * kMargin + m.blockHeight[ByteDirection::Input] + kBlockGap + m.blockHeight[ByteDirection::Output];
 }
 
 QSize OffsetMapView::sizeHint() const
@@ -144,12 +138,12 @@ std::int32_t OffsetMapView::arraySize(ByteDirection direction) const
 {
     if (m_project == nullptr)
         return 0;
-    return direction == ByteDirection::Input ? m_project->sizes.input : m_project->sizes.output;
+    return m_project->sizes[direction];
 }
 
-const std::vector<ByteRef>& OffsetMapView::claimants(ByteDirection direction, int position) const
+const std::vector<SlaveByte>& OffsetMapView::claimants(ByteDirection direction, int position) const
 {
-    static const std::vector<ByteRef> none;
+    static const std::vector<SlaveByte> none;
     return m_index == nullptr ? none : m_index->claimants(direction, position);
 }
 
@@ -167,7 +161,7 @@ OffsetMapView::CellState OffsetMapView::cellState(ByteDirection direction, int p
 QRect OffsetMapView::cellRect(ByteDirection direction, int position) const
 {
     const Metrics m = metricsFor(width());
-    if (position < 0 || position >= m.shown[side(direction)])
+    if (position < 0 || position >= m.shown[direction])
         return {};
     const QPoint origin = gridOrigin(m, direction);
     return { origin.x() + position % m.columns * m.cellWidth, origin.y() + position / m.columns * m.cellHeight,
@@ -184,13 +178,13 @@ std::optional<std::pair<ByteDirection, int>> OffsetMapView::cellAt(const QPoint&
         const int column = relative.x() / m.cellWidth;
         const int row = relative.y() / m.cellHeight;
         const int position = row * m.columns + column;
-        if (column < m.columns && position < m.shown[side(direction)])
+        if (column < m.columns && position < m.shown[direction])
             return std::make_pair(direction, position);
     }
     return std::nullopt;
 }
 
-QString OffsetMapView::byteName(ByteDirection direction, const ByteRef& ref) const
+QString OffsetMapView::byteName(ByteDirection direction, const SlaveByte& ref) const
 {
     if (m_project == nullptr || ref.slave >= m_project->map.size())
         return {};
@@ -214,7 +208,7 @@ QString OffsetMapView::cellToolTip(ByteDirection direction, int position) const
                     .arg(arrayName(direction))
                     .arg(std::max(arraySize(direction), 0));
     }
-    const std::vector<ByteRef>& bytes = claimants(direction, position);
+    const std::vector<SlaveByte>& bytes = claimants(direction, position);
     if (bytes.empty())
         return text + (position < arraySize(direction) ? QStringLiteral(": free") : QString());
     if (bytes.size() > 1) {
@@ -222,7 +216,7 @@ QString OffsetMapView::cellToolTip(ByteDirection direction, int position) const
             ? QStringLiteral("\nShared by %1 input bytes (allowed)").arg(bytes.size())
             : QStringLiteral("\nClaimed by %1 output bytes: OK refuses this").arg(bytes.size());
     }
-    for (const ByteRef& ref : bytes)
+    for (const SlaveByte& ref : bytes)
         text += QLatin1Char('\n') + byteName(direction, ref);
     return text;
 }
@@ -276,30 +270,29 @@ void OffsetMapView::paintEvent(QPaintEvent* event)
 
     for (const ByteDirection direction : kByteDirections) {
         const QPoint origin = gridOrigin(m, direction);
-        const int d = side(direction);
-        const QRect block(0, origin.y() - m.titleHeight, width(), m.blockHeight[d]);
+        const QRect block(0, origin.y() - m.titleHeight, width(), m.blockHeight[direction]);
         if (!block.intersects(exposed))
             continue;
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(QRect(kMargin, block.top(), width() - 2 * kMargin, m.titleHeight),
             Qt::AlignLeft | Qt::AlignVCenter, title(direction));
-        for (int row = 0; row < m.rows[d]; ++row) {
+        for (int row = 0; row < m.rows[direction]; ++row) {
             painter.drawText(QRect(kMargin, origin.y() + row * m.cellHeight, m.labelWidth - 4, m.cellHeight),
                 Qt::AlignRight | Qt::AlignVCenter, QString::number(row * m.columns));
         }
 
         const std::int32_t size = arraySize(direction);
-        for (int position = 0; position < m.shown[d]; ++position) {
+        for (int position = 0; position < m.shown[direction]; ++position) {
             const QRect cell(origin.x() + position % m.columns * m.cellWidth,
                 origin.y() + position / m.columns * m.cellHeight, m.cellWidth, m.cellHeight);
             if (!cell.intersects(exposed))
                 continue;
-            const std::vector<ByteRef>& bytes = claimants(direction, position);
+            const std::vector<SlaveByte>& bytes = claimants(direction, position);
             const bool inside = position < size;
             const int id = bytes.empty() || m_project == nullptr || bytes.front().slave >= m_project->map.size()
                 ? -1
                 : m_project->map[bytes.front().slave].ID;
-            painter.fillRect(cell, id >= 0 ? slaveColour(id) : inside ? kFreeColour : kOutsideColour);
+            painter.fillRect(cell, id >= 0 ? slaveCellColour(id) : inside ? kFreeColour : kOutsideColour);
             if (!inside)
                 painter.fillRect(cell, hatch);
             painter.setPen(kGridColour);
@@ -344,7 +337,7 @@ void OffsetMapView::mousePressEvent(QMouseEvent* event)
     const auto cell = cellAt(event->position().toPoint());
     if (!cell)
         return;
-    const std::vector<ByteRef>& bytes = claimants(cell->first, cell->second);
+    const std::vector<SlaveByte>& bytes = claimants(cell->first, cell->second);
     if (!bytes.empty())
         Q_EMIT byteClicked(cell->first, bytes.front().slave, bytes.front().byte);
 }

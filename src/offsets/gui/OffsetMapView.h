@@ -77,16 +77,16 @@ private:
         int labelWidth = 0;
         int titleHeight = 0;
         int columns = 0;
-        int shown[2] = { 0, 0 }; // positions drawn, by direction
-        int rows[2] = { 0, 0 };
-        int blockHeight[2] = { 0, 0 };
+        PerDirection<int> shown; // positions drawn
+        PerDirection<int> rows;
+        PerDirection<int> blockHeight;
     };
     Metrics metricsFor(int width) const;
     QPoint gridOrigin(const Metrics& metrics, ByteDirection direction) const;
     std::int32_t arraySize(ByteDirection direction) const;
-    const std::vector<ByteRef>& claimants(ByteDirection direction, int position) const;
+    const std::vector<SlaveByte>& claimants(ByteDirection direction, int position) const;
     QString title(ByteDirection direction) const;
-    QString byteName(ByteDirection direction, const ByteRef& ref) const;
+    QString byteName(ByteDirection direction, const SlaveByte& ref) const;
     const QStaticText& idText(int id);
 
     const OffsetProject* m_project = nullptr;

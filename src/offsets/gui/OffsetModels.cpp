@@ -89,7 +89,7 @@ QVariant SlaveTableModel::headerData(int section, Qt::Orientation orientation, i
     }
 }
 
-SlaveBytesModel::SlaveBytesModel(Direction direction, const OffsetChoiceModel& choices, QObject* parent)
+SlaveBytesModel::SlaveBytesModel(ByteDirection direction, const OffsetChoiceModel& choices, QObject* parent)
     : QAbstractTableModel(parent)
     , m_direction(direction)
     , m_choices(choices)
@@ -114,11 +114,10 @@ std::vector<std::string>* SlaveBytesModel::texts(int column) const
 {
     if (m_record == nullptr)
         return nullptr;
-    const bool input = m_direction == Direction::Input;
     if (column == OffsetColumn)
-        return input ? &m_record->OffsetIN : &m_record->OffsetOUT;
+        return &offsetTexts(*m_record, m_direction);
     if (column == MnemonicColumn)
-        return input ? &m_record->MnemonicIN : &m_record->MnemonicOUT;
+        return &mnemonicTexts(*m_record, m_direction);
     return nullptr;
 }
 
@@ -127,11 +126,7 @@ int SlaveBytesModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid() || m_record == nullptr)
         return 0;
     // The count says how many bytes there are; the lists hold one entry each.
-    const bool input = m_direction == Direction::Input;
-    const std::size_t count = input ? m_record->NumByteIN : m_record->NumByteOUT;
-    const std::size_t offsets = input ? m_record->OffsetIN.size() : m_record->OffsetOUT.size();
-    const std::size_t mnemonics = input ? m_record->MnemonicIN.size() : m_record->MnemonicOUT.size();
-    return static_cast<int>(std::min({ count, offsets, mnemonics }));
+    return static_cast<int>(byteCount(*m_record, m_direction));
 }
 
 int SlaveBytesModel::columnCount(const QModelIndex& parent) const

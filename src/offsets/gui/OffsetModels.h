@@ -58,10 +58,9 @@ class SlaveBytesModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum class Direction { Input, Output };
     enum Column { ByteColumn, OffsetColumn, MnemonicColumn, ColumnCount };
 
-    SlaveBytesModel(Direction direction, const OffsetChoiceModel& choices, QObject* parent = nullptr);
+    SlaveBytesModel(ByteDirection direction, const OffsetChoiceModel& choices, QObject* parent = nullptr);
 
     // Shows the bytes of `record` in this direction; nullptr shows none. The
     // record must outlive its showing.
@@ -81,7 +80,7 @@ public:
 private:
     std::vector<std::string>* texts(int column) const;
 
-    Direction m_direction;
+    ByteDirection m_direction;
     const OffsetChoiceModel& m_choices;
     SlaveOffsets* m_record = nullptr;
 };
