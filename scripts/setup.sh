@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 # What each command needs, on top of the build's packages.
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libssl-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libssl-dev libcli11-dev)
 TEST_PACKAGES=(libgtest-dev)
 BENCH_PACKAGES=(libbenchmark-dev)
 SOURCE_CHECK_PACKAGES=(clang-format git)

@@ -318,15 +318,45 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         { { "diff", "/nonexistent/a", "/nonexistent/b" }, kDiffTrouble, "", "neither a project folder nor an image" },
         { { "compose", "/nonexistent/project" }, kToolFailure, "", "\"/nonexistent/project\" is not a folder" },
         { { "inspect", "/nonexistent/bank.bin" }, kToolFailure, "", "Cannot open file \"/nonexistent/bank.bin\"" },
+        // A folder named like another command is an operand.
+        { { "compose", "report" }, kToolFailure, "", "\"report\" is not a folder" },
+        { { "diff", "inspect", "compose" }, kDiffTrouble, "", "\"inspect\" is neither a project folder" },
+        { { "report", "a", "--format=" }, kToolUsage, "", "unknown format  (html, csv or json)" },
+        { { "inspect", "--json", "-h" }, kToolSuccess, "Usage: qs20418-image inspect FILE [--json]\n", "" },
+        { { "-v" }, kToolSuccess, "qs20418-image 1.004\n", "" },
+        { { "--json" }, kToolUsage, "", "unknown command --json" },
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(runImageTool(c.args, out, err), c.status) << err.str();
+        EXPECT_EQ(runImageTool(c.args, out, err), c.status) << err.str() << " for " << ::testing::PrintToString(c.args);
         EXPECT_NE(out.str().find(c.inOut), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(c.inErr), std::string::npos) << err.str();
     }
     EXPECT_EQ(runTool({ "inspect" }).status, kToolUsage);
+}
+
+// The main help is built from the table of commands; its text stays as it was.
+TEST(ImageToolUsage, MainHelpListsEveryCommand)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(runImageTool({ "--help" }, out, err), kToolSuccess);
+    EXPECT_EQ(out.str(),
+        "Usage: qs20418-image COMMAND ...\n"
+        "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
+        "\n"
+        "Commands:\n"
+        "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
+        "  inspect FILE [--json]           decode an image and verify it\n"
+        "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+        "                                  describe the project: settings, slaves, I/O maps,\n"
+        "                                  problems and the image's SHA-256\n"
+        "  diff A B [--json]               compare two projects or images (any mix)\n"
+        "\n"
+        "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
+        "\"qs20418-image --version\" prints the version.\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace
