@@ -421,4 +421,24 @@ int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::o
     return parsed.command->run(parsed.input, out, err);
 }
 
+int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& err) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            err << kProgram << ": not enough memory.\n";
+        } catch (const std::exception& error) {
+            err << kProgram << ": unexpected error: " << error.what() << '\n';
+        } catch (...) {
+            err << kProgram << ": unexpected error.\n";
+        }
+    } catch (...) {
+        // No message can be written; the status still tells.
+    }
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
+    return command == std::end(kCommands) ? kToolFailure : command->failure;
+}
+
 } // namespace qs

@@ -210,8 +210,24 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     c.name = lastName(path);
     c.hasSettingsFile = false;
 
-    std::string content;
-    if (ErrorText error = readWholeFile(path, content)) {
+    // The size first: a file of gigabytes is refused at once, without being read.
+    std::size_t size = 0;
+    if (ErrorText error = regularFileSize(path, size)) {
+        result.error = std::move(error);
+        return result;
+    }
+    if (size != kImageSize) {
+        result.error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+        return result;
+    }
+    // A file that grew since is not read into more than an image's room.
+    std::string content(kImageSize, '\0');
+    char* data = nullptr;
+    ErrorText error = readWholeFile(
+        path, [&](std::size_t capacity) { return capacity == kImageSize ? content.data() : nullptr; }, data, size);
+    if (!error && size != kImageSize)
+        error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+    if (error) {
         result.error = std::move(error);
         return result;
     }

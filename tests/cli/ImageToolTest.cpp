@@ -10,7 +10,9 @@
 
 #include <thread>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace qs;
 using namespace qs::test;
@@ -275,6 +277,58 @@ TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
     EXPECT_NE(
         run.err.find("The image holds 68719476736 bytes; a configuration image holds exactly 8192."), std::string::npos)
         << run.err;
+}
+
+// A sparse file of 1 TiB, as `truncate -s 1T` makes it, is refused at once by
+// its size with the reason inspect gives; it used to be read whole and end
+// in std::bad_alloc (exit 134).
+TEST_F(ImageToolTest, DiffRefusesAHugeFileAtOnce)
+{
+    const std::string huge = m_project / "huge.bin";
+    if (std::system(("truncate -s 1T " + shellQuoted(huge) + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system holds no sparse file of 1 TiB";
+    const std::string reason = "The image holds 1099511627776 bytes; a configuration image holds exactly 8192.";
+    EXPECT_NE(runTool({ "inspect", huge }).err.find(reason), std::string::npos);
+    const std::vector<std::vector<std::string>> cases = {
+        { "diff", huge, m_project.path() },
+        { "diff", m_project.path(), huge },
+        { "diff", "--json", huge, huge },
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, kDiffTrouble) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.err, "qs20418-image: " + qs::quoted(huge) + " is not a configuration image: " + reason + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// The last resort around the tool: what escapes ends the run with a message
+// and the command's error status, never an abort.
+TEST(ImageToolUsage, WhatEscapesEndsWithAMessageAndTheErrorStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void()> fault;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        { { "diff", "a", "b" }, [] { throw std::bad_alloc(); }, kDiffTrouble, "qs20418-image: not enough memory.\n" },
+        { { "report", "a" }, [] { throw std::runtime_error("no luck"); }, kToolFailure,
+            "qs20418-image: unexpected error: no luck\n" },
+        { {}, [] { throw 7; }, kToolFailure, "qs20418-image: unexpected error.\n" },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        int status = -1;
+        try {
+            c.fault();
+        } catch (...) {
+            status = unexpectedErrorStatus(c.args, err);
+        }
+        EXPECT_EQ(status, c.status) << c.message;
+        EXPECT_EQ(err.str(), c.message);
+    }
 }
 
 TEST(ImageToolUsage, HelpAndUsageErrors)
