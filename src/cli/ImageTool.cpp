@@ -1,6 +1,7 @@
 #include "cli/ImageTool.h"
 
 #include "AppInfo.h"
+#include "cli/StandardOutput.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
@@ -13,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -44,8 +46,8 @@ constexpr const char* kInspectHelp
       "  --json       print the result as JSON\n"
       "  -h, --help   show this help\n"
       "\n"
-      "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read),\n"
-      "2 for a usage error.\n";
+      "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read, or\n"
+      "standard output cannot be written), 2 for a usage error.\n";
 
 constexpr const char* kReportHelp
     = "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
@@ -62,7 +64,8 @@ constexpr const char* kReportHelp
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
-      "or the file cannot be written (nothing is written then); 2 for a usage error.\n";
+      "(nothing is written then) or the file or standard output cannot be written; 2 for\n"
+      "a usage error.\n";
 
 constexpr const char* kDiffHelp = "Compares two configurations, each a project folder or an image file, in the\n"
                                   "field's terms: settings changed, slaves added, removed or changed, and where each\n"
@@ -73,7 +76,8 @@ constexpr const char* kDiffHelp = "Compares two configurations, each a project f
                                   "  -h, --help   show this help\n"
                                   "\n"
                                   "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
-                                  "differ, 2 when one cannot be read or for a usage error.\n";
+                                  "differ, 2 when one cannot be read, when standard output cannot be written, or for\n"
+                                  "a usage error.\n";
 
 // What a command's options and operands were read into.
 struct CommandInput {
@@ -411,14 +415,30 @@ int diff(const CommandInput& input, std::ostream& out, std::ostream& err)
     return difference.equal() ? kDiffEqual : kDiffDiffer;
 }
 
+// The error status of the command the arguments name.
+int failureStatus(const std::vector<std::string>& args)
+{
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
+    return command == std::end(kCommands) ? kToolFailure : command->failure;
+}
+
 } // namespace
 
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     const ParsedCommandLine parsed = parseCommandLine(args, out, err);
-    if (parsed.status)
-        return *parsed.status;
-    return parsed.command->run(parsed.input, out, err);
+    const int status = parsed.status ? *parsed.status : parsed.command->run(parsed.input, out, err);
+    // What did not reach standard output (a full disk, a closed output) is a
+    // failure, never a success.
+    out.flush();
+    if (out)
+        return status;
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    const int reason = output ? output->error() : 0;
+    err << kProgram << ": Cannot write to standard output."
+        << (reason ? std::string(" ") + std::strerror(reason) + "." : std::string()) << '\n';
+    return failureStatus(args);
 }
 
 int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& err) noexcept
@@ -436,9 +456,7 @@ int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& er
     } catch (...) {
         // No message can be written; the status still tells.
     }
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
-    return command == std::end(kCommands) ? kToolFailure : command->failure;
+    return failureStatus(args);
 }
 
 } // namespace qs

@@ -33,14 +33,16 @@ std::string shellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-// Runs the built program, as a batch job would.
-ToolRun runTool(const std::vector<std::string>& args)
+// Runs the built program, as a batch job would; `output` redirects its
+// standard output elsewhere (">/dev/full", ">&-") instead of capturing it.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& output = std::string())
 {
     TempFolder capture;
     std::string command = shellQuoted(QS_IMAGE_TOOL);
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
-    command += " >" + shellQuoted(capture / "out") + " 2>" + shellQuoted(capture / "err") + " </dev/null";
+    command += (output.empty() ? " >" + shellQuoted(capture / "out") : " " + output) + " 2>"
+        + shellQuoted(capture / "err") + " </dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -300,6 +302,49 @@ TEST_F(ImageToolTest, DiffRefusesAHugeFileAtOnce)
         EXPECT_EQ(run.err, "qs20418-image: " + qs::quoted(huge) + " is not a configuration image: " + reason + "\n");
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Output that does not reach standard output is a failure with a message,
+// never a success; for diff it is trouble (2), not "differ".
+TEST_F(ImageToolTest, AFailedWriteToStandardOutputIsAnError)
+{
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const std::string image = m_project / "bin/bank.bin";
+    TempFolder other;
+    fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
+    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    const std::string full = "No space left on device.";
+    const std::string closed = "Bad file descriptor.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { { "report", m_project.path() }, ">/dev/full", kToolFailure, full },
+        { { "report", m_project.path(), "--format", "json" }, ">/dev/full", kToolFailure, full },
+        { { "report", m_project.path(), "--format", "csv" }, ">/dev/full", kToolFailure, full },
+        { { "inspect", "--json", image }, ">/dev/full", kToolFailure, full },
+        { { "inspect", image }, ">/dev/full", kToolFailure, full },
+        { { "--help" }, ">/dev/full", kToolFailure, full },
+        { { "--version" }, ">/dev/full", kToolFailure, full },
+        { { "diff", "--help" }, ">/dev/full", kDiffTrouble, full },
+        { { "diff", m_project.path(), other.path() }, ">/dev/full", kDiffTrouble, full },
+        { { "diff", "--json", m_project.path(), m_project.path() }, ">/dev/full", kDiffTrouble, full },
+        { { "report", m_project.path() }, ">&-", kToolFailure, closed },
+        { { "diff", m_project.path(), other.path() }, ">&-", kDiffTrouble, closed },
+        { { "compose", m_project.path(), "-o", "/dev/stdout" }, ">/dev/full", kToolFailure, "No space left on device" },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args, c.output);
+        EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << c.output;
+        EXPECT_NE(run.err.find("qs20418-image: Cannot write"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+    // Nothing written, nothing to fail: an equal diff and compose stay successes.
+    EXPECT_EQ(runTool({ "diff", m_project.path(), m_project.path() }, ">&-").status, kDiffEqual);
+    EXPECT_EQ(runTool({ "compose", m_project.path() }, ">/dev/full").status, kToolSuccess);
 }
 
 // The last resort around the tool: what escapes ends the run with a message
