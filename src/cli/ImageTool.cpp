@@ -31,6 +31,8 @@ constexpr const char* kComposeHelp
       "DefOffset.xml and writes it, replacing the file atomically.\n"
       "\n"
       "  -o, --output FILE   write the image to FILE instead of PROJECT_DIR/bin/bank.bin\n"
+      "                      (replaced atomically; a pipe or a device such as /dev/stdout\n"
+      "                      is written into)\n"
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the image is written; 1 when the project cannot be composed\n"
@@ -60,7 +62,8 @@ constexpr const char* kReportHelp
       "  --format csv    the I/O map, one line per placed byte: direction, position, slave\n"
       "                  ID, slave mnemonic, byte, byte mnemonic\n"
       "  --format json   everything in the html report, with a schema version\n"
-      "  -o, --output FILE   write to FILE (replaced atomically) instead of standard output\n"
+      "  -o, --output FILE   write to FILE (replaced atomically; a pipe or a device such as\n"
+      "                      /dev/stdout is written into) instead of standard output\n"
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
@@ -306,9 +309,10 @@ std::string withoutTrailingSeparators(std::string path)
     return path;
 }
 
-// -o FILE: a regular file (or a new one) is replaced atomically, following
-// links as the user named them; a pipe or a character device (/dev/stdout)
-// is written into, never replaced; anything else is refused.
+// -o FILE, the one rule of every command: a regular file (or a new one) is
+// replaced atomically, following links as the user named them; a pipe or a
+// character device (/dev/stdout) is written into, never replaced; anything
+// else is refused.
 ErrorText writeOutput(const std::string& path, std::string_view bytes)
 {
     struct stat info { };
@@ -393,7 +397,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
         out << text;
         return kToolSuccess;
     }
-    if (ErrorText error = replaceFileAtomically(*input.output, text)) {
+    if (ErrorText error = writeOutput(*input.output, text)) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }

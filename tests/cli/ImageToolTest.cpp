@@ -233,6 +233,50 @@ TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
     EXPECT_TRUE(fs::is_directory(m_project / "folder.bin"));
 }
 
+// One output rule for every command that takes -o: `report -o /dev/stdout`
+// used to be refused while `compose -o /dev/stdout` wrote into it.
+TEST_F(ImageToolTest, EveryCommandWritesIntoAPipeOrDeviceAlike)
+{
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const std::string fifo = m_project / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(m_project / "folder.out");
+    struct Case {
+        std::vector<std::string> command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { { "compose", m_project.path() }, readBytes(m_project / "bin/bank.bin") },
+        { { "report", m_project.path() }, runTool({ "report", m_project.path() }).out },
+        { { "report", m_project.path(), "--format", "csv" },
+            runTool({ "report", m_project.path(), "--format", "csv" }).out },
+    };
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.command);
+        const auto with = [&](const std::string& output) {
+            std::vector<std::string> args = c.command;
+            args.insert(args.end(), { "-o", output });
+            return args;
+        };
+        std::string received;
+        std::thread reader([&] { received = readBytes(fifo); });
+        const ToolRun toPipe = runTool(with(fifo));
+        reader.join();
+        EXPECT_EQ(toPipe.status, kToolSuccess) << name << toPipe.err;
+        EXPECT_EQ(received, c.expected) << name;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+
+        const ToolRun toStdout = runTool(with("/dev/stdout"));
+        EXPECT_EQ(toStdout.status, kToolSuccess) << name << toStdout.err;
+        EXPECT_EQ(toStdout.out, c.expected) << name;
+
+        EXPECT_EQ(runTool(with("/dev/null")).status, kToolSuccess) << name;
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_EQ(runTool(with(m_project / "folder.out")).status, kToolFailure) << name;
+        EXPECT_TRUE(fs::is_directory(m_project / "folder.out")) << name;
+    }
+}
+
 // Projects travel between people: a link at the default bin/bank.bin that
 // leads out of the project is replaced, not followed; one inside is followed.
 TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
