@@ -70,17 +70,19 @@ constexpr const char* kReportHelp
       "(nothing is written then) or the file or standard output cannot be written; 2 for\n"
       "a usage error.\n";
 
-constexpr const char* kDiffHelp = "Compares two configurations, each a project folder or an image file, in the\n"
-                                  "field's terms: settings changed, slaves added, removed or changed, and where each\n"
-                                  "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics are compared\n"
-                                  "only between two projects; an image holds none.\n"
-                                  "\n"
-                                  "  --json       print the differences as JSON\n"
-                                  "  -h, --help   show this help\n"
-                                  "\n"
-                                  "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
-                                  "differ, 2 when one cannot be read, when standard output cannot be written, or for\n"
-                                  "a usage error.\n";
+constexpr const char* kDiffHelp
+    = "Compares two configurations, each a project folder or an image file, in the\n"
+      "field's terms: settings changed, slaves added, removed or changed, and where each\n"
+      "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics and the typed\n"
+      "EtherNet/IP port are compared only between two projects; an image holds none.\n"
+      "\n"
+      "  --json       print the differences as JSON\n"
+      "  -h, --help   show this help\n"
+      "\n"
+      "Exit status: 0 when A and B are equal, 1 when they differ in anything shown (between\n"
+      "two projects a mnemonic or the typed port is a difference too, even where the\n"
+      "images are the same), 2 when one cannot be read, when standard output cannot be\n"
+      "written, or for a usage error.\n";
 
 // What a command's options and operands were read into.
 struct CommandInput {

@@ -198,6 +198,41 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
     EXPECT_EQ(SchemaCheck(schema).check(parseJson(equalJson.out)), std::vector<std::string>());
 }
 
+// Between two projects a mnemonic or the typed port is a difference (exit 1)
+// even where both give the same image, and the help says so.
+TEST_F(ImageToolTest, DiffCountsMnemonicsAndPortBetweenProjects)
+{
+    struct Case {
+        const char* file;
+        std::string from;
+        std::string to;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "DNET_Net.xml", "Mnemonic=\"Sensor\"", "Mnemonic=\"Level sensor\"", "mnemonic \"Sensor\"" },
+        { "DefOffset.xml", "Mnemonic=\"status\"", "Mnemonic=\"state\"", "mnemonic \"status\"" },
+        { "pargen.xml", "<Eth_PORT>2222</Eth_PORT>", "<Eth_PORT>44818</Eth_PORT>", "EtherNet/IP port 2222" },
+    };
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    for (const Case& c : cases) {
+        TempFolder changed;
+        fs::copy(QS_IMAGE_FIXTURES_DIR "/example", changed.path());
+        std::string text = readBytes(changed / c.file);
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+        writeText(changed / c.file, text.replace(text.find(c.from), c.from.size(), c.to));
+        ASSERT_EQ(runTool({ "compose", changed.path() }).status, kToolSuccess);
+        ASSERT_EQ(readBytes(changed / "bin/bank.bin"), readBytes(m_project / "bin/bank.bin")) << c.file;
+
+        const ToolRun run = runTool({ "diff", m_project.path(), changed.path() });
+        EXPECT_EQ(run.status, kDiffDiffer) << c.file << run.err;
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+        // Against the image alone there is nothing of the kind to compare.
+        EXPECT_EQ(runTool({ "diff", m_project / "bin/bank.bin", changed.path() }).status, kDiffEqual) << c.file;
+    }
+    EXPECT_NE(
+        runTool({ "diff", "--help" }).out.find("a mnemonic or the typed port is a difference too"), std::string::npos);
+}
+
 // -o onto what is not a regular file: a pipe or a character device is
 // written into and stays what it was; anything else is refused. Never is the
 // node replaced by a file (as root, /dev/null would be the system's).
