@@ -84,6 +84,12 @@ constexpr const char* kDiffHelp
       "images are the same), 2 when one cannot be read, when standard output cannot be\n"
       "written, or for a usage error.\n";
 
+// Added to the help of every command that reads a project folder.
+constexpr const char* kProjectFolderRule
+    = "A project folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,\n"
+      "or, as New project makes it, a bin folder that is empty or holds bank.bin; any\n"
+      "other folder is refused.\n";
+
 // What a command's options and operands were read into.
 struct CommandInput {
     std::vector<std::string> operands;
@@ -131,6 +137,7 @@ struct Command {
     const char* synopsis;
     const char* summary; // its lines in the main help, separated by '\n'
     const char* help; // its own help after the usage line
+    bool readsProjects; // its help ends with the project folder rule
     unsigned options;
     Operands operands;
     int failure;
@@ -138,16 +145,16 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    { "compose", "compose PROJECT_DIR [-o FILE]", "compose the image that \"Update Device\" writes", kComposeHelp,
+    { "compose", "compose PROJECT_DIR [-o FILE]", "compose the image that \"Update Device\" writes", kComposeHelp, true,
         kOutputOption, { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure,
         compose },
-    { "inspect", "inspect FILE [--json]", "decode an image and verify it", kInspectHelp, kJsonOption,
+    { "inspect", "inspect FILE [--json]", "decode an image and verify it", kInspectHelp, false, kJsonOption,
         { 1, 1, "no image file given", "only one image file may be given" }, kToolFailure, inspect },
     { "report", "report PROJECT_DIR [--format html|csv|json] [-o FILE]",
-        "describe the project: settings, slaves, I/O maps,\nproblems and the image's SHA-256", kReportHelp,
+        "describe the project: settings, slaves, I/O maps,\nproblems and the image's SHA-256", kReportHelp, true,
         kOutputOption | kFormatOption, { 1, 1, "no project folder given", "only one project folder may be given" },
         kToolFailure, report },
-    { "diff", "diff A B [--json]", "compare two projects or images (any mix)", kDiffHelp, kJsonOption,
+    { "diff", "diff A B [--json]", "compare two projects or images (any mix)", kDiffHelp, true, kJsonOption,
         { 2, 2, "two projects or images are needed, A and B", "two projects or images are needed, A and B" },
         kDiffTrouble, diff },
 };
@@ -178,7 +185,8 @@ std::string mainHelp()
 
 std::string commandHelp(const Command& command)
 {
-    return std::string("Usage: ") + kProgram + " " + command.synopsis + "\n" + command.help;
+    return std::string("Usage: ") + kProgram + " " + command.synopsis + "\n" + command.help
+        + (command.readsProjects ? std::string("\n") + kProjectFolderRule : std::string());
 }
 
 int usageError(std::ostream& err, const std::string& message, const char* command)
@@ -333,6 +341,10 @@ int compose(const CommandInput& input, std::ostream&, std::ostream& err)
     const std::string folder = withoutTrailingSeparators(projectFolder);
     if (!folder.empty() && !folderExists(folder)) {
         err << kProgram << ": \"" << projectFolder << "\" is not a folder.\n";
+        return kToolFailure;
+    }
+    if (ErrorText error = checkProjectFolder(projectFolder)) {
+        err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
 

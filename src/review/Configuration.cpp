@@ -10,7 +10,10 @@
 #include "offsets/OffsetMap.h"
 #include "settings/CommSettings.h"
 
+#include <cerrno>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -160,6 +163,10 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         result.error = quoted(projectFolder) + " is not a folder.";
         return result;
     }
+    if (ErrorText error = checkProjectFolder(projectFolder)) {
+        result.error = std::move(error);
+        return result;
+    }
 
     OffsetMapRead offsetMap;
     c.hasSettingsFile = false;
@@ -244,6 +251,30 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     placeEntries(checked.outputEntries, ByteDirection::Output, c.slaves);
     c.imageErrors = checked.errors;
     return result;
+}
+
+ErrorText checkProjectFolder(const std::string& projectFolder)
+{
+    const std::string folder = withoutTrailingSeparators(projectFolder);
+    const auto present = [](const std::string& path) {
+        struct stat info { };
+        return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    };
+    if (present(parGenFilePath(folder)) || present(dnetFilePath(folder)) || present(defOffsetFilePath(folder)))
+        return std::nullopt;
+    if (DIR* bin = ::opendir(imageFolderPath(folder).c_str())) {
+        bool empty = true;
+        while (const dirent* entry = ::readdir(bin)) {
+            const std::string name = entry->d_name;
+            empty = empty && (name == "." || name == "..");
+        }
+        ::closedir(bin);
+        if (empty || present(imageFilePath(folder)))
+            return std::nullopt;
+    }
+    return quoted(projectFolder) + " is not a project folder: it holds none of " + kParGenFileName + ", "
+        + kDNetFileName + " and " + kDefOffsetFileName + ", nor the " + kImageFolderName
+        + " folder of a new project (empty or holding " + kImageFileName + ").";
 }
 
 bool isProjectFolder(const std::string& path)

@@ -4,6 +4,7 @@
 #include "cli/ImageTool.h"
 #include "common/Error.h"
 #include "image/ImageComposer.h"
+#include "workspace/Workspace.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -231,6 +232,65 @@ TEST_F(ImageToolTest, DiffCountsMnemonicsAndPortBetweenProjects)
     }
     EXPECT_NE(
         runTool({ "diff", "--help" }).out.find("a mnemonic or the typed port is a difference too"), std::string::npos);
+}
+
+// A folder that holds none of the three project files is refused, named in
+// the message; a `bin` folder or a system folder used to read as an empty
+// project (two `bin` folders with different images compared equal). A new
+// project, whose empty `bin` folder New project made, still composes.
+TEST_F(ImageToolTest, AFolderThatIsNoProjectIsRefused)
+{
+    TempFolder other;
+    fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
+    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", other.path() }).status, kToolSuccess);
+    TempFolder scratch;
+    fs::create_directory(scratch / "empty");
+    const std::string binA = m_project / "bin";
+    const std::string binB = other / "bin";
+    const std::string empty = scratch / "empty";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string refused;
+    };
+    const Case cases[] = {
+        { { "diff", binA, binB }, kDiffTrouble, binA },
+        { { "diff", m_project.path(), binB + "/" }, kDiffTrouble, binB + "/" },
+        { { "diff", "/etc", "/usr" }, kDiffTrouble, "/etc" },
+        { { "diff", "--json", empty, m_project.path() }, kDiffTrouble, empty },
+        { { "report", binA }, kToolFailure, binA },
+        { { "report", empty, "--format", "csv" }, kToolFailure, empty },
+        { { "compose", binA }, kToolFailure, binA },
+        { { "compose", empty, "-o", scratch / "out.bin" }, kToolFailure, empty },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.err.rfind("qs20418-image: " + qs::quoted(c.refused)
+                          + " is not a project folder: it holds none of "
+                            "pargen.xml, DNET_Net.xml and DefOffset.xml",
+                      0),
+            0u)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(binA + "/bin"));
+    EXPECT_FALSE(fs::exists(scratch / "out.bin"));
+
+    // New project's folder: nothing saved yet, an empty bin folder.
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createProject(scratch.path(), "Fresh").mayClose);
+    const std::string fresh = scratch / "Fresh";
+    ASSERT_TRUE(fs::is_empty(fresh + "/bin"));
+    EXPECT_EQ(runTool({ "diff", fresh, fresh }).status, kDiffEqual);
+    EXPECT_EQ(runTool({ "report", fresh, "--format", "json" }).status, kToolSuccess);
+    const ToolRun composed = runTool({ "compose", fresh });
+    EXPECT_EQ(composed.status, kToolSuccess) << composed.err;
+    EXPECT_EQ(readBytes(fresh + "/bin/bank.bin").size(), kImageSize);
+    // Composed once, its bin folder holds bank.bin: still a project.
+    EXPECT_EQ(runTool({ "diff", fresh, fresh + "/bin/bank.bin" }).status, kDiffEqual);
 }
 
 // -o onto what is not a regular file: a pipe or a character device is
