@@ -133,6 +133,24 @@ TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
     EXPECT_FALSE(fs::exists(m_project / "bin")) << "a report composes in memory only";
 }
 
+// Formula mnemonics reach the PLC programmer's spreadsheet as text.
+TEST_F(ImageToolTest, ReportCsvNeutralisesFormulaMnemonics)
+{
+    const auto edit = [&](const char* file, const std::string& from, const std::string& to) {
+        std::string text = readBytes(m_project / file);
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        writeText(m_project / file, text.replace(text.find(from), from.size(), to));
+    };
+    edit("DNET_Net.xml", "Mnemonic=\"Valve island &amp; co\"", "Mnemonic=\"=cmd|' /C calc'!A0\"");
+    edit("DefOffset.xml", "Mnemonic=\"status\"", "Mnemonic=\"@SUM(1+1)\"");
+    edit("DefOffset.xml", "Mnemonic=\"count\"", "Mnemonic=\"-2+3\"");
+
+    const ToolRun csv = runTool({ "report", m_project.path(), "--format", "csv" });
+    ASSERT_EQ(csv.status, kToolSuccess) << csv.err;
+    EXPECT_NE(csv.out.find("\r\nIN,0,7,'=cmd|' /C calc'!A0,2,'-2+3\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\r\nIN,4,7,'=cmd|' /C calc'!A0,0,'@SUM(1+1)\r\n"), std::string::npos) << csv.out;
+}
+
 TEST_F(ImageToolTest, BrokenProjectGivesComposesMessageAndNothingIsWritten)
 {
     writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
