@@ -1,4 +1,6 @@
 #include "common/gui/Messages.h"
+#include "platform/NamedEvent.h"
+#include "platform/RunAndWait.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
@@ -43,6 +45,8 @@ int main(int argc, char* argv[])
         qs::ui::showUnhandledError(QString::fromStdString(*error));
         return qs::kExitNoWorkspace;
     }
+    // A run killed with its watcher (killall -9) left its wait event behind.
+    qs::NamedEvent::removeStale(qs::kRunAndWaitEventName);
     qs::MainWindow window(commandLine.workspace);
     window.show();
     return QApplication::exec();
