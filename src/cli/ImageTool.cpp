@@ -111,6 +111,7 @@ struct CommandOptionSpec {
 };
 
 constexpr CommandOptionSpec kCommandOptions[] = {
+    // -o first: the reading below finds it there.
     { kOutputOption, "-o", "--output", "a file name", "the output file name is empty" },
     { kFormatOption, nullptr, "--format", "a format", "unknown format  (html, csv or json)" },
     { kJsonOption, nullptr, "--json", nullptr, nullptr },
@@ -251,12 +252,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         sub->add_option("operands", input.operands)
             ->expected(1 << 20)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        if (command.options & kOutputOption)
-            sub->add_option("-o,--output", output);
-        if (command.options & kFormatOption)
-            sub->add_option("--format", input.format);
-        if (command.options & kJsonOption)
-            sub->add_flag("--json", input.json)->disable_flag_override();
+        for (const CommandOptionSpec& spec : kCommandOptions) {
+            if (!(command.options & spec.option))
+                continue;
+            const std::string names
+                = spec.shortName ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
+            switch (spec.option) {
+            case kOutputOption:
+                sub->add_option(names, output);
+                break;
+            case kFormatOption:
+                sub->add_option(names, input.format);
+                break;
+            case kJsonOption:
+                sub->add_flag(names, input.json)->disable_flag_override();
+                break;
+            }
+        }
     }
 
     const auto chosen = [&]() -> const Command* {
@@ -300,14 +312,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         return parsed;
     }
     const Command& command = *parsed.command;
-    if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count("--output") > 0)
+    const CommandOptionSpec& outputSpec = kCommandOptions[0];
+    if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputSpec.longName) > 0)
         input.output = output;
     if (input.operands.size() > command.operands.max)
         parsed.status = usageError(err, command.operands.extra, command.name);
     else if (input.operands.size() < command.operands.min)
         parsed.status = usageError(err, command.operands.missing, command.name);
     else if (input.output && input.output->empty())
-        parsed.status = usageError(err, "the output file name is empty", command.name);
+        parsed.status = usageError(err, outputSpec.emptyValue, command.name);
     return parsed;
 }
 
