@@ -284,7 +284,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        const Command* command = chosen();
+        // "--help compose" asks for the main help, "compose --help" for the command's.
+        const bool mainHelpAsked = args.front() == "-h" || args.front() == "--help";
+        const Command* command = mainHelpAsked ? nullptr : chosen();
         out << (command ? commandHelp(*command) : mainHelp());
         parsed.status = kToolSuccess;
         return parsed;

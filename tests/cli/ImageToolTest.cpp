@@ -580,6 +580,8 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         { { "report", "a", "--format=" }, kToolUsage, "", "unknown format  (html, csv or json)" },
         { { "inspect", "--json", "-h" }, kToolSuccess, "Usage: qs20418-image inspect FILE [--json]\n", "" },
         { { "-v" }, kToolSuccess, "qs20418-image 1.004\n", "" },
+        { { "--help", "compose" }, kToolSuccess, "Usage: qs20418-image COMMAND ...\n", "" },
+        { { "compose", "-v" }, kToolUsage, "", "unknown option -v" },
         { { "--json" }, kToolUsage, "", "unknown command --json" },
     };
     for (const Case& c : cases) {
