@@ -1,6 +1,7 @@
 #include "cli/ImageTool.h"
 
 #include "AppInfo.h"
+#include "cli/StandardOutput.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
@@ -10,8 +11,10 @@
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
 
-#include <initializer_list>
-#include <map>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -23,27 +26,13 @@ namespace {
 
 constexpr const char* kProgram = "qs20418-image";
 
-constexpr const char* kMainHelp
-    = "Usage: qs20418-image COMMAND ...\n"
-      "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
-      "\n"
-      "Commands:\n"
-      "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
-      "  inspect FILE [--json]           decode an image and verify it\n"
-      "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
-      "                                  describe the project: settings, slaves, I/O maps,\n"
-      "                                  problems and the image's SHA-256\n"
-      "  diff A B [--json]               compare two projects or images (any mix)\n"
-      "\n"
-      "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
-      "\"qs20418-image --version\" prints the version.\n";
-
 constexpr const char* kComposeHelp
-    = "Usage: qs20418-image compose PROJECT_DIR [-o FILE]\n"
-      "Composes the configuration image from the project's pargen.xml, DNET_Net.xml and\n"
+    = "Composes the configuration image from the project's pargen.xml, DNET_Net.xml and\n"
       "DefOffset.xml and writes it, replacing the file atomically.\n"
       "\n"
       "  -o, --output FILE   write the image to FILE instead of PROJECT_DIR/bin/bank.bin\n"
+      "                      (replaced atomically; a pipe or a device such as /dev/stdout\n"
+      "                      is written into)\n"
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the image is written; 1 when the project cannot be composed\n"
@@ -51,8 +40,7 @@ constexpr const char* kComposeHelp
       "written or changed); 2 for a usage error.\n";
 
 constexpr const char* kInspectHelp
-    = "Usage: qs20418-image inspect FILE [--json]\n"
-      "Decodes a configuration image (settings, slave table, input and output maps) and\n"
+    = "Decodes a configuration image (settings, slave table, input and output maps) and\n"
       "verifies its size, checksum, fixed and reserved fields, the counts against the\n"
       "tables and the fill after the last entries. Two bytes on one EtherNet/IP\n"
       "position and positions beyond the array size are reported as warnings.\n"
@@ -60,12 +48,11 @@ constexpr const char* kInspectHelp
       "  --json       print the result as JSON\n"
       "  -h, --help   show this help\n"
       "\n"
-      "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read),\n"
-      "2 for a usage error.\n";
+      "Exit status: 0 when the image is sound, 1 when it is not (or cannot be read, or\n"
+      "standard output cannot be written), 2 for a usage error.\n";
 
 constexpr const char* kReportHelp
-    = "Usage: qs20418-image report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
-      "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
+    = "Describes the project from its pargen.xml, DNET_Net.xml and DefOffset.xml, read as\n"
       "\"Update Device\" reads them, so the report says what the image holds.\n"
       "\n"
       "  --format html   (default) one self-contained page: the gateway settings, the slave\n"
@@ -73,25 +60,136 @@ constexpr const char* kReportHelp
       "                  arrays, the problems found, and the SHA-256 and checksum of the\n"
       "                  image that compose writes\n"
       "  --format csv    the I/O map, one line per placed byte: direction, position, slave\n"
-      "                  ID, slave mnemonic, byte, byte mnemonic\n"
+      "                  ID, slave mnemonic, byte, byte mnemonic (a mnemonic that a\n"
+      "                  spreadsheet would take for a formula gets a leading ')\n"
       "  --format json   everything in the html report, with a schema version\n"
-      "  -o, --output FILE   write to FILE (replaced atomically) instead of standard output\n"
+      "  -o, --output FILE   write to FILE (replaced atomically; a pipe or a device such as\n"
+      "                      /dev/stdout is written into) instead of standard output\n"
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
-      "or the file cannot be written (nothing is written then); 2 for a usage error.\n";
+      "(nothing is written then) or the file or standard output cannot be written; 2 for\n"
+      "a usage error.\n";
 
-constexpr const char* kDiffHelp = "Usage: qs20418-image diff A B [--json]\n"
-                                  "Compares two configurations, each a project folder or an image file, in the\n"
-                                  "field's terms: settings changed, slaves added, removed or changed, and where each\n"
-                                  "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics are compared\n"
-                                  "only between two projects; an image holds none.\n"
-                                  "\n"
-                                  "  --json       print the differences as JSON\n"
-                                  "  -h, --help   show this help\n"
-                                  "\n"
-                                  "Exit status: 0 when A and B give the gateway the same configuration, 1 when they\n"
-                                  "differ, 2 when one cannot be read or for a usage error.\n";
+constexpr const char* kDiffHelp
+    = "Compares two configurations, each a project folder or an image file, in the\n"
+      "field's terms: settings changed, slaves added, removed or changed, and where each\n"
+      "slave byte moved in the EtherNet/IP arrays. Slave and byte mnemonics and the typed\n"
+      "EtherNet/IP port are compared only between two projects; an image holds none.\n"
+      "\n"
+      "  --json       print the differences as JSON\n"
+      "  -h, --help   show this help\n"
+      "\n"
+      "Exit status: 0 when A and B are equal, 1 when they differ in anything shown (between\n"
+      "two projects a mnemonic or the typed port is a difference too, even where the\n"
+      "images are the same), 2 when one cannot be read, when standard output cannot be\n"
+      "written, or for a usage error.\n";
+
+// Added to the help of every command that reads a project folder.
+constexpr const char* kProjectFolderRule
+    = "A project folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,\n"
+      "or, as New project makes it, a bin folder that is empty or holds bank.bin; any\n"
+      "other folder is refused.\n";
+
+// What a command's options and operands were read into.
+struct CommandInput {
+    std::vector<std::string> operands;
+    std::optional<std::string> output; // -o FILE
+    std::string format = "html"; // --format
+    bool json = false; // --json
+};
+
+// The options a command may take; each command names its own in the table
+// of commands.
+enum CommandOption : unsigned { kOutputOption = 1u << 0, kFormatOption = 1u << 1, kJsonOption = 1u << 2 };
+
+struct CommandOptionSpec {
+    CommandOption option;
+    const char* shortName; // "-o", or nullptr
+    const char* longName; // "--output"
+    const char* valueName; // for "option -o needs a file name"; nullptr for a flag
+    const char* emptyValue; // the message for "--output=" with nothing after it
+};
+
+constexpr CommandOptionSpec kCommandOptions[] = {
+    // -o first: the reading below finds it there.
+    { kOutputOption, "-o", "--output", "a file name", "the output file name is empty" },
+    { kFormatOption, nullptr, "--format", "a format", "unknown format  (html, csv or json)" },
+    { kJsonOption, nullptr, "--json", nullptr, nullptr },
+};
+
+// How many operands a command takes, and what is said when they do not fit.
+struct Operands {
+    std::size_t min;
+    std::size_t max;
+    const char* missing; // fewer than min
+    const char* extra; // more than max
+};
+
+int compose(const CommandInput& input, std::ostream& out, std::ostream& err);
+int inspect(const CommandInput& input, std::ostream& out, std::ostream& err);
+int report(const CommandInput& input, std::ostream& out, std::ostream& err);
+int diff(const CommandInput& input, std::ostream& out, std::ostream& err);
+
+// One row per command: its name and synopsis, its lines in the main help,
+// its own help, what it takes, its exit status when the work fails, and the
+// function that does the work.
+struct Command {
+    const char* name;
+    const char* synopsis;
+    const char* summary; // its lines in the main help, separated by '\n'
+    const char* help; // its own help after the usage line
+    bool readsProjects; // its help ends with the project folder rule
+    unsigned options;
+    Operands operands;
+    int failure;
+    int (*run)(const CommandInput&, std::ostream& out, std::ostream& err);
+};
+
+constexpr Command kCommands[] = {
+    { "compose", "compose PROJECT_DIR [-o FILE]", "compose the image that \"Update Device\" writes", kComposeHelp, true,
+        kOutputOption, { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure,
+        compose },
+    { "inspect", "inspect FILE [--json]", "decode an image and verify it", kInspectHelp, false, kJsonOption,
+        { 1, 1, "no image file given", "only one image file may be given" }, kToolFailure, inspect },
+    { "report", "report PROJECT_DIR [--format html|csv|json] [-o FILE]",
+        "describe the project: settings, slaves, I/O maps,\nproblems and the image's SHA-256", kReportHelp, true,
+        kOutputOption | kFormatOption, { 1, 1, "no project folder given", "only one project folder may be given" },
+        kToolFailure, report },
+    { "diff", "diff A B [--json]", "compare two projects or images (any mix)", kDiffHelp, true, kJsonOption,
+        { 2, 2, "two projects or images are needed, A and B", "two projects or images are needed, A and B" },
+        kDiffTrouble, diff },
+};
+
+std::string mainHelp()
+{
+    constexpr std::size_t summaryColumn = 34;
+    const std::string indent(summaryColumn, ' ');
+    std::string text = "Usage: qs20418-image COMMAND ...\n"
+                       "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
+                       "\n"
+                       "Commands:\n";
+    for (const Command& command : kCommands) {
+        std::string line = std::string("  ") + command.synopsis;
+        if (line.size() + 2 > summaryColumn)
+            line += "\n" + indent;
+        else
+            line.resize(summaryColumn, ' ');
+        for (const char* c = command.summary; *c; ++c)
+            line += *c == '\n' ? "\n" + indent : std::string(1, *c);
+        text += line + "\n";
+    }
+    return text
+        + "\n"
+          "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
+          "\"qs20418-image --version\" prints the version.\n";
+}
+
+std::string commandHelp(const Command& command)
+{
+    return std::string("Usage: ") + kProgram + " " + command.synopsis + "\n" + command.help
+        + (command.readsProjects ? std::string("\n") + kProjectFolderRule : std::string());
+}
 
 int usageError(std::ostream& err, const std::string& message, const char* command)
 {
@@ -100,91 +198,139 @@ int usageError(std::ostream& err, const std::string& message, const char* comman
     return kToolUsage;
 }
 
-bool isHelp(std::string_view arg)
+// CLI11 tells a missing or unwanted option value in its own words; the tool
+// names the first argument that is wrong, as it was typed.
+std::string optionValueMessage(
+    const Command& command, const std::vector<std::string>& args, const std::string& fallback)
 {
-    return arg == "-h" || arg == "--help";
-}
-
-// One option a command takes: a flag, or one that takes a value
-// ("-o FILE", "--output FILE", "--output=FILE").
-struct CommandOption {
-    const char* shortName; // nullptr when there is none
-    const char* longName;
-    const char* valueName; // nullptr for a flag; else what the value is, for the message
-};
-
-// A command's arguments read the one way every command reads them: options
-// and operands in any order, "--" ends the options, -h or --help asks for the
-// command's help. Reading stops at the first argument that is not right.
-struct CommandArguments {
-    bool help = false;
-    std::map<std::string, std::string, std::less<>> options; // by long name; a flag's value is empty
-    std::vector<std::string> operands;
-    std::optional<std::string> usageError;
-
-    bool has(std::string_view longName) const { return options.find(longName) != options.end(); }
-    std::optional<std::string> value(std::string_view longName) const
-    {
-        const auto found = options.find(longName);
-        return found == options.end() ? std::nullopt : std::optional<std::string>(found->second);
-    }
-};
-
-CommandArguments readCommandArguments(const std::vector<std::string>& args, std::initializer_list<CommandOption> known)
-{
-    CommandArguments result;
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
         const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            result.operands.push_back(arg);
-            continue;
-        }
-        if (isHelp(arg)) {
-            result.help = true;
-            return result;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const CommandOption* matched = nullptr;
-        std::optional<std::string> inlineValue;
-        for (const CommandOption& candidate : known) {
-            const std::string longForm = std::string("--") + candidate.longName;
-            if ((candidate.shortName && arg == candidate.shortName) || arg == longForm) {
-                matched = &candidate;
-            } else if (candidate.valueName && arg.rfind(longForm + "=", 0) == 0) {
-                matched = &candidate;
-                inlineValue = arg.substr(longForm.size() + 1);
+        for (const CommandOptionSpec& spec : kCommandOptions) {
+            if (!(command.options & spec.option))
+                continue;
+            const std::string inlineForm = std::string(spec.longName) + "=";
+            if (!spec.valueName && arg.rfind(inlineForm, 0) == 0)
+                return "unknown option " + arg;
+            if (spec.valueName && arg == inlineForm)
+                return spec.emptyValue;
+            if (spec.valueName && (arg == spec.longName || (spec.shortName && arg == spec.shortName))) {
+                if (i + 1 == args.size())
+                    return "option " + arg + " needs " + spec.valueName;
+                ++i; // its value
             }
-            if (matched)
-                break;
         }
-        if (!matched) {
-            result.usageError = "unknown option " + arg;
-            return result;
-        }
-        std::string value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else if (matched->valueName) {
-            if (i + 1 >= args.size()) {
-                result.usageError = "option " + arg + " needs " + matched->valueName;
-                return result;
-            }
-            value = args[++i];
-        }
-        result.options[matched->longName] = value;
     }
-    return result;
+    return fallback;
 }
 
-constexpr CommandOption kOutputOption { "-o", "output", "a file name" };
+// A command line read with CLI11: the command found in the table and what
+// its options and operands hold, or what to print and the exit status.
+struct ParsedCommandLine {
+    const Command* command = nullptr;
+    CommandInput input;
+    std::optional<int> status; // set when there is nothing more to do
+};
 
-// -o FILE: a regular file (or a new one) is replaced atomically, following
-// links as the user named them; a pipe or a character device (/dev/stdout)
-// is written into, never replaced; anything else is refused.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    ParsedCommandLine parsed;
+    if (args.empty()) {
+        parsed.status = usageError(err, "no command given", nullptr);
+        return parsed;
+    }
+    CLI::App app(std::string(), kProgram);
+    app.set_help_flag("-h,--help");
+    app.set_version_flag("-v,--version", std::string(kProgram) + " " + app::kVersion);
+    // One command; in it, a folder named like another command is an operand.
+    app.require_subcommand(0, 1);
+    CommandInput& input = parsed.input;
+    std::string output;
+    for (const Command& command : kCommands) {
+        CLI::App* sub = app.add_subcommand(command.name);
+        sub->set_help_flag("-h,--help");
+        // Operands without a limit of their own (the table's counts are checked
+        // after reading): CLI11 then keeps whatever follows "--" for them.
+        sub->add_option("operands", input.operands)
+            ->expected(1 << 20)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        for (const CommandOptionSpec& spec : kCommandOptions) {
+            if (!(command.options & spec.option))
+                continue;
+            const std::string names
+                = spec.shortName ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
+            switch (spec.option) {
+            case kOutputOption:
+                sub->add_option(names, output);
+                break;
+            case kFormatOption:
+                sub->add_option(names, input.format);
+                break;
+            case kJsonOption:
+                sub->add_flag(names, input.json)->disable_flag_override();
+                break;
+            }
+        }
+    }
+
+    const auto chosen = [&]() -> const Command* {
+        const std::vector<CLI::App*> subs = app.get_subcommands();
+        if (subs.empty())
+            return nullptr;
+        const auto found = std::find_if(std::begin(kCommands), std::end(kCommands),
+            [&](const Command& c) { return subs.front()->get_name() == c.name; });
+        return found == std::end(kCommands) ? nullptr : found;
+    };
+    try {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        // "--help compose" asks for the main help, "compose --help" for the command's.
+        const bool mainHelpAsked = args.front() == "-h" || args.front() == "--help";
+        const Command* command = mainHelpAsked ? nullptr : chosen();
+        out << (command ? commandHelp(*command) : mainHelp());
+        parsed.status = kToolSuccess;
+        return parsed;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        parsed.status = kToolSuccess;
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        const Command* command = chosen();
+        if (!command || !app.remaining().empty()) {
+            const std::vector<std::string> unknown = app.remaining();
+            parsed.status
+                = usageError(err, "unknown command " + (unknown.empty() ? args.front() : unknown.front()), nullptr);
+        } else if (const std::vector<std::string> unknown = app.get_subcommand(command->name)->remaining();
+                   !unknown.empty()) {
+            parsed.status = usageError(err, "unknown option " + unknown.front(), command->name);
+        } else {
+            parsed.status = usageError(err, optionValueMessage(*command, args, error.what()), command->name);
+        }
+        return parsed;
+    }
+
+    parsed.command = chosen();
+    if (!parsed.command) {
+        parsed.status = usageError(err, "no command given", nullptr);
+        return parsed;
+    }
+    const Command& command = *parsed.command;
+    const CommandOptionSpec& outputSpec = kCommandOptions[0];
+    if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputSpec.longName) > 0)
+        input.output = output;
+    if (input.operands.size() > command.operands.max)
+        parsed.status = usageError(err, command.operands.extra, command.name);
+    else if (input.operands.size() < command.operands.min)
+        parsed.status = usageError(err, command.operands.missing, command.name);
+    else if (input.output && input.output->empty())
+        parsed.status = usageError(err, outputSpec.emptyValue, command.name);
+    return parsed;
+}
+
+// -o FILE, the one rule of every command: a regular file (or a new one) is
+// replaced atomically, following links as the user named them; a pipe or a
+// character device (/dev/stdout) is written into, never replaced; anything
+// else is refused.
 ErrorText writeOutput(const std::string& path, std::string_view bytes)
 {
     struct stat info { };
@@ -192,42 +338,31 @@ ErrorText writeOutput(const std::string& path, std::string_view bytes)
         return replaceFileAtomically(path, bytes);
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
         return writeIntoExisting(path, bytes);
-    return "Cannot create file " + quoted(path)
+    return "Cannot create file " + qs::quoted(path)
         + ". It exists and is neither a regular file, a pipe nor a character"
           " device.";
 }
 
-int compose(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int compose(const CommandInput& input, std::ostream&, std::ostream& err)
 {
-    const CommandArguments command = readCommandArguments(args, { kOutputOption });
-    if (command.help) {
-        out << kComposeHelp;
-        return kToolSuccess;
-    }
-    if (command.usageError)
-        return usageError(err, *command.usageError, "compose");
-    if (command.operands.size() > 1)
-        return usageError(err, "only one project folder may be given", "compose");
-    if (command.operands.empty())
-        return usageError(err, "no project folder given", "compose");
-    const std::optional<std::string> projectFolder = command.operands.front();
-    const std::optional<std::string> output = command.value("output");
-    if (output && output->empty())
-        return usageError(err, "the output file name is empty", "compose");
-
-    const std::string folder = withoutTrailingSeparators(*projectFolder);
+    const std::string& projectFolder = input.operands.front();
+    const std::string folder = withoutTrailingSeparators(projectFolder);
     if (!folder.empty() && !folderExists(folder)) {
-        err << kProgram << ": \"" << *projectFolder << "\" is not a folder.\n";
+        err << kProgram << ": \"" << projectFolder << "\" is not a folder.\n";
+        return kToolFailure;
+    }
+    if (ErrorText error = checkProjectFolder(projectFolder)) {
+        err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
 
     // The composer's tables are large enough to keep off the stack.
     auto composer = std::make_unique<ImageComposer>();
     ErrorText error = composer->composeImage(folder);
-    if (!error && output) {
+    if (!error && input.output) {
         const ConfigImage& image = composer->image();
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        error = writeOutput(*output, bytes);
+        error = writeOutput(*input.output, bytes);
     } else if (!error) {
         error = composer->saveImage(folder);
     }
@@ -238,68 +373,40 @@ int compose(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return kToolSuccess;
 }
 
-int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int inspect(const CommandInput& input, std::ostream& out, std::ostream& err)
 {
-    const CommandArguments command = readCommandArguments(args, { { nullptr, "json", nullptr } });
-    if (command.help) {
-        out << kInspectHelp;
-        return kToolSuccess;
-    }
-    if (command.usageError)
-        return usageError(err, *command.usageError, "inspect");
-    if (command.operands.size() > 1)
-        return usageError(err, "only one image file may be given", "inspect");
-    if (command.operands.empty())
-        return usageError(err, "no image file given", "inspect");
-    const std::optional<std::string> file = command.operands.front();
-    const bool json = command.has("json");
-
+    const std::string& file = input.operands.front();
     // The size first: a file of gigabytes is refused without reading it.
     std::size_t size = 0;
     std::string content;
-    ErrorText error = regularFileSize(*file, size);
+    ErrorText error = regularFileSize(file, size);
     if (!error && size == kImageSize)
-        error = readWholeFile(*file, content);
+        error = readWholeFile(file, content);
     if (error) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
     const ImageCheck checked = size == kImageSize ? checkImage(content) : checkImageSize(size);
-    if (json) {
+    if (input.json) {
         out << imageCheckJson(checked);
     } else {
-        out << "File: " << *file << '\n' << imageCheckText(checked);
+        out << "File: " << file << '\n' << imageCheckText(checked);
     }
     if (!checked.sound()) {
-        err << kProgram << ": \"" << *file << "\" is not a sound configuration image: " << checked.errors.front()
+        err << kProgram << ": \"" << file << "\" is not a sound configuration image: " << checked.errors.front()
             << '\n';
         return kToolFailure;
     }
     return kToolSuccess;
 }
 
-int report(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int report(const CommandInput& input, std::ostream& out, std::ostream& err)
 {
-    const CommandArguments command = readCommandArguments(args, { kOutputOption, { nullptr, "format", "a format" } });
-    if (command.help) {
-        out << kReportHelp;
-        return kToolSuccess;
-    }
-    if (command.usageError)
-        return usageError(err, *command.usageError, "report");
-    if (command.operands.size() > 1)
-        return usageError(err, "only one project folder may be given", "report");
-    if (command.operands.empty())
-        return usageError(err, "no project folder given", "report");
-    const std::optional<std::string> projectFolder = command.operands.front();
-    const std::optional<std::string> output = command.value("output");
-    const std::string format = command.value("format").value_or("html");
+    const std::string& format = input.format;
     if (format != "html" && format != "csv" && format != "json")
         return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
-    if (output && output->empty())
-        return usageError(err, "the output file name is empty", "report");
 
-    const ConfigurationLoad load = loadProjectConfiguration(*projectFolder);
+    const ConfigurationLoad load = loadProjectConfiguration(input.operands.front());
     if (load.error) {
         err << kProgram << ": " << *load.error << '\n';
         return kToolFailure;
@@ -308,32 +415,20 @@ int report(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const std::string text = format == "csv" ? ioMapCsv(project)
         : format == "json"                   ? reportJson(project)
                                              : reportHtml(project);
-    if (!output) {
+    if (!input.output) {
         out << text;
         return kToolSuccess;
     }
-    if (ErrorText error = replaceFileAtomically(*output, text)) {
+    if (ErrorText error = writeOutput(*input.output, text)) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
     return kToolSuccess;
 }
 
-int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+int diff(const CommandInput& input, std::ostream& out, std::ostream& err)
 {
-    const CommandArguments command = readCommandArguments(args, { { nullptr, "json", nullptr } });
-    if (command.help) {
-        out << kDiffHelp;
-        return kToolSuccess;
-    }
-    if (command.usageError)
-        return usageError(err, *command.usageError, "diff");
-    const std::vector<std::string>& sides = command.operands;
-    const bool json = command.has("json");
-    if (sides.size() != 2)
-        return usageError(err, "two projects or images are needed, A and B", "diff");
-
-    const auto [a, b] = loadConfigurationPair(sides[0], sides[1]);
+    const auto [a, b] = loadConfigurationPair(input.operands[0], input.operands[1]);
     for (const ConfigurationLoad* side : { &a, &b }) {
         if (side->error) {
             err << kProgram << ": " << *side->error << '\n';
@@ -341,35 +436,53 @@ int diff(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
         }
     }
     const ConfigurationDiff difference = diffConfigurations(a.configuration, b.configuration);
-    out << (json ? diffJson(a.configuration, b.configuration, difference)
-                 : diffText(a.configuration, b.configuration, difference));
+    out << (input.json ? diffJson(a.configuration, b.configuration, difference)
+                       : diffText(a.configuration, b.configuration, difference));
     return difference.equal() ? kDiffEqual : kDiffDiffer;
+}
+
+// The error status of the command the arguments name.
+int failureStatus(const std::vector<std::string>& args)
+{
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
+    return command == std::end(kCommands) ? kToolFailure : command->failure;
 }
 
 } // namespace
 
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.empty())
-        return usageError(err, "no command given", nullptr);
-    const std::string& command = args.front();
-    if (isHelp(command)) {
-        out << kMainHelp;
-        return kToolSuccess;
+    const ParsedCommandLine parsed = parseCommandLine(args, out, err);
+    const int status = parsed.status ? *parsed.status : parsed.command->run(parsed.input, out, err);
+    // What did not reach standard output (a full disk, a closed output) is a
+    // failure, never a success.
+    out.flush();
+    if (out)
+        return status;
+    const auto* output = dynamic_cast<const DescriptorOutput*>(out.rdbuf());
+    const int reason = output ? output->error() : 0;
+    err << kProgram << ": Cannot write to standard output."
+        << (reason ? std::string(" ") + std::strerror(reason) + "." : std::string()) << '\n';
+    return failureStatus(args);
+}
+
+int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& err) noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            err << kProgram << ": not enough memory.\n";
+        } catch (const std::exception& error) {
+            err << kProgram << ": unexpected error: " << error.what() << '\n';
+        } catch (...) {
+            err << kProgram << ": unexpected error.\n";
+        }
+    } catch (...) {
+        // No message can be written; the status still tells.
     }
-    if (command == "--version" || command == "-v") {
-        out << kProgram << ' ' << app::kVersion << '\n';
-        return kToolSuccess;
-    }
-    if (command == "compose")
-        return compose(args, out, err);
-    if (command == "inspect")
-        return inspect(args, out, err);
-    if (command == "report")
-        return report(args, out, err);
-    if (command == "diff")
-        return diff(args, out, err);
-    return usageError(err, "unknown command " + command, nullptr);
+    return failureStatus(args);
 }
 
 } // namespace qs

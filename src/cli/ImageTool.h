@@ -25,4 +25,9 @@ inline constexpr int kDiffTrouble = 2; // a usage error, or a side that cannot b
 //   diff A B [--json]               two projects or images compared in the field's terms
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The tool's last resort, called in a catch block around runImageTool: names
+// the exception on `err` and gives the command's error status (kDiffTrouble
+// for diff, kToolFailure otherwise).
+int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& err) noexcept;
+
 } // namespace qs

@@ -7,10 +7,14 @@ namespace qs {
 
 std::string csvField(std::string_view text)
 {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(text);
+    // A spreadsheet takes a field that begins like this for a formula and
+    // evaluates it when the file is opened; a leading ' keeps it text.
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    const std::string field = formula ? "'" + std::string(text) : std::string(text);
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
     std::string quotedText = "\"";
-    for (const char c : text) {
+    for (const char c : field) {
         if (c == '"')
             quotedText += '"';
         quotedText += c;

@@ -20,7 +20,9 @@ namespace qs {
 // order). Fields are quoted as RFC 4180 has it: a field holding a comma, a
 // double quote, a carriage return or a line feed is put in double quotes,
 // its quotes doubled; lines end in CR LF. The text is UTF-8 like the
-// project files.
+// project files. A mnemonic that begins with "=", "+", "-", "@", a tab or a
+// carriage return gets a leading "'", so that a spreadsheet shows it as text
+// and never evaluates it as a formula.
 //
 // `rows` gives each record's slave mnemonic, as the slave list has it.
 std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows);
@@ -39,7 +41,8 @@ struct PlacementCsvLine {
 // command-line report): the header, then `lines` in the order given.
 std::string placementCsv(const std::vector<PlacementCsvLine>& lines);
 
-// One CSV field, quoted when it has to be.
+// One CSV field: neutralised when it would read as a formula, quoted when it
+// has to be.
 std::string csvField(std::string_view text);
 
 // Writes placementCsv to `path`, replacing any file there atomically.

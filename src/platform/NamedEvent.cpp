@@ -185,4 +185,18 @@ bool NamedEvent::exists(const std::string& name)
     return ::access(semaphoreFile(name).c_str(), F_OK) == 0;
 }
 
+bool NamedEvent::removeStale(const std::string& name)
+{
+    // Every holder keeps a shared lock: an exclusive one is had only when
+    // none is left. A holder that comes meanwhile waits for this lock, then
+    // finds the name gone and makes a new event (see open()).
+    const std::string file = semaphoreFile(name);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, file) && ::unlink(file.c_str()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 } // namespace qs

@@ -39,6 +39,12 @@ public:
     // Whether an event of that name exists.
     static bool exists(const std::string& name);
 
+    // Removes the name when no holder has it: what a holder left that was
+    // killed together with its watcher (killall -9). For the program's start,
+    // so that a stale event never outlives the run that made it. A name that
+    // a live holder has stays. True when a stale name was removed.
+    static bool removeStale(const std::string& name);
+
 private:
     void open();
     void startWatcher();

@@ -11,7 +11,10 @@
 #include "settings/CommSettings.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -153,6 +156,10 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         result.error = quoted(projectFolder) + " is not a folder.";
         return result;
     }
+    if (ErrorText error = checkProjectFolder(projectFolder)) {
+        result.error = std::move(error);
+        return result;
+    }
 
     OffsetMapRead offsetMap;
     c.hasSettingsFile = false;
@@ -205,8 +212,24 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     c.name = lastName(path);
     c.hasSettingsFile = false;
 
-    std::string content;
-    if (ErrorText error = readWholeFile(path, content)) {
+    // The size first: a file of gigabytes is refused at once, without being read.
+    std::size_t size = 0;
+    if (ErrorText error = regularFileSize(path, size)) {
+        result.error = std::move(error);
+        return result;
+    }
+    if (size != kImageSize) {
+        result.error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+        return result;
+    }
+    // A file that grew since is not read into more than an image's room.
+    std::string content(kImageSize, '\0');
+    char* data = nullptr;
+    ErrorText error = readWholeFile(
+        path, [&](std::size_t capacity) { return capacity == kImageSize ? content.data() : nullptr; }, data, size);
+    if (!error && size != kImageSize)
+        error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+    if (error) {
         result.error = std::move(error);
         return result;
     }
@@ -223,6 +246,30 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
         placeEntries(checked.entries[direction], checked.slaves, direction, c.slaves);
     c.imageErrors = checked.errors;
     return result;
+}
+
+ErrorText checkProjectFolder(const std::string& projectFolder)
+{
+    const std::string folder = withoutTrailingSeparators(projectFolder);
+    const auto present = [](const std::string& path) {
+        struct stat info { };
+        return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+    };
+    if (present(parGenFilePath(folder)) || present(dnetFilePath(folder)) || present(defOffsetFilePath(folder)))
+        return std::nullopt;
+    if (DIR* bin = ::opendir(imageFolderPath(folder).c_str())) {
+        bool empty = true;
+        while (const dirent* entry = ::readdir(bin)) {
+            const std::string name = entry->d_name;
+            empty = empty && (name == "." || name == "..");
+        }
+        ::closedir(bin);
+        if (empty || present(imageFilePath(folder)))
+            return std::nullopt;
+    }
+    return quoted(projectFolder) + " is not a project folder: it holds none of " + kParGenFileName + ", "
+        + kDNetFileName + " and " + kDefOffsetFileName + ", nor the " + kImageFolderName
+        + " folder of a new project (empty or holding " + kImageFileName + ").";
 }
 
 bool isProjectFolder(const std::string& path)

@@ -88,12 +88,20 @@ enum class Mnemonics { Read, Skip };
 // reads the slave list and offset map with their own readers from the
 // composer's parse of each file, so each file is parsed once and both read
 // the same bytes. An error from the composer ends it, with the composer's
-// message; nothing is written.
+// message; nothing is written. A folder that checkProjectFolder refuses is
+// an error too.
 ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
 
 // Reads an image file. Only a file that is not 8192 bytes long (or cannot be
 // read) is an error; what the image check finds wrong is kept in imageErrors.
 ConfigurationLoad loadImageConfiguration(const std::string& path);
+
+// The rule that tells a project folder from any other folder, so that a `bin`
+// folder or a system folder is never read as an empty project: a project
+// folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,
+// or, as New project makes it before anything is saved, a `bin` folder that
+// is empty or holds bank.bin. The error names the folder as given.
+ErrorText checkProjectFolder(const std::string& projectFolder);
 
 // A folder is read as a project, anything else as an image file.
 bool isProjectFolder(const std::string& path);

@@ -1,5 +1,7 @@
 #include "AppInfo.h"
 #include "common/gui/Messages.h"
+#include "platform/NamedEvent.h"
+#include "platform/RunAndWait.h"
 #include "shell/Application.h"
 #include "shell/CommandLine.h"
 #include "shell/MainWindow.h"
@@ -50,6 +52,8 @@ int run(int argc, char* argv[])
         qs::ui::showUnhandledError(error);
         return qs::kExitNoWorkspace;
     }
+    // A run killed with its watcher (killall -9) left its wait event behind.
+    qs::NamedEvent::removeStale(qs::kRunAndWaitEventName);
     qs::MainWindow window(commandLine.workspace);
     window.show();
     return QApplication::exec();

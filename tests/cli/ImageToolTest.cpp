@@ -4,13 +4,16 @@
 #include "cli/ImageTool.h"
 #include "common/Error.h"
 #include "image/ImageComposer.h"
+#include "workspace/Workspace.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <thread>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace qs;
 using namespace qs::test;
@@ -31,14 +34,16 @@ std::string shellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-// Runs the built program, as a batch job would.
-ToolRun runTool(const std::vector<std::string>& args)
+// Runs the built program, as a batch job would; `output` redirects its
+// standard output elsewhere (">/dev/full", ">&-") instead of capturing it.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& output = std::string())
 {
     TempFolder capture;
     std::string command = shellQuoted(QS_IMAGE_TOOL);
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
-    command += " >" + shellQuoted(capture / "out") + " 2>" + shellQuoted(capture / "err") + " </dev/null";
+    command += (output.empty() ? " >" + shellQuoted(capture / "out") : " " + output) + " 2>"
+        + shellQuoted(capture / "err") + " </dev/null";
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -128,6 +133,24 @@ TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
     EXPECT_FALSE(fs::exists(m_project / "bin")) << "a report composes in memory only";
 }
 
+// Formula mnemonics reach the PLC programmer's spreadsheet as text.
+TEST_F(ImageToolTest, ReportCsvNeutralisesFormulaMnemonics)
+{
+    const auto edit = [&](const char* file, const std::string& from, const std::string& to) {
+        std::string text = readBytes(m_project / file);
+        ASSERT_NE(text.find(from), std::string::npos) << from;
+        writeText(m_project / file, text.replace(text.find(from), from.size(), to));
+    };
+    edit("DNET_Net.xml", "Mnemonic=\"Valve island &amp; co\"", "Mnemonic=\"=cmd|' /C calc'!A0\"");
+    edit("DefOffset.xml", "Mnemonic=\"status\"", "Mnemonic=\"@SUM(1+1)\"");
+    edit("DefOffset.xml", "Mnemonic=\"count\"", "Mnemonic=\"-2+3\"");
+
+    const ToolRun csv = runTool({ "report", m_project.path(), "--format", "csv" });
+    ASSERT_EQ(csv.status, kToolSuccess) << csv.err;
+    EXPECT_NE(csv.out.find("\r\nIN,0,7,'=cmd|' /C calc'!A0,2,'-2+3\r\n"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find("\r\nIN,4,7,'=cmd|' /C calc'!A0,0,'@SUM(1+1)\r\n"), std::string::npos) << csv.out;
+}
+
 TEST_F(ImageToolTest, BrokenProjectGivesComposesMessageAndNothingIsWritten)
 {
     writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
@@ -194,6 +217,100 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
     EXPECT_EQ(SchemaCheck(schema).check(parseJson(equalJson.out)), std::vector<std::string>());
 }
 
+// Between two projects a mnemonic or the typed port is a difference (exit 1)
+// even where both give the same image, and the help says so.
+TEST_F(ImageToolTest, DiffCountsMnemonicsAndPortBetweenProjects)
+{
+    struct Case {
+        const char* file;
+        std::string from;
+        std::string to;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "DNET_Net.xml", "Mnemonic=\"Sensor\"", "Mnemonic=\"Level sensor\"", "mnemonic \"Sensor\"" },
+        { "DefOffset.xml", "Mnemonic=\"status\"", "Mnemonic=\"state\"", "mnemonic \"status\"" },
+        { "pargen.xml", "<Eth_PORT>2222</Eth_PORT>", "<Eth_PORT>44818</Eth_PORT>", "EtherNet/IP port 2222" },
+    };
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    for (const Case& c : cases) {
+        TempFolder changed;
+        fs::copy(QS_IMAGE_FIXTURES_DIR "/example", changed.path());
+        std::string text = readBytes(changed / c.file);
+        ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
+        writeText(changed / c.file, text.replace(text.find(c.from), c.from.size(), c.to));
+        ASSERT_EQ(runTool({ "compose", changed.path() }).status, kToolSuccess);
+        ASSERT_EQ(readBytes(changed / "bin/bank.bin"), readBytes(m_project / "bin/bank.bin")) << c.file;
+
+        const ToolRun run = runTool({ "diff", m_project.path(), changed.path() });
+        EXPECT_EQ(run.status, kDiffDiffer) << c.file << run.err;
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+        // Against the image alone there is nothing of the kind to compare.
+        EXPECT_EQ(runTool({ "diff", m_project / "bin/bank.bin", changed.path() }).status, kDiffEqual) << c.file;
+    }
+    EXPECT_NE(
+        runTool({ "diff", "--help" }).out.find("a mnemonic or the typed port is a difference too"), std::string::npos);
+}
+
+// A folder that holds none of the three project files is refused, named in
+// the message; a `bin` folder or a system folder used to read as an empty
+// project (two `bin` folders with different images compared equal). A new
+// project, whose empty `bin` folder New project made, still composes.
+TEST_F(ImageToolTest, AFolderThatIsNoProjectIsRefused)
+{
+    TempFolder other;
+    fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
+    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    ASSERT_EQ(runTool({ "compose", other.path() }).status, kToolSuccess);
+    TempFolder scratch;
+    fs::create_directory(scratch / "empty");
+    const std::string binA = m_project / "bin";
+    const std::string binB = other / "bin";
+    const std::string empty = scratch / "empty";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string refused;
+    };
+    const Case cases[] = {
+        { { "diff", binA, binB }, kDiffTrouble, binA },
+        { { "diff", m_project.path(), binB + "/" }, kDiffTrouble, binB + "/" },
+        { { "diff", "/etc", "/usr" }, kDiffTrouble, "/etc" },
+        { { "diff", "--json", empty, m_project.path() }, kDiffTrouble, empty },
+        { { "report", binA }, kToolFailure, binA },
+        { { "report", empty, "--format", "csv" }, kToolFailure, empty },
+        { { "compose", binA }, kToolFailure, binA },
+        { { "compose", empty, "-o", scratch / "out.bin" }, kToolFailure, empty },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(run.err.rfind("qs20418-image: " + qs::quoted(c.refused)
+                          + " is not a project folder: it holds none of "
+                            "pargen.xml, DNET_Net.xml and DefOffset.xml",
+                      0),
+            0u)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(binA + "/bin"));
+    EXPECT_FALSE(fs::exists(scratch / "out.bin"));
+
+    // New project's folder: nothing saved yet, an empty bin folder.
+    Workspace workspace;
+    ASSERT_TRUE(workspace.createProject(scratch.path(), "Fresh").mayClose);
+    const std::string fresh = scratch / "Fresh";
+    ASSERT_TRUE(fs::is_empty(fresh + "/bin"));
+    EXPECT_EQ(runTool({ "diff", fresh, fresh }).status, kDiffEqual);
+    EXPECT_EQ(runTool({ "report", fresh, "--format", "json" }).status, kToolSuccess);
+    const ToolRun composed = runTool({ "compose", fresh });
+    EXPECT_EQ(composed.status, kToolSuccess) << composed.err;
+    EXPECT_EQ(readBytes(fresh + "/bin/bank.bin").size(), kImageSize);
+    // Composed once, its bin folder holds bank.bin: still a project.
+    EXPECT_EQ(runTool({ "diff", fresh, fresh + "/bin/bank.bin" }).status, kDiffEqual);
+}
+
 // -o onto what is not a regular file: a pipe or a character device is
 // written into and stays what it was; anything else is refused. Never is the
 // node replaced by a file (as root, /dev/null would be the system's).
@@ -227,6 +344,50 @@ TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
     const ToolRun toFolder = runTool({ "compose", m_project.path(), "-o", m_project / "folder.bin" });
     EXPECT_EQ(toFolder.status, kToolFailure);
     EXPECT_TRUE(fs::is_directory(m_project / "folder.bin"));
+}
+
+// One output rule for every command that takes -o: `report -o /dev/stdout`
+// used to be refused while `compose -o /dev/stdout` wrote into it.
+TEST_F(ImageToolTest, EveryCommandWritesIntoAPipeOrDeviceAlike)
+{
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const std::string fifo = m_project / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(m_project / "folder.out");
+    struct Case {
+        std::vector<std::string> command;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { { "compose", m_project.path() }, readBytes(m_project / "bin/bank.bin") },
+        { { "report", m_project.path() }, runTool({ "report", m_project.path() }).out },
+        { { "report", m_project.path(), "--format", "csv" },
+            runTool({ "report", m_project.path(), "--format", "csv" }).out },
+    };
+    for (const Case& c : cases) {
+        const std::string name = ::testing::PrintToString(c.command);
+        const auto with = [&](const std::string& output) {
+            std::vector<std::string> args = c.command;
+            args.insert(args.end(), { "-o", output });
+            return args;
+        };
+        std::string received;
+        std::thread reader([&] { received = readBytes(fifo); });
+        const ToolRun toPipe = runTool(with(fifo));
+        reader.join();
+        EXPECT_EQ(toPipe.status, kToolSuccess) << name << toPipe.err;
+        EXPECT_EQ(received, c.expected) << name;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+
+        const ToolRun toStdout = runTool(with("/dev/stdout"));
+        EXPECT_EQ(toStdout.status, kToolSuccess) << name << toStdout.err;
+        EXPECT_EQ(toStdout.out, c.expected) << name;
+
+        EXPECT_EQ(runTool(with("/dev/null")).status, kToolSuccess) << name;
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+        EXPECT_EQ(runTool(with(m_project / "folder.out")).status, kToolFailure) << name;
+        EXPECT_TRUE(fs::is_directory(m_project / "folder.out")) << name;
+    }
 }
 
 // Projects travel between people: a link at the default bin/bank.bin that
@@ -277,6 +438,101 @@ TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
         << run.err;
 }
 
+// A sparse file of 1 TiB, as `truncate -s 1T` makes it, is refused at once by
+// its size with the reason inspect gives; it used to be read whole and end
+// in std::bad_alloc (exit 134).
+TEST_F(ImageToolTest, DiffRefusesAHugeFileAtOnce)
+{
+    const std::string huge = m_project / "huge.bin";
+    if (std::system(("truncate -s 1T " + shellQuoted(huge) + " 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "this file system holds no sparse file of 1 TiB";
+    const std::string reason = "The image holds 1099511627776 bytes; a configuration image holds exactly 8192.";
+    EXPECT_NE(runTool({ "inspect", huge }).err.find(reason), std::string::npos);
+    const std::vector<std::vector<std::string>> cases = {
+        { "diff", huge, m_project.path() },
+        { "diff", m_project.path(), huge },
+        { "diff", "--json", huge, huge },
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, kDiffTrouble) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.err, "qs20418-image: " + qs::quoted(huge) + " is not a configuration image: " + reason + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+// Output that does not reach standard output is a failure with a message,
+// never a success; for diff it is trouble (2), not "differ".
+TEST_F(ImageToolTest, AFailedWriteToStandardOutputIsAnError)
+{
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    const std::string image = m_project / "bin/bank.bin";
+    TempFolder other;
+    fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
+    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    const std::string full = "No space left on device.";
+    const std::string closed = "Bad file descriptor.";
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        int status;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { { "report", m_project.path() }, ">/dev/full", kToolFailure, full },
+        { { "report", m_project.path(), "--format", "json" }, ">/dev/full", kToolFailure, full },
+        { { "report", m_project.path(), "--format", "csv" }, ">/dev/full", kToolFailure, full },
+        { { "inspect", "--json", image }, ">/dev/full", kToolFailure, full },
+        { { "inspect", image }, ">/dev/full", kToolFailure, full },
+        { { "--help" }, ">/dev/full", kToolFailure, full },
+        { { "--version" }, ">/dev/full", kToolFailure, full },
+        { { "diff", "--help" }, ">/dev/full", kDiffTrouble, full },
+        { { "diff", m_project.path(), other.path() }, ">/dev/full", kDiffTrouble, full },
+        { { "diff", "--json", m_project.path(), m_project.path() }, ">/dev/full", kDiffTrouble, full },
+        { { "report", m_project.path() }, ">&-", kToolFailure, closed },
+        { { "diff", m_project.path(), other.path() }, ">&-", kDiffTrouble, closed },
+        { { "compose", m_project.path(), "-o", "/dev/stdout" }, ">/dev/full", kToolFailure, "No space left on device" },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args, c.output);
+        EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << c.output;
+        EXPECT_NE(run.err.find("qs20418-image: Cannot write"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+    // Nothing written, nothing to fail: an equal diff and compose stay successes.
+    EXPECT_EQ(runTool({ "diff", m_project.path(), m_project.path() }, ">&-").status, kDiffEqual);
+    EXPECT_EQ(runTool({ "compose", m_project.path() }, ">/dev/full").status, kToolSuccess);
+}
+
+// The last resort around the tool: what escapes ends the run with a message
+// and the command's error status, never an abort.
+TEST(ImageToolUsage, WhatEscapesEndsWithAMessageAndTheErrorStatus)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::function<void()> fault;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        { { "diff", "a", "b" }, [] { throw std::bad_alloc(); }, kDiffTrouble, "qs20418-image: not enough memory.\n" },
+        { { "report", "a" }, [] { throw std::runtime_error("no luck"); }, kToolFailure,
+            "qs20418-image: unexpected error: no luck\n" },
+        { {}, [] { throw 7; }, kToolFailure, "qs20418-image: unexpected error.\n" },
+    };
+    for (const Case& c : cases) {
+        std::ostringstream err;
+        int status = -1;
+        try {
+            c.fault();
+        } catch (...) {
+            status = unexpectedErrorStatus(c.args, err);
+        }
+        EXPECT_EQ(status, c.status) << c.message;
+        EXPECT_EQ(err.str(), c.message);
+    }
+}
+
 TEST(ImageToolUsage, HelpAndUsageErrors)
 {
     struct Case {
@@ -318,15 +574,47 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         { { "diff", "/nonexistent/a", "/nonexistent/b" }, kDiffTrouble, "", "neither a project folder nor an image" },
         { { "compose", "/nonexistent/project" }, kToolFailure, "", "\"/nonexistent/project\" is not a folder" },
         { { "inspect", "/nonexistent/bank.bin" }, kToolFailure, "", "Cannot open file \"/nonexistent/bank.bin\"" },
+        // A folder named like another command is an operand.
+        { { "compose", "report" }, kToolFailure, "", "\"report\" is not a folder" },
+        { { "diff", "inspect", "compose" }, kDiffTrouble, "", "\"inspect\" is neither a project folder" },
+        { { "report", "a", "--format=" }, kToolUsage, "", "unknown format  (html, csv or json)" },
+        { { "inspect", "--json", "-h" }, kToolSuccess, "Usage: qs20418-image inspect FILE [--json]\n", "" },
+        { { "-v" }, kToolSuccess, "qs20418-image 1.004\n", "" },
+        { { "--help", "compose" }, kToolSuccess, "Usage: qs20418-image COMMAND ...\n", "" },
+        { { "compose", "-v" }, kToolUsage, "", "unknown option -v" },
+        { { "--json" }, kToolUsage, "", "unknown command --json" },
     };
     for (const Case& c : cases) {
         std::ostringstream out;
         std::ostringstream err;
-        EXPECT_EQ(runImageTool(c.args, out, err), c.status) << err.str();
+        EXPECT_EQ(runImageTool(c.args, out, err), c.status) << err.str() << " for " << ::testing::PrintToString(c.args);
         EXPECT_NE(out.str().find(c.inOut), std::string::npos) << out.str();
         EXPECT_NE(err.str().find(c.inErr), std::string::npos) << err.str();
     }
     EXPECT_EQ(runTool({ "inspect" }).status, kToolUsage);
+}
+
+// The main help is built from the table of commands; its text stays as it was.
+TEST(ImageToolUsage, MainHelpListsEveryCommand)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(runImageTool({ "--help" }, out, err), kToolSuccess);
+    EXPECT_EQ(out.str(),
+        "Usage: qs20418-image COMMAND ...\n"
+        "Composes and inspects the 8192-byte configuration image of a QS20418 project.\n"
+        "\n"
+        "Commands:\n"
+        "  compose PROJECT_DIR [-o FILE]   compose the image that \"Update Device\" writes\n"
+        "  inspect FILE [--json]           decode an image and verify it\n"
+        "  report PROJECT_DIR [--format html|csv|json] [-o FILE]\n"
+        "                                  describe the project: settings, slaves, I/O maps,\n"
+        "                                  problems and the image's SHA-256\n"
+        "  diff A B [--json]               compare two projects or images (any mix)\n"
+        "\n"
+        "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
+        "\"qs20418-image --version\" prints the version.\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 } // namespace

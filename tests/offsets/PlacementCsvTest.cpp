@@ -67,6 +67,27 @@ TEST(PlacementCsvTest, FieldsQuotedAsRfc4180Has)
         EXPECT_EQ(qs::csvField(text), field) << text;
 }
 
+// Mnemonics a spreadsheet would evaluate when the PLC programmer opens the
+// file: a leading ' keeps each one text.
+TEST(PlacementCsvTest, FormulaFieldsAreNeutralised)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "=1+2", "'=1+2" },
+        { "+41", "'+41" },
+        { "-2", "'-2" },
+        { "@SUM(A1:A9)", "'@SUM(A1:A9)" },
+        { "\t=1", "'\t=1" },
+        { "\r=1", "\"'\r=1\"" },
+        { "=cmd|' /C calc'!A0", "'=cmd|' /C calc'!A0" },
+        { "=HYPERLINK(\"http://127.0.0.1/\",\"x\")", "\"'=HYPERLINK(\"\"http://127.0.0.1/\"\",\"\"x\"\")\"" },
+        { "a=b", "a=b" },
+        { "Pump -1", "Pump -1" },
+        { "'quoted", "'quoted" },
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(qs::csvField(text), field) << text;
+}
+
 class PlacementCsvFileTest : public qs::test::FolderTest { };
 
 TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)

@@ -229,6 +229,64 @@ TEST(NamedEvent, TwoHoldersShareTheEventAndTheLastOneRemovesIt)
     EXPECT_FALSE(qs::NamedEvent::signal(name + "-nobody")) << "no one holds that name";
 }
 
+// A start of the program removes the event that a run killed together with
+// its watcher left (killall -9), and only such a one.
+TEST(NamedEvent, RemoveStaleTakesOnlyANameNoHolderHas)
+{
+    const std::string name = eventName();
+    const auto killedWithItsWatcher = [&] {
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::setpgid(0, 0); // the watcher joins this group, and dies with it
+            qs::NamedEvent event(name);
+            ::pause();
+            ::_exit(0);
+        }
+        ::setpgid(holder, holder);
+        for (int i = 0; i < 500 && !eventExists(name); ++i)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms); // the watcher forked
+        ::kill(-holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        std::this_thread::sleep_for(100ms);
+    };
+    const auto heldHere = [&] { return std::make_unique<qs::NamedEvent>(name); };
+    const auto heldElsewhere = [&] {
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            qs::NamedEvent event(name);
+            ::pause();
+            ::_exit(0);
+        }
+        for (int i = 0; i < 500 && !eventExists(name); ++i)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms); // its lock taken
+        return holder;
+    };
+
+    killedWithItsWatcher();
+    ASSERT_TRUE(eventExists(name)) << "killall -9 leaves the event behind";
+    EXPECT_TRUE(qs::NamedEvent::removeStale(name));
+    EXPECT_FALSE(eventExists(name));
+    EXPECT_FALSE(qs::NamedEvent::removeStale(name)) << "nothing left to remove";
+
+    {
+        const auto held = heldHere();
+        EXPECT_FALSE(qs::NamedEvent::removeStale(name));
+        EXPECT_TRUE(eventExists(name));
+        ASSERT_TRUE(qs::NamedEvent::signal(name));
+        EXPECT_TRUE(held->waitFor(10s)) << "the live event still works";
+    }
+    const pid_t other = heldElsewhere();
+    EXPECT_FALSE(qs::NamedEvent::removeStale(name));
+    EXPECT_TRUE(eventExists(name)) << "another process holds it";
+    ::kill(other, SIGTERM);
+    ::waitpid(other, nullptr, 0);
+    for (int i = 0; i < 500 && eventExists(name); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(eventExists(name)) << "its watcher removed it";
+}
+
 TEST(NamedEvent, IsGoneWithItsLastHolder)
 {
     const std::string name = eventName();
