@@ -408,23 +408,25 @@ XmlEvent XmlReader::content()
         }
     }
 
-    if (m_end - m_pos > 1 && m_pos[1] == '/')
+    switch (m_end - m_pos > 1 ? m_pos[1] : '\0') {
+    case '/':
         return endTag();
-    if (startsWith("<!--")) {
-        comment();
-        return XmlEvent::Comment;
-    }
-    if (startsWith("<![CDATA[")) {
-        cdata();
-        return XmlEvent::CData;
-    }
-    if (startsWith("<?")) {
+    case '!':
+        if (startsWith("<!--")) {
+            comment();
+            return XmlEvent::Comment;
+        }
+        if (startsWith("<![CDATA[")) {
+            cdata();
+            return XmlEvent::CData;
+        }
+        fail(startsWith("<!DOCTYPE") ? "A DOCTYPE declaration inside an element" : "Malformed markup");
+    case '?':
         processingInstruction();
         return XmlEvent::ProcessingInstruction;
+    default:
+        return startTag();
     }
-    if (startsWith("<!"))
-        fail(startsWith("<!DOCTYPE") ? "A DOCTYPE declaration inside an element" : "Malformed markup");
-    return startTag();
 }
 
 // `raw` with "\r\n" and a lone "\r" read as "\n": a view into the text when
