@@ -14,6 +14,20 @@ unsigned char classOf(const char* at)
     return kXmlByteClass[static_cast<unsigned char>(*at)];
 }
 
+// Where an ASCII name at `p` ends, or nullptr when the name is no such name
+// (it holds other characters, or is none at all).
+const char* asciiNameEnd(const char* p, const char* end)
+{
+    if (p < end && (classOf(p) & kNameStart)) {
+        ++p;
+        while (p < end && (classOf(p) & kName))
+            ++p;
+        if (p == end || static_cast<unsigned char>(*p) < 0x80)
+            return p;
+    }
+    return nullptr;
+}
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -83,7 +97,7 @@ XmlEvent XmlReader::next()
     try {
         if (m_closeEmpty) {
             m_closeEmpty = false;
-            return closeElement();
+            return closeElement(true);
         }
         switch (m_place) {
         case Place::Content:
@@ -103,7 +117,7 @@ XmlEvent XmlReader::next()
         m_place = Place::Done;
         m_closeEmpty = false;
     }
-    m_name = {};
+    setName({});
     m_value = {};
     m_attributes.clear();
     return m_fault ? XmlEvent::Fault : XmlEvent::End;
@@ -111,10 +125,10 @@ XmlEvent XmlReader::next()
 
 XmlEvent XmlReader::skipElement()
 {
-    const std::size_t outer = m_open.size() - 1;
+    const std::size_t outer = m_depth - 1;
     for (;;) {
         const XmlEvent event = next();
-        if (event == XmlEvent::Fault || (event == XmlEvent::EndElement && m_open.size() == outer))
+        if (event == XmlEvent::Fault || (event == XmlEvent::EndElement && m_depth == outer))
             return event;
     }
 }
@@ -157,10 +171,16 @@ void XmlReader::expect(std::string_view what, const char* reason)
     m_pos += what.size();
 }
 
-void XmlReader::needMore(const char* what)
+void XmlReader::expect(char what, const char* reason)
 {
-    if (m_pos >= m_end)
-        fail(std::string("The file ends inside ") + what);
+    if (m_pos == m_end || *m_pos != what)
+        fail(reason);
+    ++m_pos;
+}
+
+void XmlReader::failEndsInside(const char* what)
+{
+    fail(std::string("The file ends inside ") + what);
 }
 
 bool XmlReader::skipBlanks()
@@ -194,6 +214,23 @@ char32_t XmlReader::character()
 }
 
 std::string_view XmlReader::name(const char* what)
+{
+    // Most names are ASCII: read them here, the rest below.
+    const char* start = m_pos;
+    const char* p = m_pos;
+    if (p < m_end && (classOf(p) & kNameStart)) {
+        ++p;
+        while (p < m_end && (classOf(p) & kName))
+            ++p;
+        if (p == m_end || static_cast<unsigned char>(*p) < 0x80) {
+            m_pos = p;
+            return { start, static_cast<std::size_t>(p - start) };
+        }
+    }
+    return unicodeName(what);
+}
+
+std::string_view XmlReader::unicodeName(const char* what)
 {
     const char* start = m_pos;
     needMore(what);
@@ -287,7 +324,7 @@ void XmlReader::xmlDeclaration()
         }
         m_pos += attributeName.size();
         skipBlanks();
-        expect("=", "Malformed XML declaration");
+        expect('=', "Malformed XML declaration");
         skipBlanks();
         needMore("the XML declaration");
         const char quote = *m_pos;
@@ -327,7 +364,7 @@ XmlEvent XmlReader::outside()
         if (!m_rootSeen)
             fail("The document holds no root element");
         m_place = Place::Done;
-        m_name = {};
+        setName({});
         m_value = {};
         m_attributes.clear();
         return XmlEvent::End;
@@ -366,7 +403,7 @@ XmlEvent XmlReader::content()
             ++p;
         m_pos = p;
         if (p == m_end)
-            fail("The file ends before the element <" + std::string(m_open.back()) + "> is closed");
+            fail("The file ends before the element <" + std::string(m_open[m_depth - 1].view()) + "> is closed");
         const char c = *p;
         if (c == '<')
             break;
@@ -402,7 +439,7 @@ XmlEvent XmlReader::content()
             } else {
                 m_value = lineEndsRead(raw);
             }
-            m_name = {};
+            setName({});
             m_attributes.clear();
             return XmlEvent::Text;
         }
@@ -459,7 +496,7 @@ void XmlReader::comment()
         needMore("a comment");
         if (*m_pos == '-' && startsWith("--")) {
             if (startsWith("-->")) {
-                m_name = {};
+                setName({});
                 m_attributes.clear();
                 m_value = lineEndsRead({ start, static_cast<std::size_t>(m_pos - start) });
                 m_pos += 3;
@@ -492,7 +529,7 @@ void XmlReader::processingInstruction()
             character();
         }
     }
-    m_name = target;
+    setName(target);
     m_attributes.clear();
     m_value = { valueStart, static_cast<std::size_t>(m_pos - valueStart) };
     m_pos += 2;
@@ -509,7 +546,7 @@ void XmlReader::cdata()
         m_pos = p;
         needMore("a CDATA section");
         if (*m_pos == ']' && startsWith("]]>")) {
-            m_name = {};
+            setName({});
             m_attributes.clear();
             m_value = lineEndsRead({ start, static_cast<std::size_t>(m_pos - start) });
             m_pos += 3;
@@ -522,66 +559,116 @@ void XmlReader::cdata()
 // The start tag at m_pos ('<' followed by a name).
 XmlEvent XmlReader::startTag()
 {
-    ++m_pos;
-    m_name = name("an element");
-    m_open.push_back(m_name);
+    // The hot path of every project file: kept on a local position, which
+    // goes back to m_pos only where a slower helper takes over.
+    const char* const end = m_end;
+    const char* p = m_pos + 1;
+    const std::string_view element = localName(p, "an element");
+    setName(element);
+    OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
+    open.data = element.data();
+    open.size = element.size();
+    ++m_depth;
     m_attributes.clear();
     m_value = {};
     bool verbatim = true;
     for (;;) {
-        const bool blank = skipBlanks();
-        needMore("a start tag");
-        const char c = *m_pos;
+        const char* beforeBlanks = p;
+        while (p < end && (classOf(p) & kBlank))
+            ++p;
+        if (p == end) {
+            m_pos = p;
+            failEndsInside("a start tag");
+        }
+        const char c = *p;
         if (c == '>') {
-            ++m_pos;
+            ++p;
             break;
         }
         if (c == '/') {
-            expect("/>", "Malformed start tag");
+            if (end - p < 2 || p[1] != '>')
+                fail("Malformed start tag", p);
+            p += 2;
             m_closeEmpty = true;
             break;
         }
-        if (!blank)
-            fail("Malformed start tag: attributes must be separated by blanks");
-        const char* nameAt = m_pos;
-        const std::string_view attributeName = name("an attribute");
-        noteAttribute(attributeName, nameAt);
-        skipBlanks();
-        expect("=", "Malformed attribute: \"=\" expected after its name");
-        skipBlanks();
-        needMore("a start tag");
-        const char quote = *m_pos;
-        if (quote != '"' && quote != '\'')
-            fail("Malformed attribute: its value must be quoted");
-        ++m_pos;
-        const char* valueStart = m_pos;
-        for (;;) {
-            const char* p = m_pos;
-            while (p < m_end && (classOf(p) & kAttrVerbatim))
-                ++p;
+        if (p == beforeBlanks)
+            fail("Malformed start tag: attributes must be separated by blanks", p);
+        const char* nameAt = p;
+        const std::string_view attributeName = localName(p, "an attribute");
+        if (m_attributes.size() < 15) {
+            for (const XmlAttribute& attribute : m_attributes) {
+                if (attribute.name.size() == attributeName.size()
+                    && std::memcmp(attribute.name.data(), attributeName.data(), attributeName.size()) == 0)
+                    noteAttribute(attributeName, nameAt); // refuses it
+            }
+        } else {
+            noteAttribute(attributeName, nameAt);
+        }
+        while (p < end && (classOf(p) & kBlank))
+            ++p;
+        if (p == end || *p != '=')
+            fail("Malformed attribute: \"=\" expected after its name", p);
+        ++p;
+        while (p < end && (classOf(p) & kBlank))
+            ++p;
+        if (p == end) {
             m_pos = p;
-            needMore("an attribute value");
-            const char v = *m_pos;
+            failEndsInside("a start tag");
+        }
+        const char quote = *p;
+        if (quote != '"' && quote != '\'')
+            fail("Malformed attribute: its value must be quoted", p);
+        ++p;
+        const char* valueStart = p;
+        for (;;) {
+            while (p < end && (classOf(p) & kAttrVerbatim))
+                ++p;
+            if (p == end) {
+                m_pos = p;
+                failEndsInside("an attribute value");
+            }
+            const char v = *p;
             if (v == quote)
                 break;
             if (v == '<')
-                fail("\"<\" inside an attribute value; write it as \"&lt;\"");
-            if (v == '&') {
-                reference();
-                verbatim = false;
-            } else if (v == '\t' || v == '\n' || v == '\r') {
-                ++m_pos;
-                verbatim = false;
-            } else {
-                character();
+                fail("\"<\" inside an attribute value; write it as \"&lt;\"", p);
+            verbatim = false;
+            if (v == '\t' || v == '\n' || v == '\r') {
+                ++p;
+                continue;
             }
+            m_pos = p;
+            if (v == '&')
+                reference();
+            else
+                character();
+            p = m_pos;
         }
-        m_attributes.push_back({ attributeName, { valueStart, static_cast<std::size_t>(m_pos - valueStart) } });
-        ++m_pos;
+        XmlAttribute& attribute = m_attributes.emplace_back();
+        attribute.name = attributeName;
+        attribute.value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
+        ++p;
     }
+    m_pos = p;
     if (!verbatim)
         decodeAttributes();
     return XmlEvent::StartElement;
+}
+
+// A name at `p`, read on the local position of startTag(): ASCII names here,
+// every other one (and every fault) by name().
+std::string_view XmlReader::localName(const char*& p, const char* what)
+{
+    const char* start = p;
+    const char* nameEnd = asciiNameEnd(p, m_end);
+    if (!nameEnd) {
+        m_pos = p;
+        unicodeName(what);
+        nameEnd = m_pos;
+    }
+    p = nameEnd;
+    return { start, static_cast<std::size_t>(nameEnd - start) };
 }
 
 void XmlReader::noteAttribute(std::string_view attributeName, const char* at)
@@ -650,21 +737,23 @@ XmlEvent XmlReader::endTag()
     m_pos += 2;
     const std::string_view closing = name("an end tag");
     skipBlanks();
-    expect(">", "Malformed end tag");
-    if (closing != m_open.back())
-        fail("The end tag </" + std::string(closing) + "> does not match the start tag <" + std::string(m_open.back())
-                + ">",
+    expect('>', "Malformed end tag");
+    const std::string_view open = m_open[m_depth - 1].view();
+    if (closing != open)
+        fail("The end tag </" + std::string(closing) + "> does not match the start tag <" + std::string(open) + ">",
             start);
-    return closeElement();
+    return closeElement(false);
 }
 
-XmlEvent XmlReader::closeElement()
+// The element just ended; name() already holds its name when it was empty.
+XmlEvent XmlReader::closeElement(bool wasEmpty)
 {
-    m_name = m_open.back();
-    m_open.pop_back();
+    --m_depth;
+    if (!wasEmpty)
+        setName(m_open[m_depth].view());
     m_attributes.clear();
     m_value = {};
-    if (m_open.empty())
+    if (m_depth == 0)
         m_place = Place::Epilog;
     return XmlEvent::EndElement;
 }

@@ -74,9 +74,9 @@ public:
 
     // Elements open, counting the one just started and no longer the one
     // just ended: the root's StartElement is at depth 1.
-    std::size_t depth() const { return m_open.size(); }
+    std::size_t depth() const { return m_depth; }
 
-    std::string_view name() const { return m_name; }
+    std::string_view name() const { return { m_nameData, m_nameSize }; }
     std::string_view text() const { return m_value; }
     const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
 
@@ -108,19 +108,27 @@ private:
     [[noreturn]] void fail(std::string reason, const char* at);
     [[noreturn]] void fail(std::string reason) { fail(std::move(reason), m_pos); }
 
+    [[noreturn]] void failEndsInside(const char* what);
     bool startsWith(std::string_view prefix) const;
     void expect(std::string_view what, const char* reason);
-    void needMore(const char* what);
+    void expect(char what, const char* reason);
+    void needMore(const char* what)
+    {
+        if (m_pos >= m_end)
+            failEndsInside(what);
+    }
     bool skipBlanks();
     char32_t character();
     std::string_view name(const char* what);
+    std::string_view unicodeName(const char* what);
+    inline std::string_view localName(const char*& p, const char* what);
     void reference();
 
     XmlEvent outside();
     XmlEvent content();
     XmlEvent startTag();
     XmlEvent endTag();
-    XmlEvent closeElement();
+    XmlEvent closeElement(bool wasEmpty);
     void xmlDeclaration();
     void comment();
     void processingInstruction();
@@ -136,10 +144,26 @@ private:
     Place m_place = Place::Start;
     bool m_rootSeen = false;
     bool m_closeEmpty = false; // the last StartElement was "<a/>": its EndElement comes next
-    std::vector<std::string_view> m_open;
+    // Names kept as a pointer and a length apart, not as views: stored from
+    // registers, never copied whole from memory just written, which would
+    // stall every element on the store.
+    struct OpenName {
+        const char* data;
+        std::size_t size;
+        std::string_view view() const { return { data, size }; }
+    };
+    void setName(std::string_view name)
+    {
+        m_nameData = name.data();
+        m_nameSize = name.size();
+    }
+
+    std::vector<OpenName> m_open; // the open elements in its first m_depth entries
+    std::size_t m_depth = 0;
     std::vector<XmlAttribute> m_attributes;
     std::unordered_set<std::string_view> m_attributeSet;
-    std::string_view m_name;
+    const char* m_nameData = nullptr;
+    std::size_t m_nameSize = 0;
     std::string_view m_value;
     std::string m_decoded;
     std::optional<XmlFault> m_fault;
