@@ -2,13 +2,16 @@
 // the well-formedness check refuse exactly what the reader refuses, with the
 // same reason at the same place; on what they accept, the reader hands out
 // the same elements, attributes, texts, comments and processing instructions
-// as pugixml's tree of the same text.
+// as pugixml's tree of the same text. And what it hands out, written back
+// through the streaming writer, gives the bytes pugixml saves for that tree.
 #include "FuzzSupport.h"
 #include "XmlItems.h"
 
+#include "common/Xml.h"
 #include "common/XmlCheck.h"
 #include "common/XmlEncoding.h"
 #include "common/XmlReader.h"
+#include "common/XmlWriter.h"
 
 #include <pugixml.hpp>
 
@@ -49,5 +52,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(
             stderr, "reader:  %s\npugixml: %s\n", qs::test::describe(items).c_str(), qs::test::describe(tree).c_str());
     require(items == tree, "the reader hands out what pugixml's tree holds");
+
+    // The writer knows elements, attributes and texts only: documents with
+    // more are left to the comparison above.
+    for (const qs::test::XmlItem& item : items) {
+        if (item.kind != '<' && item.kind != '>' && item.kind != 't')
+            return 0;
+    }
+    std::string streamed;
+    const qs::ContentSink sink = [&streamed](std::string_view piece) { streamed += piece; };
+    qs::xml::XmlWriter writer(sink);
+    for (const qs::test::XmlItem& item : items) {
+        if (item.kind == '<') {
+            writer.startElement(item.name);
+            for (const auto& [name, value] : item.attributes)
+                writer.attribute(name, value);
+        } else if (item.kind == '>') {
+            writer.endElement();
+        } else {
+            writer.text(item.value);
+        }
+    }
+    writer.finish();
+    require(streamed == qs::xml::serializeRaw(doc), "the writer writes what pugixml saves");
     return 0;
 }
