@@ -9,8 +9,13 @@
 // touched first there), CPU time, median of 7 runs of each, taken in turns.
 // BM_XmlReadWarm repeats each read in this process. Both print the ratio of
 // the reader to pugixml, and of today's read (the check, then pugixml) too.
+//
+// BM_OffsetMapSave writes the same maps from memory: the streaming writer
+// against building pugixml's tree and saving it, as the offset map saves
+// today (goal: the streaming save well below that).
 #include "common/XmlCheck.h"
 #include "common/XmlReader.h"
+#include "common/XmlWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -252,5 +257,108 @@ void BM_XmlReadWarm(benchmark::State& state)
     compare(state, 21, false, [&buffer](Read read, const std::string& text) { return measure(read, text, buffer); });
 }
 BENCHMARK(BM_XmlReadWarm)->Arg(255)->Arg(8192)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The maps above as the dialog holds them: one text per byte and column.
+struct MapTexts {
+    std::vector<std::vector<std::string>> offsets; // per slave and direction
+    std::vector<std::vector<std::string>> mnemonics;
+};
+
+MapTexts mapTexts(int bytesPerSlave)
+{
+    MapTexts texts;
+    for (int s = 0; s < kSlaves; ++s) {
+        for (int direction = 0; direction < 2; ++direction) {
+            std::vector<std::string> offsets;
+            std::vector<std::string> mnemonics;
+            for (int b = 0; b < bytesPerSlave; ++b) {
+                const bool placed = b < kPlacedPerSlave;
+                offsets.push_back(placed ? std::to_string(s * kPlacedPerSlave + b) : std::string("None"));
+                mnemonics.push_back(placed ? "Valve " + std::to_string(b) + " & pump" : std::string());
+            }
+            texts.offsets.push_back(std::move(offsets));
+            texts.mnemonics.push_back(std::move(mnemonics));
+        }
+    }
+    return texts;
+}
+
+std::size_t savedWithPugixml(const MapTexts& texts)
+{
+    class CountingWriter : public pugi::xml_writer {
+    public:
+        void write(const void*, std::size_t size) override { bytes += size; }
+        std::size_t bytes = 0;
+    };
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Define_Offset");
+    for (std::size_t s = 0; s < texts.offsets.size(); s += 2) {
+        pugi::xml_node node = root.append_child("Nodo_DNET");
+        for (std::size_t direction = 0; direction < 2; ++direction) {
+            pugi::xml_node bytes = node.append_child(direction == 0 ? "ByteIN" : "ByteOUT");
+            const auto& offsets = texts.offsets[s + direction];
+            const auto& mnemonics = texts.mnemonics[s + direction];
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                pugi::xml_node row = bytes.append_child("row");
+                row.append_attribute("Offset").set_value(offsets[i].c_str());
+                row.append_attribute("Mnemonic").set_value(mnemonics[i].c_str());
+            }
+        }
+    }
+    CountingWriter writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return writer.bytes;
+}
+
+std::size_t streamed(const MapTexts& texts)
+{
+    std::size_t bytes = 0;
+    const qs::ContentSink sink = [&bytes](std::string_view piece) { bytes += piece.size(); };
+    qs::xml::XmlWriter writer(sink);
+    writer.startElement("Define_Offset");
+    for (std::size_t s = 0; s < texts.offsets.size(); s += 2) {
+        writer.startElement("Nodo_DNET");
+        for (std::size_t direction = 0; direction < 2; ++direction) {
+            writer.startElement(direction == 0 ? "ByteIN" : "ByteOUT");
+            const auto& offsets = texts.offsets[s + direction];
+            const auto& mnemonics = texts.mnemonics[s + direction];
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                writer.startElement("row");
+                writer.attribute("Offset", offsets[i]);
+                writer.attribute("Mnemonic", mnemonics[i]);
+                writer.endElement();
+            }
+            writer.endElement();
+        }
+        writer.endElement();
+    }
+    writer.finish();
+    return bytes;
+}
+
+void BM_OffsetMapSave(benchmark::State& state)
+{
+    const MapTexts texts = mapTexts(static_cast<int>(state.range(0)));
+    std::vector<double> tree, stream;
+    for (auto _ : state) {
+        for (int i = 0; i < 7; ++i) {
+            double start = cpuSeconds();
+            const std::size_t treeBytes = savedWithPugixml(texts);
+            tree.push_back(cpuSeconds() - start);
+            start = cpuSeconds();
+            const std::size_t streamBytes = streamed(texts);
+            stream.push_back(cpuSeconds() - start);
+            if (treeBytes != streamBytes || treeBytes != offsetMap(static_cast<int>(state.range(0))).size()) {
+                state.SkipWithError("the two saves differ");
+                return;
+            }
+        }
+        state.SetIterationTime(median(stream));
+    }
+    state.counters["pugixml_tree+save_ms"] = median(tree) * 1e3;
+    state.counters["stream_ms"] = median(stream) * 1e3;
+    state.counters["stream/pugixml"] = median(stream) / median(tree);
+}
+BENCHMARK(BM_OffsetMapSave)->Arg(255)->Arg(8192)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
