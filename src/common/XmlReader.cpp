@@ -14,14 +14,32 @@ unsigned char classOf(const char* at)
     return kXmlByteClass[static_cast<unsigned char>(*at)];
 }
 
+// The first byte from `p` on that is not of byte class `mask`: four bytes a
+// round, with one bound check for all four.
+template <unsigned char mask> const char* skipClass(const char* p, const char* end)
+{
+    while (end - p >= 4) {
+        if (!(classOf(p) & mask))
+            return p;
+        if (!(classOf(p + 1) & mask))
+            return p + 1;
+        if (!(classOf(p + 2) & mask))
+            return p + 2;
+        if (!(classOf(p + 3) & mask))
+            return p + 3;
+        p += 4;
+    }
+    while (p < end && (classOf(p) & mask))
+        ++p;
+    return p;
+}
+
 // Where an ASCII name at `p` ends, or nullptr when the name is no such name
 // (it holds other characters, or is none at all).
 const char* asciiNameEnd(const char* p, const char* end)
 {
     if (p < end && (classOf(p) & kNameStart)) {
-        ++p;
-        while (p < end && (classOf(p) & kName))
-            ++p;
+        p = skipClass<kName>(p + 1, end);
         if (p == end || static_cast<unsigned char>(*p) < 0x80)
             return p;
     }
@@ -399,8 +417,7 @@ XmlEvent XmlReader::content()
     bool references = false;
     for (;;) {
         const char* p = m_pos;
-        while (p < m_end && (classOf(p) & kTextPlain))
-            ++p;
+        p = skipClass<kTextPlain>(p, m_end);
         m_pos = p;
         if (p == m_end)
             fail("The file ends before the element <" + std::string(m_open[m_depth - 1].view()) + "> is closed");
@@ -622,8 +639,7 @@ XmlEvent XmlReader::startTag()
         ++p;
         const char* valueStart = p;
         for (;;) {
-            while (p < end && (classOf(p) & kAttrVerbatim))
-                ++p;
+            p = skipClass<kAttrVerbatim>(p, end);
             if (p == end) {
                 m_pos = p;
                 failEndsInside("an attribute value");
