@@ -4,6 +4,7 @@
 #include "common/XmlCharacters.h"
 #include "common/XmlEncoding.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace qs::xml {
@@ -44,6 +45,33 @@ const char* asciiNameEnd(const char* p, const char* end)
             return p;
     }
     return nullptr;
+}
+
+// Whether the name `known`, met earlier in the same text, stands again at
+// `p`, whole: the same bytes, then a byte that ends an ASCII name. Files
+// repeat their names row after row; comparing costs less than reading.
+bool nameRepeats(const char* p, const char* known, std::size_t size, const char* end)
+{
+    if (end - p <= static_cast<std::ptrdiff_t>(size))
+        return false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // `known` lies before `p`, so eight bytes can be read at both.
+    if (size <= 8 && end - p >= 8) {
+        std::uint64_t here = 0;
+        std::uint64_t before = 0;
+        std::memcpy(&here, p, 8);
+        std::memcpy(&before, known, 8);
+        const std::uint64_t mask = size == 8 ? ~std::uint64_t { 0 } : (std::uint64_t { 1 } << (size * 8)) - 1;
+        if (((here ^ before) & mask) != 0)
+            return false;
+    } else if (std::memcmp(p, known, size) != 0) {
+        return false;
+    }
+#else
+    if (std::memcmp(p, known, size) != 0)
+        return false;
+#endif
+    return !(classOf(p + size) & kName) && static_cast<unsigned char>(p[size]) < 0x80;
 }
 
 bool isBlank(char c)
@@ -137,7 +165,7 @@ XmlEvent XmlReader::next()
     }
     setName({});
     m_value = {};
-    m_attributes.clear();
+    m_attributeCount = 0;
     return m_fault ? XmlEvent::Fault : XmlEvent::End;
 }
 
@@ -384,7 +412,7 @@ XmlEvent XmlReader::outside()
         m_place = Place::Done;
         setName({});
         m_value = {};
-        m_attributes.clear();
+        m_attributeCount = 0;
         return XmlEvent::End;
     }
     if (*m_pos != '<') {
@@ -457,7 +485,7 @@ XmlEvent XmlReader::content()
                 m_value = lineEndsRead(raw);
             }
             setName({});
-            m_attributes.clear();
+            m_attributeCount = 0;
             return XmlEvent::Text;
         }
     }
@@ -514,7 +542,7 @@ void XmlReader::comment()
         if (*m_pos == '-' && startsWith("--")) {
             if (startsWith("-->")) {
                 setName({});
-                m_attributes.clear();
+                m_attributeCount = 0;
                 m_value = lineEndsRead({ start, static_cast<std::size_t>(m_pos - start) });
                 m_pos += 3;
                 return;
@@ -547,7 +575,7 @@ void XmlReader::processingInstruction()
         }
     }
     setName(target);
-    m_attributes.clear();
+    m_attributeCount = 0;
     m_value = { valueStart, static_cast<std::size_t>(m_pos - valueStart) };
     m_pos += 2;
 }
@@ -564,7 +592,7 @@ void XmlReader::cdata()
         needMore("a CDATA section");
         if (*m_pos == ']' && startsWith("]]>")) {
             setName({});
-            m_attributes.clear();
+            m_attributeCount = 0;
             m_value = lineEndsRead({ start, static_cast<std::size_t>(m_pos - start) });
             m_pos += 3;
             return;
@@ -580,13 +608,19 @@ XmlEvent XmlReader::startTag()
     // goes back to m_pos only where a slower helper takes over.
     const char* const end = m_end;
     const char* p = m_pos + 1;
-    const std::string_view element = localName(p, "an element");
+    std::string_view element;
+    if (m_depth < m_open.size() && nameRepeats(p, m_open[m_depth].data, m_open[m_depth].size, end)) {
+        element = { p, m_open[m_depth].size }; // the previous sibling's name
+        p += element.size();
+    } else {
+        element = localName(p, "an element");
+    }
     setName(element);
     OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
     open.data = element.data();
     open.size = element.size();
     ++m_depth;
-    m_attributes.clear();
+    m_attributeCount = 0;
     m_value = {};
     bool verbatim = true;
     for (;;) {
@@ -612,11 +646,22 @@ XmlEvent XmlReader::startTag()
         if (p == beforeBlanks)
             fail("Malformed start tag: attributes must be separated by blanks", p);
         const char* nameAt = p;
-        const std::string_view attributeName = localName(p, "an attribute");
-        if (m_attributes.size() < 15) {
-            for (const XmlAttribute& attribute : m_attributes) {
-                if (attribute.name.size() == attributeName.size()
-                    && std::memcmp(attribute.name.data(), attributeName.data(), attributeName.size()) == 0)
+        // Attributes are stored over those of the element before, whose
+        // names are likely to come again in the same order.
+        std::string_view attributeName;
+        if (m_attributeCount < m_attributes.size()
+            && nameRepeats(
+                p, m_attributes[m_attributeCount].name.data(), m_attributes[m_attributeCount].name.size(), end)) {
+            attributeName = { p, m_attributes[m_attributeCount].name.size() };
+            p += attributeName.size();
+        } else {
+            attributeName = localName(p, "an attribute");
+        }
+        if (m_attributeCount < 15) {
+            for (std::size_t i = 0; i < m_attributeCount; ++i) {
+                const std::string_view seen = m_attributes[i].name;
+                if (seen.size() == attributeName.size()
+                    && std::memcmp(seen.data(), attributeName.data(), attributeName.size()) == 0)
                     noteAttribute(attributeName, nameAt); // refuses it
             }
         } else {
@@ -661,7 +706,9 @@ XmlEvent XmlReader::startTag()
                 character();
             p = m_pos;
         }
-        XmlAttribute& attribute = m_attributes.emplace_back();
+        XmlAttribute& attribute
+            = m_attributeCount < m_attributes.size() ? m_attributes[m_attributeCount] : m_attributes.emplace_back();
+        ++m_attributeCount;
         attribute.name = attributeName;
         attribute.value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
         ++p;
@@ -693,15 +740,15 @@ void XmlReader::noteAttribute(std::string_view attributeName, const char* at)
     // is fastest there; a set keeps a crafted file from costing quadratic time.
     const auto duplicate
         = [&] { fail("The attribute \"" + std::string(attributeName) + "\" appears twice in one element", at); };
-    const std::size_t seen = m_attributes.size();
+    const std::size_t seen = m_attributeCount;
     if (seen < 16) {
-        for (const XmlAttribute& attribute : m_attributes) {
+        for (const XmlAttribute& attribute : attributes()) {
             if (attribute.name == attributeName)
                 duplicate();
         }
         if (seen == 15) {
             m_attributeSet.clear();
-            for (const XmlAttribute& attribute : m_attributes)
+            for (const XmlAttribute& attribute : attributes())
                 m_attributeSet.insert(attribute.name);
             m_attributeSet.insert(attributeName);
         }
@@ -724,10 +771,11 @@ void XmlReader::decodeAttributes()
         return false;
     };
     std::size_t room = 0;
-    for (const XmlAttribute& attribute : m_attributes)
+    for (const XmlAttribute& attribute : attributes())
         room += attribute.value.size();
     m_decoded.reserve(room);
-    for (XmlAttribute& attribute : m_attributes) {
+    for (std::size_t i = 0; i < m_attributeCount; ++i) {
+        XmlAttribute& attribute = m_attributes[i];
         if (!needsDecoding(attribute.value))
             continue;
         const std::size_t from = m_decoded.size();
@@ -767,7 +815,7 @@ XmlEvent XmlReader::closeElement(bool wasEmpty)
     --m_depth;
     if (!wasEmpty)
         setName(m_open[m_depth].view());
-    m_attributes.clear();
+    m_attributeCount = 0;
     m_value = {};
     if (m_depth == 0)
         m_place = Place::Epilog;

@@ -30,6 +30,25 @@ struct XmlAttribute {
     std::string_view value; // references decoded; a tab, line feed or carriage return read as a blank
 };
 
+// The attributes of a start tag, in file order.
+class XmlAttributes {
+public:
+    XmlAttributes(const XmlAttribute* first, std::size_t count)
+        : m_first(first)
+        , m_count(count)
+    {
+    }
+    const XmlAttribute* begin() const { return m_first; }
+    const XmlAttribute* end() const { return m_first + m_count; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const XmlAttribute& operator[](std::size_t index) const { return m_first[index]; }
+
+private:
+    const XmlAttribute* m_first;
+    std::size_t m_count;
+};
+
 // A pull reader over a project file's bytes that checks, in the same single
 // pass, everything checkWellFormed() checks, with the same reasons at the
 // same places, and the encodings detectEncoding() accepts. It builds no tree:
@@ -78,12 +97,12 @@ public:
 
     std::string_view name() const { return { m_nameData, m_nameSize }; }
     std::string_view text() const { return m_value; }
-    const std::vector<XmlAttribute>& attributes() const { return m_attributes; }
+    XmlAttributes attributes() const { return { m_attributes.data(), m_attributeCount }; }
 
     // The value of the start tag's attribute of that exact name, if it has one.
     std::optional<std::string_view> attribute(std::string_view attributeName) const
     {
-        for (const XmlAttribute& attribute : m_attributes) {
+        for (const XmlAttribute& attribute : attributes()) {
             if (attribute.name == attributeName)
                 return attribute.value;
         }
@@ -160,7 +179,8 @@ private:
 
     std::vector<OpenName> m_open; // the open elements in its first m_depth entries
     std::size_t m_depth = 0;
-    std::vector<XmlAttribute> m_attributes;
+    std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
+    std::size_t m_attributeCount = 0;
     std::unordered_set<std::string_view> m_attributeSet;
     const char* m_nameData = nullptr;
     std::size_t m_nameSize = 0;
