@@ -30,7 +30,7 @@ struct XmlAttribute {
     std::string_view value; // references decoded; a tab, line feed or carriage return read as a blank
 };
 
-// The attributes of a start tag, in file order.
+// The attributes of a start tag, in file order; valid until the next event.
 class XmlAttributes {
 public:
     XmlAttributes(const XmlAttribute* first, std::size_t count)
@@ -63,7 +63,7 @@ private:
 //     for (XmlEvent event = reader.next(); event != XmlEvent::End; event = reader.next()) {
 //         if (event == XmlEvent::Fault)
 //             return reader.faultText();
-//         if (event == XmlEvent::StartElement && reader.depth() == 2)
+//         if (event == XmlEvent::StartElement && reader.depth() == 4) // a row of DefOffset.xml
 //             use(reader.attribute("Offset"));
 //     }
 //
