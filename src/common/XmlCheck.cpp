@@ -1,5 +1,7 @@
 #include "common/XmlCheck.h"
 
+#include "common/XmlCharacters.h"
+
 #include <array>
 #include <cstring>
 #include <unordered_set>
@@ -7,42 +9,6 @@
 
 namespace qs::xml {
 namespace {
-
-// Byte classes for the hot loops; anything not marked takes the slow path
-// (non-ASCII, control characters, markup).
-enum : unsigned char {
-    kNameStart = 1, // ASCII name start character
-    kName = 2, // ASCII name character
-    kAttrPlain = 4, // needs no look in an attribute value (not < & quotes, control, non-ASCII)
-    kTextPlain = 8, // needs no look in text content (not < & ], control, non-ASCII)
-    kBlank = 16, // XML white space
-};
-
-constexpr std::array<unsigned char, 256> makeClasses()
-{
-    std::array<unsigned char, 256> table {};
-    for (std::size_t c = 0x20; c < 0x80; ++c) {
-        table[c] |= static_cast<unsigned char>(kAttrPlain | kTextPlain);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
-            table[c] |= static_cast<unsigned char>(kNameStart | kName);
-        if ((c >= '0' && c <= '9') || c == '.' || c == '-')
-            table[c] |= kName;
-    }
-    table['<'] &= static_cast<unsigned char>(~(kAttrPlain | kTextPlain));
-    table['&'] &= static_cast<unsigned char>(~(kAttrPlain | kTextPlain));
-    table['"'] &= static_cast<unsigned char>(~kAttrPlain);
-    table['\''] &= static_cast<unsigned char>(~kAttrPlain);
-    table[']'] &= static_cast<unsigned char>(~kTextPlain);
-    for (const std::size_t c : { std::size_t { '\t' }, std::size_t { '\n' }, std::size_t { '\r' } })
-        table[c] |= static_cast<unsigned char>(kTextPlain | kBlank);
-    table[' '] |= kBlank;
-    table['\t'] |= kAttrPlain;
-    table['\n'] |= kAttrPlain;
-    table['\r'] |= kAttrPlain;
-    return table;
-}
-
-constexpr std::array<unsigned char, 256> kClass = makeClasses();
 
 bool inRanges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> ranges)
 {
@@ -53,10 +19,12 @@ bool inRanges(char32_t c, std::initializer_list<std::pair<char32_t, char32_t>> r
     return false;
 }
 
+} // namespace
+
 bool isNameStartChar(char32_t c)
 {
     if (c < 0x80)
-        return (kClass[c] & kNameStart) != 0;
+        return (kXmlByteClass[c] & kNameStart) != 0;
     return inRanges(c,
         { { 0xC0, 0xD6 }, { 0xD8, 0xF6 }, { 0xF8, 0x2FF }, { 0x370, 0x37D }, { 0x37F, 0x1FFF }, { 0x200C, 0x200D },
             { 0x2070, 0x218F }, { 0x2C00, 0x2FEF }, { 0x3001, 0xD7FF }, { 0xF900, 0xFDCF }, { 0xFDF0, 0xFFFD },
@@ -66,7 +34,7 @@ bool isNameStartChar(char32_t c)
 bool isNameChar(char32_t c)
 {
     if (c < 0x80)
-        return (kClass[c] & kName) != 0;
+        return (kXmlByteClass[c] & kName) != 0;
     return isNameStartChar(c) || c == 0xB7 || inRanges(c, { { 0x300, 0x36F }, { 0x203F, 0x2040 } });
 }
 
@@ -82,6 +50,10 @@ std::string hexCode(char32_t c)
         text.insert(text.begin(), '0');
     return "U+" + std::string(text.size() < 4 ? 4 - text.size() : 0, '0') + text;
 }
+
+namespace {
+
+constexpr const std::array<unsigned char, 256>& kClass = kXmlByteClass;
 
 // Thrown inside the checker only, caught at its entry.
 struct Stop {

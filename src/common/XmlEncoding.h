@@ -36,6 +36,9 @@ EncodingCheck detectEncoding(std::string_view bytes);
 std::optional<XmlFault> utf8Text(
     std::string_view bytes, const EncodingFound& found, std::string& converted, std::string_view& text);
 
+// Appends the code point `c` (at most U+10FFFF) to `out` as UTF-8.
+void appendUtf8(std::string& out, char32_t c);
+
 // The line (from 1) holding `offset` and that line's text, shown as text:
 // bytes that are not valid UTF-8 and control characters other than tab become
 // U+FFFD. A lone carriage return ends a line as XML reads it.

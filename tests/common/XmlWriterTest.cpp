@@ -1,0 +1,129 @@
+#include "common/XmlWriter.h"
+#include "common/Files.h"
+#include "common/Xml.h"
+#include "offsets/DefOffsetNames.h"
+#include "offsets/OffsetMap.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qs::test::TempDir;
+using qs::xml::XmlWriter;
+
+std::string written(const std::function<void(XmlWriter&)>& write)
+{
+    std::string out;
+    const qs::ContentSink sink = [&out](std::string_view piece) { out += piece; };
+    XmlWriter writer(sink);
+    write(writer);
+    writer.finish();
+    return out;
+}
+
+// Every character in an attribute value and in a text, and the forms of
+// elements, give the bytes pugixml gives for the same document.
+TEST(XmlWriter, WritesWhatPugixmlWritesForTheSameDocument)
+{
+    std::string everyCharacter;
+    for (int c = 1; c < 128; ++c)
+        everyCharacter += static_cast<char>(c);
+    everyCharacter += "\xC3\xA4\xF0\x9F\x98\x80";
+    const std::string values[] = { everyCharacter, "", "plain", "a\"b'c<d>e&f", "\t\r\n", std::string("cut\0off", 7) };
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child("r");
+        root.append_attribute("a").set_value(value.c_str());
+        root.append_attribute("b").set_value("");
+        root.append_child("t").text().set(value.c_str());
+        root.append_child("empty");
+        root.append_child("e").text().set("");
+        pugi::xml_node nested = root.append_child("n");
+        nested.append_child("m").append_attribute("x").set_value(value.c_str());
+        nested.append_child("m");
+
+        const std::string streamed = written([&](XmlWriter& writer) {
+            writer.startElement("r");
+            writer.attribute("a", value);
+            writer.attribute("b", "");
+            writer.startElement("t");
+            writer.text(value);
+            writer.endElement();
+            writer.startElement("empty");
+            writer.endElement();
+            writer.startElement("e");
+            writer.text("");
+            writer.endElement();
+            writer.startElement("n");
+            writer.startElement("m");
+            writer.attribute("x", value);
+            writer.endElement();
+            writer.startElement("m");
+            // finish() ends the elements still open
+        });
+        EXPECT_EQ(streamed, qs::xml::serializeRaw(doc));
+    }
+    EXPECT_EQ(written([](XmlWriter&) {}), "");
+}
+
+// DefOffset.xml written through the writer, as the offset map will stream
+// it: byte for byte the file saveOffsets() writes today, for a map large
+// enough to go out in many pieces.
+TEST(XmlWriter, StreamsTheOffsetMapAsItIsSavedToday)
+{
+    qs::OffsetMap map(4);
+    map[0].NumByteIN = 3;
+    map[0].OffsetIN = { "0", "None", "499" };
+    map[0].MnemonicIN = { "", "a & b <c> \"d\" 'e'", "\xC3\xA4\t\r\nx" };
+    map[1].NumByteOUT = 2; // no input bytes: an empty ByteIN
+    map[1].OffsetOUT = { "abc", "" };
+    map[1].MnemonicOUT = { "x", "" };
+    for (int i = 0; i < 5000; ++i) {
+        map[2].OffsetIN.push_back(i % 7 == 0 ? std::to_string(i % 500) : std::string(qs::kOffsetNone));
+        map[2].MnemonicIN.push_back(i % 3 == 0 ? "Byte " + std::to_string(i) : std::string());
+    }
+    map[2].NumByteIN = 5000;
+    map[2].OffsetOUT = map[2].OffsetIN;
+    map[2].MnemonicOUT = map[2].MnemonicIN;
+    map[2].NumByteOUT = 5000;
+    // map[3]: no bytes at all
+
+    TempDir dir;
+    ASSERT_FALSE(qs::saveOffsets(dir / "today.xml", map));
+    ASSERT_FALSE(qs::replaceFileAtomically(dir / "streamed.xml", [&](const qs::ContentSink& sink) {
+        using namespace qs::defoffsetfile;
+        XmlWriter writer(sink);
+        writer.startElement(kRoot);
+        for (const qs::SlaveOffsets& record : map) {
+            writer.startElement(kSlave);
+            for (const qs::ByteDirection direction : qs::kByteDirections) {
+                const auto& offsets = qs::offsetTexts(record, direction);
+                const auto& mnemonics = qs::mnemonicTexts(record, direction);
+                writer.startElement(bytesElement(direction));
+                for (std::size_t i = 0; i < qs::declaredByteCount(record, direction); ++i) {
+                    writer.startElement(kRow);
+                    writer.attribute(kOffset, offsets[i]);
+                    writer.attribute(kMnemonic, mnemonics[i]);
+                    writer.endElement();
+                }
+                writer.endElement();
+            }
+            writer.endElement();
+        }
+        writer.finish();
+    }));
+    const std::string today = qs::test::readFile(dir / "today.xml");
+    EXPECT_GT(today.size(), 200000u);
+    EXPECT_TRUE(today == qs::test::readFile(dir / "streamed.xml"));
+
+    ASSERT_FALSE(qs::saveOffsets(dir / "today.xml", qs::OffsetMap()));
+    EXPECT_EQ(qs::test::readFile(dir / "today.xml"), written([](XmlWriter& writer) {
+        writer.startElement(qs::defoffsetfile::kRoot);
+        writer.endElement();
+    }));
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "common/XmlReader.h"
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A document as a flat list of what it holds, from the streaming reader or
+// from pugixml's tree, so that the two can be compared.
+namespace qs::test {
+
+struct XmlItem {
+    char kind = 0; // '<' start tag, '>' end tag, 't' text, 'c' CDATA, '!' comment, '?' processing instruction
+    std::string name;
+    std::string value;
+    std::vector<std::pair<std::string, std::string>> attributes;
+
+    bool operator==(const XmlItem& other) const
+    {
+        return kind == other.kind && name == other.name && value == other.value && attributes == other.attributes;
+    }
+};
+
+// Short and readable: <r a="1">t(x)</r>, c(...) for CDATA, !(...) for a
+// comment, ?target(...) for a processing instruction.
+inline std::string describe(const std::vector<XmlItem>& items)
+{
+    std::string text;
+    for (const XmlItem& item : items) {
+        switch (item.kind) {
+        case '<':
+            text += "<" + item.name;
+            for (const auto& [name, value] : item.attributes)
+                text += " " + name + "=\"" + value + "\"";
+            text += ">";
+            break;
+        case '>':
+            text += "</" + item.name + ">";
+            break;
+        case '?':
+            text += "?" + item.name + "(" + item.value + ")";
+            break;
+        default:
+            text += std::string(1, item.kind) + "(" + item.value + ")";
+            break;
+        }
+    }
+    return text;
+}
+
+// What the reader hands out, up to End or Fault; `event` is the last event.
+inline std::vector<XmlItem> readerItems(xml::XmlReader& reader, xml::XmlEvent& event)
+{
+    using xml::XmlEvent;
+    std::vector<XmlItem> items;
+    for (event = reader.next(); event != XmlEvent::End && event != XmlEvent::Fault; event = reader.next()) {
+        XmlItem item;
+        switch (event) {
+        case XmlEvent::StartElement:
+            item.kind = '<';
+            for (const xml::XmlAttribute& attribute : reader.attributes())
+                item.attributes.emplace_back(attribute.name, attribute.value);
+            break;
+        case XmlEvent::EndElement:
+            item.kind = '>';
+            break;
+        case XmlEvent::Text:
+            item.kind = 't';
+            break;
+        case XmlEvent::CData:
+            item.kind = 'c';
+            break;
+        case XmlEvent::Comment:
+            item.kind = '!';
+            break;
+        default:
+            item.kind = '?';
+            break;
+        }
+        item.name = std::string(reader.name());
+        item.value = std::string(reader.text());
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+// The project files' pugixml options: comments and processing instructions
+// kept as nodes.
+inline constexpr unsigned int kPugixmlProjectOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+
+// The same from pugixml's tree, walked without recursion.
+inline std::vector<XmlItem> pugixmlItems(const pugi::xml_document& doc)
+{
+    std::vector<XmlItem> items;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        XmlItem item;
+        item.name = node.name();
+        item.value = node.value();
+        switch (node.type()) {
+        case pugi::node_element:
+            item.kind = '<';
+            for (const pugi::xml_attribute& attribute : node.attributes())
+                item.attributes.emplace_back(attribute.name(), attribute.value());
+            break;
+        case pugi::node_pcdata:
+            item.kind = 't';
+            break;
+        case pugi::node_cdata:
+            item.kind = 'c';
+            break;
+        case pugi::node_comment:
+            item.kind = '!';
+            break;
+        case pugi::node_pi:
+            item.kind = '?';
+            break;
+        default:
+            item.kind = 'x'; // nothing the reader hands out
+            break;
+        }
+        items.push_back(std::move(item));
+        if (node.type() == pugi::node_element && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        if (node.type() == pugi::node_element)
+            items.push_back(XmlItem { '>', node.name(), std::string(), {} });
+        while (!node.next_sibling() && node.parent() != doc) {
+            node = node.parent();
+            items.push_back(XmlItem { '>', node.name(), std::string(), {} });
+        }
+        node = node.next_sibling();
+    }
+    return items;
+}
+
+} // namespace qs::test
