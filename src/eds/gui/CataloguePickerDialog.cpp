@@ -25,7 +25,7 @@
 namespace qs {
 namespace {
 
-constexpr int kColumnWidths[CatalogueModel::ColumnCount] = { 170, 190, 65, 80, 85, 110 };
+constexpr int kColumnWidths[CatalogueModel::ColumnCount] = { 160, 180, 65, 80, 85, 100 };
 
 bool hasEdsExtension(const std::string& path)
 {
