@@ -3,9 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 
 namespace qs::test {
 
@@ -60,6 +63,17 @@ void clickCell(QTableView& view, int row, int column)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
+void doubleClickCell(QTableView& view, int row, int column)
+{
+    const QModelIndex index = view.model()->index(row, column);
+    view.scrollTo(index);
+    const QPoint centre = view.visualRect(index).center();
+    ASSERT_TRUE(view.viewport()->rect().contains(centre)) << row << ',' << column;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
 void typeCell(QTableView& view, int row, int column, const QString& text, CellEnd end)
 {
     const QModelIndex index = view.model()->index(row, column);
@@ -91,6 +105,31 @@ void chooseInCell(QTableView& view, int row, int column, const QString& text)
     QComboBox* list = openCellList(view, row, column);
     ASSERT_NE(list, nullptr) << row << ',' << column;
     QTest::keyClicks(list, text);
+}
+
+bool dropFiles(QWidget& target, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+        // Percent-encoded bytes, as a file manager sends a name that is not UTF-8.
+        urls << QUrl(
+            QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")),
+            QUrl::StrictMode);
+    }
+    data.setUrls(urls);
+    const QPoint centre = target.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &drop);
+    return drop.isAccepted();
 }
 
 QStringList columnTexts(const QTableView& view, int column)

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 class QComboBox;
@@ -45,6 +48,10 @@ void typeInto(QWidget& window, const char* edit, const QString& text);
 // A left click into a cell of a grid, which must show on screen.
 void clickCell(QTableView& view, int row, int column);
 
+// A double click on a cell as the mouse makes it: press, release, then the
+// second press that the system reports as a double click, and release.
+void doubleClickCell(QTableView& view, int row, int column);
+
 // How typeCell leaves the cell.
 enum class CellEnd {
     Return, // Return: the grid takes the text and closes the editor
@@ -60,6 +67,11 @@ void typeCell(QTableView& view, int row, int column, const QString& text, CellEn
 QComboBox* openCellList(QTableView& view, int row, int column);
 // Opens the cell's list and types `text`, which picks the item it begins.
 void chooseInCell(QTableView& view, int row, int column, const QString& text);
+
+// Drags local files (paths as the file system's bytes) from outside onto
+// `target` and drops them there, as a file manager does: true when the
+// window took the drop, false when it refused the drag.
+bool dropFiles(QWidget& target, const std::vector<std::string>& paths);
 
 // The texts of one column of a grid, top to bottom.
 QStringList columnTexts(const QTableView& view, int column);

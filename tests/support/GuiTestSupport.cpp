@@ -56,14 +56,21 @@ PromptCapture::~PromptCapture()
 void PromptCapture::answerPath(const std::string& path)
 {
     m_answerer = [path](const ui::Prompt&) {
-        return path.empty() ? std::nullopt : std::optional<ui::PromptAnswer>(ui::PromptAnswer { path, 0 });
+        return path.empty() ? std::nullopt : std::optional<ui::PromptAnswer>(ui::PromptAnswer { path, 0, {} });
+    };
+}
+
+void PromptCapture::answerPaths(const std::vector<std::string>& paths)
+{
+    m_answerer = [paths](const ui::Prompt&) {
+        return paths.empty() ? std::nullopt : std::optional<ui::PromptAnswer>(ui::PromptAnswer { {}, 0, paths });
     };
 }
 
 void PromptCapture::answerNumber(std::optional<int> number)
 {
     m_answerer = [number](const ui::Prompt&) {
-        return number ? std::optional<ui::PromptAnswer>(ui::PromptAnswer { {}, *number }) : std::nullopt;
+        return number ? std::optional<ui::PromptAnswer>(ui::PromptAnswer { {}, *number, {} }) : std::nullopt;
     };
 }
 

@@ -65,6 +65,8 @@ public:
     void answerWith(ui::PromptAnswerer answerer) { m_answerer = std::move(answerer); }
     // Answers a folder or file prompt with `path`, and cancels when it is empty.
     void answerPath(const std::string& path);
+    // Answers a prompt for files to open with `paths`, and cancels when there are none.
+    void answerPaths(const std::vector<std::string>& paths);
     // Answers a number prompt with `number`, and cancels when there is none.
     void answerNumber(std::optional<int> number);
 

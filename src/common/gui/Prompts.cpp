@@ -85,4 +85,34 @@ std::optional<std::string> askSaveFile(
     return corePath(dialog.selectedFiles().constFirst());
 }
 
+std::vector<std::string> askOpenFiles(
+    QWidget* parent, const QString& title, const std::string& folder, const QString& filter)
+{
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::OpenFiles, title, {}, folder, {}, 0, 0, 0 }, answer))
+        return answer ? answer->paths : std::vector<std::string> {};
+    QFileDialog dialog(parent, title, qPath(folder), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    std::vector<std::string> chosen;
+    if (dialog.exec() == QDialog::Accepted) {
+        for (const QString& file : dialog.selectedFiles())
+            chosen.push_back(corePath(file));
+    }
+    return chosen;
+}
+
+std::optional<std::string> askOpenFolder(QWidget* parent, const QString& title, const std::string& folder)
+{
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::OpenFolder, title, {}, folder, {}, 0, 0, 0 }, answer))
+        return answer && !answer->path.empty() ? std::optional<std::string>(answer->path) : std::nullopt;
+    QFileDialog dialog(parent, title, qPath(folder));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return corePath(dialog.selectedFiles().constFirst());
+}
+
 } // namespace qs::ui

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -18,21 +19,27 @@ struct Prompt {
         Folder, // a folder below a root (askFolder)
         Number, // a whole number in a range (askNumber)
         SaveFile, // a file to write (askSaveFile)
+        OpenFiles, // existing files to read, one or more (askOpenFiles)
+        OpenFolder, // any existing folder (askOpenFolder)
     };
     Kind kind = Kind::Folder;
     QString title;
     QString text; // Number: the question
-    std::string path; // Folder: the root; SaveFile: the path offered (bytes, as the file system has them)
+    // Folder: the root; SaveFile: the path offered; OpenFiles, OpenFolder: the
+    // folder shown first (bytes, as the file system has them)
+    std::string path;
     std::string folder; // Folder: the folder preselected, empty for none
     int number = 0; // Number: the value offered
     int lowest = 0; // Number: the range
     int highest = 0;
 };
 
-// What the user chose: the path (Folder, SaveFile) or the number.
+// What the user chose: the path (Folder, SaveFile, OpenFolder), the paths
+// (OpenFiles) or the number.
 struct PromptAnswer {
     std::string path;
     int number = 0;
+    std::vector<std::string> paths {};
 };
 
 // While an answerer is set, every prompt goes to it instead of a modal
@@ -58,5 +65,13 @@ std::optional<int> askNumber(
 // Nothing when the user cancels.
 std::optional<std::string> askSaveFile(
     QWidget* parent, const QString& title, const std::string& offered, const QString& filter, const QString& suffix);
+
+// Existing files to read, one or more, starting in `folder`; `filter` names
+// the kinds of file. Empty when the user cancels.
+std::vector<std::string> askOpenFiles(
+    QWidget* parent, const QString& title, const std::string& folder, const QString& filter);
+
+// Any existing folder, starting in `folder`; nothing when the user cancels.
+std::optional<std::string> askOpenFolder(QWidget* parent, const QString& title, const std::string& folder);
 
 } // namespace qs::ui

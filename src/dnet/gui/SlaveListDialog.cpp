@@ -7,6 +7,8 @@
 #include "dnet/DroppedRows.h"
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListModel.h"
+#include "eds/CatalogueUse.h"
+#include "eds/gui/CataloguePickerDialog.h"
 #include "ui_SlaveListDialog.h"
 
 #include <QHeaderView>
@@ -43,6 +45,7 @@ SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
     , m_ui(std::make_unique<Ui::SlaveListDialog>())
     , m_workspace(workspace)
     , m_model(new SlaveListModel(this))
+    , m_catalogue(new CataloguePickerDialog(workspace, this))
 {
     ui::useFontFallbacks();
     m_ui->setupUi(this);
@@ -51,6 +54,7 @@ SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SlaveListDialog::save);
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
 }
 
 SlaveListDialog::~SlaveListDialog() = default;
@@ -106,6 +110,24 @@ void SlaveListDialog::save()
     if (ui::showUnhandledError(saveSlaveList(m_workspace.DNetFile, rows)))
         return;
     accept();
+}
+
+void SlaveListDialog::fillFromCatalogue()
+{
+    ui::commitOpenEditor(*m_ui->ASG);
+    const QModelIndex current = m_ui->ASG->currentIndex();
+    const int row = current.isValid() ? current.row() : 0;
+    m_catalogue->setTargetRow(row + 1);
+    if (m_catalogue->exec() != QDialog::Accepted || !m_catalogue->chosenEntry())
+        return;
+    const SlaveRow filled
+        = eds::rowFromEntry(m_model->rows()[static_cast<std::size_t>(row)], *m_catalogue->chosenEntry());
+    // Cell by cell, as if typed: the ID stays the user's.
+    m_model->setData(m_model->index(row, SlaveListModel::InputCountColumn), ui::qText(filled.NB_IN));
+    m_model->setData(m_model->index(row, SlaveListModel::OutputCountColumn), ui::qText(filled.NB_OUT));
+    m_model->setData(m_model->index(row, SlaveListModel::MnemonicColumn), ui::qText(filled.Mnemonic));
+    m_ui->ASG->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : SlaveListModel::IdColumn));
+    m_ui->ASG->setFocus();
 }
 
 } // namespace qs

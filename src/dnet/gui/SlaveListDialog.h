@@ -12,6 +12,7 @@ class SlaveListDialog;
 
 namespace qs {
 
+class CataloguePickerDialog;
 class SlaveListModel;
 
 // The DeviceNet Network dialog (TFDNet): the project's 64 DeviceNet slave
@@ -33,10 +34,12 @@ private:
     void setUpGrid();
     void load();
     void save();
+    void fillFromCatalogue();
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
     SlaveListModel* m_model = nullptr; // owned by the dialog
+    CataloguePickerDialog* m_catalogue = nullptr; // owned by the dialog
 };
 
 } // namespace qs

@@ -4,6 +4,7 @@
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
 #include "common/gui/WidgetTools.h"
+#include "eds/gui/CatalogueHints.h"
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/gui/OffsetMapView.h"
@@ -134,6 +135,8 @@ void OffsetMapDialog::reload()
     m_outputChoices->setArraySize(m_project.sizes.output);
     m_slaves->showRows(&m_project.rows);
     selectFirstSlave();
+    showCatalogueHints(*m_ui->PageControl1, *m_ui->TabSheet3, QStringLiteral("Map"),
+        catalogueHints(m_project.rows, m_workspace.EdsFolder));
 
     for (const std::string& error : m_project.errors)
         ui::showUnhandledError(error);
