@@ -1,6 +1,7 @@
 // The device catalogue in the windows: the picker opened from DeviceNet
 // Network filling a row, its filter, keyboard, imports and drops, and the
 // Define Offset dialog's Map page hint.
+#include "DialogDriver.h"
 #include "GuiTestSupport.h"
 
 #include "dnet/SlaveList.h"
