@@ -97,7 +97,20 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     connect(m_ui->ExportCsv, &QPushButton::clicked, this, &OffsetMapDialog::exportPlacement);
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &OffsetMapDialog::save);
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel discards without asking; Escape and the close button ask first.
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    for (QTableView* grid : { m_ui->ACG_DN_Slaves, static_cast<QTableView*>(m_ui->ACG_ByteIN),
+             static_cast<QTableView*>(m_ui->ACG_ByteOUT) })
+        ui::leaveGridAtEnds(*grid);
+}
+
+void OffsetMapDialog::reject()
+{
+    storeSlaveBytes();
+    if (m_project.map != m_loadedMap && ui::askToDiscardChanges() != ui::Answer::Confirm)
+        return;
+    QDialog::reject();
 }
 
 OffsetMapDialog::~OffsetMapDialog()
@@ -129,6 +142,7 @@ void OffsetMapDialog::reload()
     m_currentSlave = -1;
 
     m_project = loadOffsetProject({ m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile });
+    m_loadedMap = m_project.map;
     m_placement.rebuild(m_project.map);
     m_ui->MapView->refresh();
     m_inputChoices->setArraySize(m_project.sizes.input);
@@ -185,8 +199,15 @@ void OffsetMapDialog::storeSlaveBytes()
 void OffsetMapDialog::save()
 {
     storeSlaveBytes();
-    const OffsetSave result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile);
+    OffsetSave result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile);
+    if (result.outcome == OffsetSave::Outcome::Unconfirmed) {
+        if (ui::askToReplaceIncompleteFile(m_workspace.DefOffsetFile) != ui::Answer::Confirm)
+            return;
+        result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile, IncompleteMapFile::Replace);
+    }
     switch (result.outcome) {
+    case OffsetSave::Outcome::Unconfirmed: // answered above
+        return;
     case OffsetSave::Outcome::Saved:
         accept();
         return;
@@ -338,8 +359,12 @@ void OffsetMapDialog::showByte(ByteDirection direction, std::size_t slave, std::
 void OffsetMapDialog::exportPlacement()
 {
     storeSlaveBytes();
+    // Named after the project's own folder, also when it lies deeper below
+    // PROJECTS ("/Area/Plant1" offers "Plant1 placement.csv").
+    const std::string& folder = m_workspace.ProjectFolder;
+    const std::string lastFolder = folder.substr(folder.rfind(kPathSeparator) + 1);
     const std::string name
-        = m_workspace.ProjectName.empty() ? "placement.csv" : m_workspace.ProjectName + " placement.csv";
+        = m_workspace.ProjectName.empty() || lastFolder.empty() ? "placement.csv" : lastFolder + " placement.csv";
     const std::optional<std::string> path
         = ui::askSaveFile(this, QStringLiteral("Export placement"), joinPath(m_workspace.ProjectFolder, name),
             QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));

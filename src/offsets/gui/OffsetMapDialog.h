@@ -26,7 +26,7 @@ class SlaveTableModel;
 // gives each a mnemonic. Created once; every opening rebuilds its content
 // from the project's pargen.xml, DNET_Net.xml and DefOffset.xml, so only what
 // OK saved survives. OK writes DefOffset.xml after the duplicate check;
-// Cancel and the title bar's close button discard the edits.
+// Cancel discards the edits, Escape and the close button ask first.
 //
 // The byte grids read and edit the slave records in place, so the shown
 // slave's edits are in its record as soon as its editors are closed.
@@ -46,6 +46,9 @@ public:
     // first slave; run whenever the dialog is shown. A file that cannot be
     // read is reported, naming it, and the dialog shows what could be read.
     void reload();
+
+    // Escape and the close button: asks before edits are discarded.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<Ui::OffsetMapDialog> m_ui;
     const Workspace& m_workspace;
     OffsetProject m_project;
+    OffsetMap m_loadedMap; // the map as the opening read it, to tell edits from it
     int m_currentSlave = -1; // the slave the byte grids show; -1 while there is none
     PlacementIndex m_placement; // what the map page draws, kept up to date with every edit
 
