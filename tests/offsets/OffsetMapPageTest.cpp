@@ -406,12 +406,25 @@ TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
     const std::string target = test::join(m_workspace.ProjectFolder, "out.csv");
     m_exportFile = QString::fromStdString(target);
     QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
-    EXPECT_EQ(m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, "Plant1 placement.csv")));
+    // Named after the project's own folder.
+    const std::string folderName = fs::path(m_workspace.ProjectFolder).filename().string();
+    EXPECT_EQ(
+        m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, folderName + " placement.csv")));
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string csv = test::readFile(target);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
         "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 10);
+
+    // A project in a sub-folder, as opened: its last folder names the file.
+    const Workspace before = m_workspace;
+    m_workspace.ProjectName = "/Area/Plant1";
+    m_workspace.ProjectFolder += "/Area/Plant1";
+    m_exportFile.clear();
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    EXPECT_EQ(m_offeredFile, QString::fromStdString(m_workspace.ProjectFolder + "/Plant1 placement.csv"));
+    m_workspace = before;
+    m_exportFile = QString::fromStdString(target);
 
     // Cancelled: nothing written. A file that cannot be written: the error,
     // naming it, and the old file stays.
