@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -319,6 +320,50 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     open();
     EXPECT_EQ(offsets(bytesOut()), QStringList(3, QStringLiteral("None")));
     EXPECT_EQ(map().cellState(Out, 0), State::Free);
+}
+
+TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
+{
+    open();
+    showMap();
+    const QLabel& status = child<QLabel>("MapStatus");
+    EXPECT_TRUE(status.text().isEmpty());
+    QPushButton& placeAll = child<QPushButton>("PlaceAll");
+    QPushButton& setAll = child<QPushButton>("SetAllToNone");
+    EXPECT_EQ(placeAll.text(), QStringLiteral("Place all in free positions"));
+    EXPECT_EQ(setAll.text(), QStringLiteral("Set all to None"));
+    EXPECT_LT(child<QWidget>("MapScroll").geometry().bottom(), status.geometry().top()); // under the map
+
+    // Three input and three output bytes find a position, one output byte none.
+    QTest::mouseClick(&placeAll, Qt::LeftButton);
+    EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 6 bytes placed, 1 found no free position."));
+    EXPECT_EQ(map().cellState(Out, 3), State::Placed);
+    EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
+    ASSERT_EQ(m_messages.messages().size(), 1u); // the bytes that found none, named
+    m_messages.clear();
+
+    QTest::mouseClick(&setAll, Qt::LeftButton); // the byte placed before the action too
+    EXPECT_EQ(status.text(), QStringLiteral("Set all to None: 7 bytes set to None."));
+    EXPECT_EQ(offsets(bytesIn()), QStringList(3, QStringLiteral("None")));
+    EXPECT_EQ(map().cellState(Out, 1), State::Free);
+
+    // The same from the keyboard while the Map page has the focus.
+    m_dialog->activateWindow();
+    setAll.setFocus();
+    QTest::keyClick(&setAll, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 7 bytes placed, 1 found no free position."));
+    QTest::keyClick(&placeAll, Qt::Key_Delete);
+    EXPECT_EQ(status.text(), QStringLiteral("Set all to None: 7 bytes set to None."));
+    EXPECT_EQ(m_messages.messages().size(), 1u);
+    m_messages.clear();
+
+    // A grid's bulk action reports there too; every opening starts blank.
+    selectRows(bytesOut(), 0, 1);
+    press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(status.text(), QStringLiteral("Place in free positions: 2 bytes placed, 0 found no free position."));
+    child<QPushButton>("bitbtn2").click();
+    open();
+    EXPECT_TRUE(status.text().isEmpty());
 }
 
 TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesAndOkSaves)

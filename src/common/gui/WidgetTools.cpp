@@ -169,7 +169,7 @@ void setElidedText(QLabel& label, const QString& text)
 void pressWithCtrlReturn(QAbstractButton& button)
 {
     QWidget* window = button.window();
-    for (const QKeySequence keys :
+    for (const QKeySequence& keys :
         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto* shortcut = new QShortcut(keys, window);
         shortcut->setContext(Qt::WindowShortcut);

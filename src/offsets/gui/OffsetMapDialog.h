@@ -69,6 +69,9 @@ private:
     void placeInFreePositions(ByteDirection direction);
     void setToNone(ByteDirection direction);
     void placeAllInFreePositions();
+    void setAllToNone();
+    void bulkEdited(); // after a bulk action over every slave: the grids and the map follow
+    void showBulkResult(const QString& action, std::size_t placed, std::size_t unplaced);
     void offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void showByte(ByteDirection direction, std::size_t slave, std::size_t byte);
     void exportPlacement();
