@@ -168,10 +168,11 @@ void setElidedText(QLabel& label, const QString& text)
 
 void pressWithCtrlReturn(QAbstractButton& button)
 {
-    QWidget* window = button.window();
+    // Held by the button, so that it counts only while the button is shown:
+    // two buttons on two pages of one window may share the keys.
     for (const QKeySequence& keys :
         { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
-        auto* shortcut = new QShortcut(keys, window);
+        auto* shortcut = new QShortcut(keys, &button);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, &button, [&button] {
             if (button.isEnabled() && button.isVisible())
