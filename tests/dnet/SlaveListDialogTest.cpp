@@ -357,6 +357,17 @@ TEST_F(SlaveListDialogTest, KeyboardCtrlReturnTabOutOfTheGridAndDeleteClearsCell
     grid()->setCurrentIndex(index(5, ID));
     QTest::keyClick(grid(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    // From a cell being typed: the text counts, and the grid is left.
+    typeCell(64, MNEMONIC, QStringLiteral("last"), false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    EXPECT_EQ(cell(64, MNEMONIC), QStringLiteral("last"));
+    typeCell(2, ID, QStringLiteral("typed"), false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    EXPECT_EQ(cell(2, ID), QStringLiteral("typed"));
+    typeCell(2, ID, QString());
+    typeCell(64, MNEMONIC, QString());
 
     // Ctrl+Return presses OK, taking the cell still being typed.
     typeRow(1, "1", "2", "3", "first");

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -57,11 +58,19 @@ public:
         , m_view(view)
     {
         view.installEventFilter(this);
+        view.viewport()->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_view || event->type() != QEvent::KeyPress || m_leaving)
+        if (watched == m_view.viewport() && event->type() == QEvent::ChildAdded) {
+            watchEditor(static_cast<QChildEvent*>(event)->child());
+            return QObject::eventFilter(watched, event);
+        }
+        const bool inEditor = watched != &m_view && watched != m_view.viewport();
+        if (inEditor && (event->type() == QEvent::Show || event->type() == QEvent::FocusIn))
+            watchBeforeDelegate(watched);
+        if ((watched != &m_view && !inEditor) || event->type() != QEvent::KeyPress || m_leaving)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool backward = key->key() == Qt::Key_Backtab
@@ -71,11 +80,34 @@ public:
         const bool always = key->modifiers().testFlag(Qt::ControlModifier);
         if (!always && !atEnd(backward))
             return QObject::eventFilter(watched, event);
+        if (inEditor) // what is typed in the cell counts, then the grid is left
+            commitOpenEditor(m_view);
         leave(backward);
         return true;
     }
 
 private:
+    // A cell's editor passes Tab to its delegate, which would go on to the
+    // next cell, wrapping at the end. This filter watches every editor from
+    // its making, and moves in front of the delegate's filter (installed
+    // after it) when the editor is shown, so that it sees the key first.
+    void watchEditor(QObject* child)
+    {
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+
+    void watchBeforeDelegate(QObject* editor)
+    {
+        if (editor->property(kFirstFilter).toBool())
+            return;
+        editor->setProperty(kFirstFilter, true);
+        editor->removeEventFilter(this);
+        editor->installEventFilter(this); // the last installed is asked first
+    }
+
+    static constexpr const char* kFirstFilter = "qs_gridTabFirst";
+
     bool atEnd(bool backward) const
     {
         const QModelIndex current = m_view.currentIndex();
@@ -105,6 +137,7 @@ private:
         m_view.setTabKeyNavigation(false);
         QKeyEvent plain(
             QEvent::KeyPress, backward ? Qt::Key_Backtab : Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+        m_view.setFocus(Qt::OtherFocusReason);
         QCoreApplication::sendEvent(&m_view, &plain);
         m_view.setTabKeyNavigation(navigation);
         m_leaving = false;
