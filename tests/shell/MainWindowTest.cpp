@@ -170,6 +170,24 @@ TEST_F(MainWindowTest, TheProjectNameStandsInFullAtTheTopLeft)
     EXPECT_TRUE(label.text().endsWith(QStringLiteral("cell B")));
 }
 
+// "\" is a character of a folder name here: a project so named is created,
+// remembered and restored byte for byte.
+TEST_F(MainWindowTest, ANameWithABackslashSurvivesARestart)
+{
+    start();
+    newProject(QStringLiteral("Hall\\3"));
+    ASSERT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
+    m_window->close();
+    EXPECT_NE(test::readFile(preferences()).find("projectname=Hall\\3\n"), std::string::npos);
+
+    start();
+    EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("/Hall\\3"));
+    EXPECT_EQ(test::child<QLabel>(*m_window, "ProjectNameLabel").text(), QStringLiteral("/Hall\\3"));
+    m_window->close();
+    EXPECT_NE(test::readFile(preferences()).find("projectname=/Hall\\3\n"), std::string::npos);
+}
+
 TEST_F(MainWindowTest, NewProjectIsOfferedTheProjectsFolder)
 {
     start();
