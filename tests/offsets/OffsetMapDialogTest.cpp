@@ -539,7 +539,7 @@ TEST_F(OffsetMapDialogTest, EscapeAsksOnlyWhenThereAreEdits)
 
 TEST_F(OffsetMapDialogTest, CtrlReturnPressesOkAndTabLeavesTheGrids)
 {
-    writeSlaves(slaveRow(1, 2, 0));
+    writeSlaves(slaveRow(1, 2, 0) + slaveRow(2, 1, 0));
     open();
     bytesIn().setFocus();
     bytesIn().setCurrentIndex(bytesIn().model()->index(1, 2));
@@ -553,11 +553,18 @@ TEST_F(OffsetMapDialogTest, CtrlReturnPressesOkAndTabLeavesTheGrids)
     slaves().setCurrentIndex(slaves().model()->index(0, 0));
     QTest::keyClick(&slaves(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_FALSE(slaves().hasFocus());
+    // The slave grid selects rows: Tab leaves it at once rather than walk
+    // its cells into the next slave.
+    slaves().setFocus();
+    QTest::keyClick(&slaves(), Qt::Key_Tab);
+    EXPECT_FALSE(slaves().hasFocus());
+    EXPECT_EQ(slaves().currentIndex().row(), 0);
 
     chooseOffset(bytesIn(), 0, QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "5|", "None|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(
+        savedOffsets(), "<Define_Offset>" + node({ "5|", "None|" }, {}) + node({ "None|" }, {}) + "</Define_Offset>");
 }
 
 // A map read only in part is never replaced silently: what could not be
