@@ -33,6 +33,10 @@ using SlaveList = std::array<SlaveRow, kSlaveRowCount>;
 struct SlaveListLoad {
     SlaveList rows;
     ErrorText error; // the rows read before the error stay filled
+
+    // False when a file stood there and was not read whole: saving over it
+    // would lose the rows after the fault.
+    bool readCompletely() const { return !error; }
 };
 
 inline constexpr const char* kMsgAttributeMissing = "Could not convert variant of type (Null) into type (String)";

@@ -243,6 +243,22 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
     return std::nullopt;
 }
 
+std::size_t setAllToNone(OffsetMap& map)
+{
+    std::size_t unset = 0;
+    for (SlaveOffsets& record : map) {
+        for (const ByteDirection direction : kByteDirections) {
+            for (std::string& offset : offsetTexts(record, direction)) {
+                if (offsetPosition(offset) >= 0) {
+                    offset = kOffsetNone;
+                    ++unset;
+                }
+            }
+        }
+    }
+    return unset;
+}
+
 void setToNone(OffsetMap& map, ByteDirection direction, std::size_t slave, const std::vector<std::size_t>& bytes)
 {
     for (const std::size_t byte : existingBytes(map, direction, slave, bytes))

@@ -57,6 +57,10 @@ BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& si
 ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
     const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes);
 
+// Sets every placed byte of every record, both directions, to "None";
+// returns how many bytes were placed before.
+std::size_t setAllToNone(OffsetMap& map);
+
 // Sets the listed bytes of record `slave` to "None".
 void setToNone(OffsetMap& map, ByteDirection direction, std::size_t slave, const std::vector<std::size_t>& bytes);
 

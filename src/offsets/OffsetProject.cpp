@@ -1,5 +1,6 @@
 #include "offsets/OffsetProject.h"
 
+#include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 
@@ -28,12 +29,15 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
         project.errors.push_back(*project.slaveListError);
     }
 
-    if (const ErrorText error = loadOffsets(files.offsetMapFile, project.map))
-        project.errors.push_back(errorNamingFile(files.offsetMapFile, *error));
+    if (const ErrorText error = loadOffsets(files.offsetMapFile, project.map)) {
+        project.offsetMapError = errorNamingFile(files.offsetMapFile, *error);
+        project.errors.push_back(*project.offsetMapError);
+    }
     return project;
 }
 
-OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile)
+OffsetSave checkAndSaveOffsets(
+    const OffsetProject& project, const std::string& offsetMapFile, IncompleteMapFile incomplete)
 {
     if (auto message = checkOutputDuplicates(project.map))
         return { OffsetSave::Outcome::Refused, std::move(*message) };
@@ -47,7 +51,15 @@ OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& 
             "first.\n"
                 + *project.slaveListError };
     }
-    if (ErrorText error = saveOffsets(offsetMapFile, project.map))
+    const auto write = [&] { return saveOffsets(offsetMapFile, project.map); };
+    ErrorText error;
+    if (!project.offsetMapError)
+        error = write();
+    else if (incomplete == IncompleteMapFile::Unconfirmed)
+        return { OffsetSave::Outcome::Unconfirmed, *project.offsetMapError };
+    else
+        error = replaceKeepingUnreadableCopy(offsetMapFile, write);
+    if (error)
         return { OffsetSave::Outcome::WriteFailed, std::move(*error) };
     return {};
 }

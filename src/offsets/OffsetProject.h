@@ -27,6 +27,9 @@ struct OffsetProject {
     // The slave list stopped at a row that cannot be read: the map lacks the
     // slaves after it, and saving it would drop their stored offsets.
     ErrorText slaveListError;
+    // DefOffset.xml stood there and was not read whole: saving replaces what
+    // could not be read, so it waits for the user's word.
+    ErrorText offsetMapError;
     // One message per file that could not be read (completely), each naming
     // the file, in reading order: pargen.xml, DNET_Net.xml, DefOffset.xml.
     std::vector<std::string> errors;
@@ -43,15 +46,23 @@ struct OffsetSave {
         Saved,
         Refused, // a check failed: `message` is the check message, nothing is written
         WriteFailed, // `message` is the write error, the old file stays
+        Unconfirmed, // DefOffset.xml was not read completely: nothing is written without the user's word
     };
     Outcome outcome = Outcome::Saved;
     std::string message;
 };
 
+// What the save does with a DefOffset.xml that was not read completely.
+enum class IncompleteMapFile {
+    Unconfirmed, // nothing is written: the outcome asks for the user's word
+    Replace, // the user agreed: the old bytes are kept as "<file>.unreadable", then the file is replaced
+};
+
 // The duplicate check, then the save. A map built from a slave list that
 // could not be read completely is refused rather than saved over the stored
 // offsets of the slaves it lacks.
-OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile);
+OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile,
+    IncompleteMapFile incomplete = IncompleteMapFile::Unconfirmed);
 
 // `error` as the user sees it: naming `path` unless it does already.
 std::string errorNamingFile(const std::string& path, const std::string& error);

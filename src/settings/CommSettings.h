@@ -42,6 +42,10 @@ struct CommSettings {
 struct CommSettingsLoad {
     CommSettings settings;
     ErrorText error; // the parse (or read) error; settings then hold the defaults
+
+    // False when a file stood there and was not read whole: saving over it
+    // would lose what could not be read.
+    bool readCompletely() const { return !error; }
 };
 
 // Reads pargen.xml. A missing file gives the defaults without an error; each

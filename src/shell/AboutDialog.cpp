@@ -32,6 +32,7 @@ AboutDialog::AboutDialog(QWidget* parent)
     ui::onClick(*m_ui->Label4, [] { ui::openWebLink(); });
     ui::onClick(*m_ui->Image2, [] { ui::openWebLink(); });
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QDialog::accept);
+    ui::pressWithCtrlReturn(*m_ui->LbButton1);
 }
 
 AboutDialog::~AboutDialog() = default;

@@ -101,6 +101,9 @@ void MainWindow::createWindows()
 void MainWindow::setCaption(const std::string& suffix)
 {
     setWindowTitle(QString::fromLatin1(kBaseCaption) + QStringLiteral(" : ") + ui::qPath(suffix));
+    // The caption is too narrow for a long name: the whole name stands at the
+    // top left, elided in the middle only when even that space is too small.
+    ui::setElidedText(*m_ui->ProjectNameLabel, suffix.empty() ? QStringLiteral("No project") : ui::qPath(suffix));
 }
 
 void MainWindow::showEvent(QShowEvent* event)
@@ -119,9 +122,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::newProject()
 {
     m_newProject->setDestinationFolder(m_workspace.ProjectsFolder);
-    const bool created = m_newProject->exec() == QDialog::Accepted;
-    // Any other way out leaves the project as it was, yet the caption drops its name.
-    setCaption(created ? m_workspace.ProjectName : std::string());
+    // Any other way out leaves the project as it was, and the caption with it.
+    if (m_newProject->exec() == QDialog::Accepted)
+        setCaption(m_workspace.ProjectName);
 }
 
 void MainWindow::openProject()

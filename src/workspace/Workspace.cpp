@@ -31,15 +31,14 @@ bool isPlainFolderName(const std::string& name)
     // preferences line that remembers the project.
     const bool hasControlCharacter = std::any_of(
         name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    // The name must read back unchanged from the preferences file on any
-    // system: its reader trims blanks and one pair of enclosing quotes, and
-    // "\\" separates folders where the file was first written.
+    // The name must read back unchanged from the preferences file: its
+    // reader trims blanks and one pair of enclosing quotes.
     const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     const bool blankAtEnds = !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
     const bool enclosedInQuotes
         = name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front();
     return !name.empty() && name != "." && name != ".." && name.find(kPathSeparator) == std::string::npos
-        && name.find('\\') == std::string::npos && !hasControlCharacter && !blankAtEnds && !enclosedInQuotes;
+        && !hasControlCharacter && !blankAtEnds && !enclosedInQuotes;
 }
 
 void Workspace::initialize(const std::string& appFolder)
@@ -68,9 +67,9 @@ void Workspace::initialize(const std::string& appFolder, const std::string& prog
         LastIpAddress = preferences.value(kSettingsSection, kIpAddressKey).value_or("");
     }
 
-    // A name stored on a system that separates folders with "\" names the
-    // same relative folder here.
-    std::replace(ProjectName.begin(), ProjectName.end(), '\\', kPathSeparator);
+    // The name is kept byte for byte: "\" is an ordinary character of a
+    // folder name here, so the name restores the folder it was stored for,
+    // or is written back unchanged.
     if (!ProjectName.empty() && ProjectName.front() != kPathSeparator)
         ProjectName.insert(ProjectName.begin(), kPathSeparator);
 

@@ -5,6 +5,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 #include "workspace/Workspace.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -293,6 +294,91 @@ TEST_F(SlaveListDialogTest, ADamagedFileShowsItsErrorAndTheRowsReadBeforeIt)
     }
 }
 
+// A file read only in part is never replaced silently: the slaves after the
+// damage were never shown and would be lost.
+TEST_F(SlaveListDialogTest, OkAsksBeforeReplacingAFileReadOnlyInPart)
+{
+    const std::string damaged = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><!-- x -->"
+                                "<row ID=\"2\" NB_IN=\"2\" NB_OUT=\"2\" Mnemonic=\"b\"/></DNET_Net>";
+    test::writeFile(file(), damaged);
+    const QString question = QString::fromStdString(file())
+        + QStringLiteral(" could not be read completely. Saving replaces it with what this window shows; a copy of "
+                         "the old file is kept as ")
+        + QString::fromStdString(file()) + QStringLiteral(".unreadable.");
+    show();
+    m_messages.clear();
+    click("bitbtn1");
+    ASSERT_EQ(m_messages.texts(), std::vector<QString> { question });
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(test::readFile(file()), damaged);
+    EXPECT_FALSE(std::filesystem::exists(file() + ".unreadable"));
+
+    m_messages.clear();
+    m_messages.answerWith(ui::Answer::Confirm);
+    click("bitbtn1");
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { question });
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(test::readFile(file() + ".unreadable"), damaged);
+    EXPECT_EQ(saved()[0].Mnemonic, "a");
+    EXPECT_TRUE(saved()[1].ID.empty());
+}
+
+TEST_F(SlaveListDialogTest, KeyboardCtrlReturnTabOutOfTheGridAndDeleteClearsCells)
+{
+    show();
+    typeRow(1, "1", "2", "3", "first");
+    typeRow(2, "4", "5", "6", "second");
+    // Delete clears the selected cells, never the row numbers.
+    grid()->setFocus();
+    grid()->setCurrentIndex(index(1, NB_IN));
+    grid()->selectionModel()->select(QItemSelection(index(1, N), index(2, NB_IN)), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    for (int row : { 1, 2 }) {
+        EXPECT_EQ(cell(row, N), QString::number(row));
+        EXPECT_TRUE(cell(row, ID).isEmpty());
+        EXPECT_TRUE(cell(row, NB_IN).isEmpty());
+    }
+    EXPECT_EQ(cell(2, NB_OUT), QStringLiteral("6"));
+
+    // Tab moves between cells, and leaves after the last one; Shift+Tab
+    // leaves before the first; Ctrl+Tab leaves from anywhere.
+    grid()->setCurrentIndex(index(64, MNEMONIC - 1));
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    EXPECT_EQ(grid()->currentIndex(), index(64, MNEMONIC));
+    EXPECT_TRUE(grid()->hasFocus());
+    QTest::keyClick(grid(), Qt::Key_Tab);
+    EXPECT_FALSE(grid()->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    grid()->setFocus();
+    grid()->setCurrentIndex(index(1, N));
+    QTest::keyClick(grid(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(grid()->hasFocus());
+    grid()->setFocus();
+    grid()->setCurrentIndex(index(5, ID));
+    QTest::keyClick(grid(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    // From a cell being typed: the text counts, and the grid is left.
+    typeCell(64, MNEMONIC, QStringLiteral("last"), false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    EXPECT_EQ(cell(64, MNEMONIC), QStringLiteral("last"));
+    typeCell(2, ID, QStringLiteral("typed"), false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), button("bitbtn1"));
+    EXPECT_EQ(cell(2, ID), QStringLiteral("typed"));
+    typeCell(2, ID, QString());
+    typeCell(64, MNEMONIC, QString());
+
+    // Ctrl+Return presses OK, taking the cell still being typed.
+    typeRow(1, "1", "2", "3", "first");
+    typeCell(1, MNEMONIC, QStringLiteral("typed"), false);
+    m_messages.answerWith(ui::Answer::Confirm); // row 2 comes after an empty ID and goes
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(saved()[0].Mnemonic, "typed");
+}
+
 TEST_F(SlaveListDialogTest, MarkupCharactersInAMnemonicSurviveARoundTrip)
 {
     const QString mnemonic = QStringLiteral("<Valve> & \"pump\"");
@@ -314,11 +400,13 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
     struct Case {
         const char* name;
         void (*leave)(SlaveListDialog&);
+        bool asks; // Cancel discards without a question
     };
     const Case cases[] = {
-        { "Cancel", [](SlaveListDialog& d) { test::click(d, "bitbtn2"); } },
-        { "the close button", [](SlaveListDialog& d) { d.close(); } },
-        { "Escape", [](SlaveListDialog& d) { QTest::keyClick(&test::child<QTableView>(d, "ASG"), Qt::Key_Escape); } },
+        { "Cancel", [](SlaveListDialog& d) { test::click(d, "bitbtn2"); }, false },
+        { "the close button", [](SlaveListDialog& d) { d.close(); }, true },
+        { "Escape", [](SlaveListDialog& d) { QTest::keyClick(&test::child<QTableView>(d, "ASG"), Qt::Key_Escape); },
+            true },
     };
     const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
     test::writeFile(file(), stored);
@@ -326,10 +414,27 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         SCOPED_TRACE(c.name);
         show();
         EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("kept"));
+        // Without edits nothing is asked.
+        c.leave(m_dialog);
+        EXPECT_FALSE(m_dialog.isVisible());
+        EXPECT_TRUE(m_messages.messages().empty());
+        show();
         typeCell(1, MNEMONIC, QStringLiteral("changed"));
         typeRow(2, "2", "2", "2", "added");
         typeCell(3, ID, QStringLiteral("open editor"), false);
+        if (c.asks) { // "Go back" keeps every edit
+            c.leave(m_dialog);
+            ASSERT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Discard your changes?") });
+            EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+            EXPECT_TRUE(m_dialog.isVisible());
+            EXPECT_EQ(cell(2, MNEMONIC), QStringLiteral("added"));
+            m_messages.clear();
+            m_messages.answerWith(ui::Answer::Confirm);
+        }
         c.leave(m_dialog);
+        EXPECT_EQ(m_messages.messages().size(), c.asks ? 1u : 0u);
+        m_messages.clear();
+        m_messages.answerWith(ui::Answer::GoBack);
         EXPECT_FALSE(m_dialog.isVisible());
         EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
         EXPECT_EQ(test::readFile(file()), stored);

@@ -174,6 +174,18 @@ TEST(BulkPlacementTest, SelectedBytesOnlyAndInTheirOrder)
     EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "1", "None", "None", "None" }));
 }
 
+TEST(BulkPlacementTest, SetAllToNoneCountsOnlyThePlacedBytes)
+{
+    // "abc" and "-3" count as not placed and stay as they are; "450" lies
+    // beyond the array yet is placed.
+    OffsetMap map = { record(4, { "0", "abc", "None" }, { "450", "-3" }), record(9, { "0" }, {}), record(2, {}, {}) };
+    EXPECT_EQ(qs::setAllToNone(map), 3u);
+    EXPECT_EQ(map[0].OffsetIN, (Texts { "None", "abc", "None" }));
+    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "-3" }));
+    EXPECT_EQ(map[1].OffsetIN, nones(1));
+    EXPECT_EQ(qs::setAllToNone(map), 0u);
+}
+
 TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothing)
 {
     struct Case {

@@ -361,7 +361,7 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
         // Still on the same slave, the choice still shown.
         EXPECT_EQ(slaves().currentIndex().row(), shown);
         EXPECT_EQ(bytesOut().model()->index(c.placed.back().second, 1).data().toString(), QStringLiteral("9"));
-        m_dialog->reject();
+        click("bitbtn2");
     }
 }
 
@@ -400,10 +400,19 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
 
     for (const char* way : { "Cancel", "close button" }) {
         SCOPED_TRACE(way);
-        if (std::string(way) == "Cancel")
-            click("bitbtn2");
-        else
+        if (std::string(way) == "Cancel") {
+            click("bitbtn2"); // never asks
+            EXPECT_TRUE(m_messages.messages().empty());
+        } else {
+            m_dialog->close(); // asks first, since there are edits
+            ASSERT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Discard your changes?") });
+            EXPECT_TRUE(m_dialog->isVisible());
+            m_messages.clear();
+            m_messages.answerWith(ui::Answer::Confirm);
             m_dialog->close();
+            m_messages.clear();
+            m_messages.answerWith(ui::Answer::GoBack);
+        }
         EXPECT_FALSE(m_dialog->isVisible());
         EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
         EXPECT_EQ(savedOffsets(), "<Define_Offset>" + stored + "</Define_Offset>");
@@ -500,6 +509,98 @@ TEST_F(OffsetMapDialogTest, UnreadableFilesAreReportedAndWhatCouldBeReadIsShown)
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_TRUE(m_dialog->isVisible());
     EXPECT_EQ(savedOffsets(), stored);
+}
+
+TEST_F(OffsetMapDialogTest, EscapeAsksOnlyWhenThereAreEdits)
+{
+    writeSlaves(slaveRow(1, 2, 0));
+    writeOffsets(node({ "3|", "None|" }, {}));
+    open();
+    QTest::keyClick(&bytesIn(), Qt::Key_Escape);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_TRUE(m_messages.messages().empty());
+
+    open();
+    chooseOffset(bytesIn(), 1, QStringLiteral("7"));
+    bytesIn().setFocus();
+    QTest::keyClick(&bytesIn(), Qt::Key_Escape);
+    ASSERT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Discard your changes?") });
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("3"), QStringLiteral("7") }));
+
+    // Choosing back what was loaded is no edit.
+    chooseOffset(bytesIn(), 1, QStringLiteral("None"));
+    m_messages.clear();
+    bytesIn().setFocus();
+    QTest::keyClick(&bytesIn(), Qt::Key_Escape);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog->isVisible());
+}
+
+TEST_F(OffsetMapDialogTest, CtrlReturnPressesOkAndTabLeavesTheGrids)
+{
+    writeSlaves(slaveRow(1, 2, 0) + slaveRow(2, 1, 0));
+    open();
+    bytesIn().setFocus();
+    bytesIn().setCurrentIndex(bytesIn().model()->index(1, 2));
+    QTest::keyClick(&bytesIn(), Qt::Key_Tab);
+    EXPECT_FALSE(bytesIn().hasFocus());
+    bytesIn().setFocus();
+    bytesIn().setCurrentIndex(bytesIn().model()->index(0, 1));
+    QTest::keyClick(&bytesIn(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(bytesIn().hasFocus());
+    slaves().setFocus();
+    slaves().setCurrentIndex(slaves().model()->index(0, 0));
+    QTest::keyClick(&slaves(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(slaves().hasFocus());
+    // The slave grid selects rows: Tab leaves it at once rather than walk
+    // its cells into the next slave.
+    slaves().setFocus();
+    QTest::keyClick(&slaves(), Qt::Key_Tab);
+    EXPECT_FALSE(slaves().hasFocus());
+    EXPECT_EQ(slaves().currentIndex().row(), 0);
+
+    chooseOffset(bytesIn(), 0, QStringLiteral("5"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(
+        savedOffsets(), "<Define_Offset>" + node({ "5|", "None|" }, {}) + node({ "None|" }, {}) + "</Define_Offset>");
+}
+
+// A map read only in part is never replaced silently: what could not be
+// read would be gone.
+TEST_F(OffsetMapDialogTest, OkAsksBeforeReplacingAMapReadOnlyInPart)
+{
+    writeSlaves(slaveRow(1, 1, 0) + slaveRow(2, 1, 0));
+    // The second node's row lacks its Offset: the rest is read.
+    const std::string damaged = "<Define_Offset>" + node({ "1|a" }, {})
+        + "<Nodo_DNET><ByteIN><row Mnemonic=\"b\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>";
+    test::writeFile(file("DefOffset.xml"), damaged);
+    const QString path = QString::fromStdString(file("DefOffset.xml"));
+    const QString question = path
+        + QStringLiteral(" could not be read completely. Saving replaces it with what this window shows; a copy of "
+                         "the old file is kept as ")
+        + path + QStringLiteral(".unreadable.");
+    open();
+    ASSERT_EQ(m_messages.messages().size(), 1u); // the report of the opening, as before
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    m_messages.clear();
+
+    click("bitbtn1");
+    ASSERT_EQ(m_messages.texts(), std::vector<QString> { question });
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_EQ(savedOffsets(), damaged);
+    EXPECT_FALSE(std::filesystem::exists(file("DefOffset.xml") + ".unreadable"));
+
+    m_messages.clear();
+    m_messages.answerWith(ui::Answer::Confirm);
+    click("bitbtn1");
+    EXPECT_EQ(m_messages.texts(), std::vector<QString> { question });
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(test::readFile(file("DefOffset.xml") + ".unreadable"), damaged);
+    EXPECT_EQ(savedOffsets().rfind("<Define_Offset>" + node({ "1|a" }, {}), 0), 0u) << savedOffsets();
 }
 
 TEST_F(OffsetMapDialogTest, PageLastChosenComesBack)

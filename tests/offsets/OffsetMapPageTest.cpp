@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -335,6 +336,50 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     EXPECT_EQ(map().cellState(Out, 0), State::Free);
 }
 
+TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
+{
+    open();
+    showMap();
+    const QLabel& status = child<QLabel>("MapStatus");
+    EXPECT_TRUE(status.text().isEmpty());
+    QPushButton& placeAll = child<QPushButton>("PlaceAll");
+    QPushButton& setAll = child<QPushButton>("SetAllToNone");
+    EXPECT_EQ(placeAll.text(), QStringLiteral("Place all in free positions"));
+    EXPECT_EQ(setAll.text(), QStringLiteral("Set all to None"));
+    EXPECT_LT(child<QWidget>("MapScroll").geometry().bottom(), status.geometry().top()); // under the map
+
+    // Three input and three output bytes find a position, one output byte none.
+    QTest::mouseClick(&placeAll, Qt::LeftButton);
+    EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 6 bytes placed, 1 found no free position."));
+    EXPECT_EQ(map().cellState(Out, 3), State::Placed);
+    EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
+    ASSERT_EQ(m_messages.messages().size(), 1u); // the bytes that found none, named
+    m_messages.clear();
+
+    QTest::mouseClick(&setAll, Qt::LeftButton); // the byte placed before the action too
+    EXPECT_EQ(status.text(), QStringLiteral("Set all to None: 7 bytes set to None."));
+    EXPECT_EQ(offsets(bytesIn()), QStringList(3, QStringLiteral("None")));
+    EXPECT_EQ(map().cellState(Out, 1), State::Free);
+
+    // The same from the keyboard while the Map page has the focus.
+    m_dialog->activateWindow();
+    setAll.setFocus();
+    QTest::keyClick(&setAll, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 7 bytes placed, 1 found no free position."));
+    QTest::keyClick(&placeAll, Qt::Key_Delete);
+    EXPECT_EQ(status.text(), QStringLiteral("Set all to None: 7 bytes set to None."));
+    EXPECT_EQ(m_messages.messages().size(), 1u);
+    m_messages.clear();
+
+    // A grid's bulk action reports there too; every opening starts blank.
+    selectRows(bytesOut(), 0, 1);
+    press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(status.text(), QStringLiteral("Place in free positions: 2 bytes placed, 0 found no free position."));
+    child<QPushButton>("bitbtn2").click();
+    open();
+    EXPECT_TRUE(status.text().isEmpty());
+}
+
 TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesAndOkSaves)
 {
     open();
@@ -420,12 +465,25 @@ TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
     const std::string target = test::join(m_workspace.ProjectFolder, "out.csv");
     m_exportFile = QString::fromStdString(target);
     QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
-    EXPECT_EQ(m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, "Plant1 placement.csv")));
+    // Named after the project's own folder.
+    const std::string folderName = fs::path(m_workspace.ProjectFolder).filename().string();
+    EXPECT_EQ(
+        m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, folderName + " placement.csv")));
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string csv = test::readFile(target);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
         "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\r'), 10);
+
+    // A project in a sub-folder, as opened: its last folder names the file.
+    const Workspace before = m_workspace;
+    m_workspace.ProjectName = "/Area/Plant1";
+    m_workspace.ProjectFolder += "/Area/Plant1";
+    m_exportFile.clear();
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    EXPECT_EQ(m_offeredFile, QString::fromStdString(m_workspace.ProjectFolder + "/Plant1 placement.csv"));
+    m_workspace = before;
+    m_exportFile = QString::fromStdString(target);
 
     // Cancelled: nothing written. A file that cannot be written: the error,
     // naming it, and the old file stays.

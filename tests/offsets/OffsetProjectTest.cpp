@@ -178,6 +178,35 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
     EXPECT_NE(result.message.find(path("missing/DefOffset.xml")), std::string::npos) << result.message;
 }
 
+TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsReplacedOnlyOnTheUsersWord)
+{
+    write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
+    const std::string damaged = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"3\" Mnemonic=\"\"/>";
+    write("DefOffset.xml", damaged);
+    qs::OffsetProject project = qs::loadOffsetProject(files());
+    ASSERT_TRUE(project.offsetMapError);
+    EXPECT_EQ(project.errors.back(), *project.offsetMapError);
+
+    qs::OffsetSave result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
+    EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Unconfirmed);
+    EXPECT_EQ(read(path("DefOffset.xml")), damaged);
+    EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml.unreadable")));
+
+    // The checks still come first.
+    project.map[0].MnemonicIN = { std::string("bell\x07") };
+    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
+    EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
+    EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml.unreadable")));
+
+    project.map[0].MnemonicIN = { "" };
+    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
+    EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
+    EXPECT_EQ(read(path("DefOffset.xml.unreadable")), damaged);
+    EXPECT_EQ(read(path("DefOffset.xml")),
+        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>"
+        "</Define_Offset>");
+}
+
 TEST_F(OffsetProjectTest, OkRefusesToSaveAMapThatLacksSlaves)
 {
     // Slave 2 cannot be read: saving the map of slave 1 alone would drop the

@@ -384,11 +384,59 @@ TEST_F(SettingsDialogTest, CancelWritesNothingAndReopeningShowsTheFileAgain)
     EXPECT_EQ(text("E_DNET_ID"), QStringLiteral("0"));
     EXPECT_FALSE(widget<QCheckBox>("CB_EN_GAT")->isChecked());
 
-    // Escape cancels too.
-    type("E_IP4", QStringLiteral("11"));
+    // Escape without edits closes at once.
     QTest::keyClick(edit("E_IP4"), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_TRUE(m_messages.messages().empty());
+}
+
+TEST_F(SettingsDialogTest, EscapeOrCloseWithEditsAsksBeforeDiscardingCancelNever)
+{
+    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    test::writeFile(file(), stored);
+    for (const bool byEscape : { true, false }) {
+        show();
+        type("E_IP4", QStringLiteral("11"));
+        const auto leave = [&] {
+            if (byEscape)
+                QTest::keyClick(edit("E_IP4"), Qt::Key_Escape);
+            else
+                m_dialog.close();
+        };
+        leave();
+        expectOneMessage(ui::MessageKind::Question, QStringLiteral("Discard your changes?"));
+        EXPECT_TRUE(m_dialog.isVisible());
+        EXPECT_EQ(text("E_IP4"), QStringLiteral("11"));
+
+        // Typing back what was loaded is no edit.
+        type("E_IP4", QStringLiteral("9"));
+        leave();
+        EXPECT_TRUE(m_messages.messages().empty());
+        EXPECT_FALSE(m_dialog.isVisible());
+
+        show();
+        QTest::mouseClick(widget("CB_EN_GAT"), Qt::LeftButton);
+        m_messages.answerWith(ui::Answer::Confirm);
+        leave();
+        expectOneMessage(ui::MessageKind::Question, QStringLiteral("Discard your changes?"));
+        EXPECT_FALSE(m_dialog.isVisible());
+        m_messages.answerWith(ui::Answer::GoBack);
+    }
+    show();
+    type("E_IP4", QStringLiteral("12"));
+    click("bitbtn2");
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(test::readFile(file()), stored);
+}
+
+TEST_F(SettingsDialogTest, CtrlReturnPressesOkFromAnyField)
+{
+    show();
+    type("E_IP4", QStringLiteral("6"));
+    QTest::keyClick(edit("E_IP4"), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(loadCommSettings(file()).settings.Eth_IP4, "6");
 }
 
 TEST_F(SettingsDialogTest, AFileThatDoesNotParseIsReportedThenTheDefaultsShow)
@@ -402,9 +450,25 @@ TEST_F(SettingsDialogTest, AFileThatDoesNotParseIsReportedThenTheDefaultsShow)
     EXPECT_EQ(text("E_IP1"), QStringLiteral("192"));
     EXPECT_EQ(baud()->currentText(), QStringLiteral("500K"));
 
-    // Saving replaces the broken file with a whole one.
+    // OK asks first; going back writes nothing.
+    const std::string damaged = test::readFile(file());
+    const QString question = QString::fromStdString(file())
+        + QStringLiteral(" could not be read completely. Saving replaces it with what this window shows; a copy of "
+                         "the old file is kept as ")
+        + QString::fromStdString(file()) + QStringLiteral(".unreadable.");
     click("bitbtn1");
+    expectOneMessage(ui::MessageKind::Question, question);
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_EQ(test::readFile(file()), damaged);
+    EXPECT_FALSE(std::filesystem::exists(file() + ".unreadable"));
+
+    // "Save" keeps the old bytes, replacing an older copy, and writes a whole file.
+    test::writeFile(file() + ".unreadable", "older copy");
+    m_messages.answerWith(ui::Answer::Confirm);
+    click("bitbtn1");
+    expectOneMessage(ui::MessageKind::Question, question);
     EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(test::readFile(file() + ".unreadable"), damaged);
     const CommSettingsLoad saved = loadCommSettings(file());
     EXPECT_FALSE(saved.error);
     EXPECT_TRUE(saved.settings == CommSettings());

@@ -134,16 +134,59 @@ TEST_F(MainWindowTest, CaptionFollowsNewProject)
     EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant2"));
 }
 
-TEST_F(MainWindowTest, CancelledNewProjectDropsTheNameButKeepsTheProject)
+TEST_F(MainWindowTest, CancelledNewProjectKeepsTheCaptionAndTheProject)
 {
     remember("Plant1");
     test::makeFolder(join(projects(), "Plant1"));
     start();
     newProject(QString());
-    EXPECT_EQ(caption(), kCaption);
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("/Plant1"));
+    EXPECT_EQ(test::child<QLabel>(*m_window, "ProjectNameLabel").text(), QStringLiteral("/Plant1"));
     EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Plant1"));
     EXPECT_EQ(openAndCancel("btn_Prm_Gen"), QStringLiteral("Fpargen")); // the gate passes: no message
     EXPECT_TRUE(m_messages.messages().empty());
+}
+
+// The caption is too narrow for a long name; the top left shows it whole,
+// or elided in the middle with the whole name as its tooltip.
+TEST_F(MainWindowTest, TheProjectNameStandsInFullAtTheTopLeft)
+{
+    start();
+    const QLabel& label = test::child<QLabel>(*m_window, "ProjectNameLabel");
+    EXPECT_EQ(label.text(), QStringLiteral("No project"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
+    EXPECT_LT(label.geometry().right(), button("about")->geometry().left());
+
+    newProject(QStringLiteral("Line 4 packaging"));
+    EXPECT_EQ(label.text(), QStringLiteral("Line 4 packaging"));
+    EXPECT_TRUE(label.toolTip().isEmpty());
+
+    const QString longName = QStringLiteral("Plant Nord hall 3 line 12 palletiser and stretch wrapper cell B");
+    const QSize size = m_window->size();
+    newProject(longName);
+    EXPECT_EQ(m_window->size(), size); // the window does not grow
+    EXPECT_EQ(label.toolTip(), longName);
+    EXPECT_TRUE(label.text().contains(QChar(0x2026))) << label.text().toStdString();
+    EXPECT_TRUE(label.text().startsWith(QStringLiteral("Plant")));
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("cell B")));
+}
+
+// "\" is a character of a folder name here: a project so named is created,
+// remembered and restored byte for byte.
+TEST_F(MainWindowTest, ANameWithABackslashSurvivesARestart)
+{
+    start();
+    newProject(QStringLiteral("Hall\\3"));
+    ASSERT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
+    m_window->close();
+    EXPECT_NE(test::readFile(preferences()).find("projectname=Hall\\3\n"), std::string::npos);
+
+    start();
+    EXPECT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
+    EXPECT_EQ(caption(), kCaption + QStringLiteral("/Hall\\3"));
+    EXPECT_EQ(test::child<QLabel>(*m_window, "ProjectNameLabel").text(), QStringLiteral("/Hall\\3"));
+    m_window->close();
+    EXPECT_NE(test::readFile(preferences()).find("projectname=/Hall\\3\n"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, NewProjectIsOfferedTheProjectsFolder)

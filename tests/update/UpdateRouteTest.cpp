@@ -213,6 +213,184 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     EXPECT_EQ(preferences.value("lastproj", "projectname"), "Plant 7");
 }
 
+// Where a key goes: the widget with the input focus, else the active window.
+QWidget* keyTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus : QApplication::activeWindow();
+}
+
+// Keys as from a keyboard.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = keyTarget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+}
+
+void typeKeys(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = keyTarget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, c.toLatin1());
+    }
+}
+
+// Tab (or Shift+Tab) until the widget of that objectName has the focus, as
+// the user does; fails when it never comes. A grid is left with Ctrl+Tab
+// (Ctrl+Shift+Tab), since Tab goes from cell to cell there.
+void tabTo(const char* name, bool backward = false)
+{
+    for (int presses = 0; presses < 40; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == QString::fromLatin1(name))
+            return;
+        Qt::KeyboardModifiers modifiers = backward ? Qt::ShiftModifier : Qt::NoModifier;
+        if (qobject_cast<QAbstractItemView*>(focus) != nullptr)
+            modifiers |= Qt::ControlModifier;
+        press(backward ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+    }
+    FAIL() << "Tab never reached " << name;
+}
+
+// A button of the focus chain pressed with the space bar; a modal window it
+// opens is handled by `modal` and must be closed by it.
+void pressButton(QWidget& window, const char* button, const char* dialog, std::function<void(QWidget&)> inModal)
+{
+    // The headless platform may leave the last dialog active: the window
+    // system gives the main window its focus back.
+    activate(window);
+    tabTo(button);
+    bool closed = false;
+    test::whenModal([&](QWidget& modal) {
+        ASSERT_EQ(modal.objectName(), QString::fromLatin1(dialog));
+        activate(modal);
+        inModal(modal);
+        closed = !modal.isVisible();
+    });
+    press(Qt::Key_Space);
+    EXPECT_TRUE(closed) << dialog << " stayed open";
+}
+
+// The whole job without a mouse: every window reached with Tab, filled with
+// keys, confirmed with Ctrl+Return, ending in the composed image at the updater.
+TEST(UpdateRoute, TheWholeJobWithKeysOnly)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    test::MessageCapture messages;
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const std::string app = temp.path().toStdString();
+    test::writeStandInUpdater(app);
+    test::makeFolder(join(app, "MASTER"));
+    test::writeFile(join(join(app, "MASTER"), "sim20418.sim"), "firmware");
+
+    MainWindow window(temp.path());
+    window.show();
+
+    pressButton(window, "New", "Fsaveproj", [](QWidget&) {
+        typeKeys(QStringLiteral("Plant 8"));
+        press(Qt::Key_Return, Qt::ControlModifier);
+    });
+    const std::string plant = join(join(app, "PROJECTS"), "Plant 8");
+    ASSERT_EQ(window.workspace().ProjectFolder, plant);
+
+    pressButton(window, "btn_Prm_Gen", "Fpargen", [](QWidget&) {
+        typeKeys(QStringLiteral("2")); // the node address has the focus, its text selected
+        press(Qt::Key_Tab);
+        press(Qt::Key_Up); // "250K"
+        tabTo("E_IP1");
+        typeKeys(QStringLiteral("127.0.0.9"));
+        tabTo("E_NumByte_IN");
+        typeKeys(QStringLiteral("16"));
+        press(Qt::Key_Tab);
+        typeKeys(QStringLiteral("8"));
+        press(Qt::Key_Return, Qt::ControlModifier);
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    pressButton(window, "Btn_DNET", "FDNet", [](QWidget&) {
+        // Typing starts a cell; Tab takes it and goes on to the next cell.
+        for (const char* cell : { "7", "2", "1", "valve" }) {
+            typeKeys(QString::fromLatin1(cell));
+            press(Qt::Key_Tab);
+        }
+        press(Qt::Key_Tab); // past the row number
+        for (const char* cell : { "9", "1", "0", "sensor" }) {
+            typeKeys(QString::fromLatin1(cell));
+            press(Qt::Key_Tab);
+        }
+        press(Qt::Key_Return, Qt::ControlModifier);
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    pressButton(window, "btn_DefByte", "FDefOffset", [](QWidget& modal) {
+        // Slave 7's first input byte on 4.
+        tabTo("ACG_ByteIN");
+        press(Qt::Key_Home);
+        press(Qt::Key_Right);
+        typeKeys(QStringLiteral("4"));
+        press(Qt::Key_Return);
+        // Slave 9's on 12.
+        tabTo("ACG_DN_Slaves", true);
+        press(Qt::Key_Down);
+        tabTo("ACG_ByteIN");
+        press(Qt::Key_Home);
+        press(Qt::Key_Right);
+        typeKeys(QStringLiteral("12"));
+        press(Qt::Key_Return);
+        // The rest from the Map page, in free positions.
+        tabTo("ACG_DN_Slaves", true);
+        press(Qt::Key_Tab, Qt::ControlModifier); // out of the grid, to the page tabs
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        ASSERT_EQ(test::child<QTabWidget>(modal, "PageControl1").currentIndex(), 2);
+        tabTo("PlaceAll");
+        press(Qt::Key_Space);
+        EXPECT_EQ(test::child<QLabel>(modal, "MapStatus").text(),
+            QStringLiteral("Place all in free positions: 2 bytes placed, 0 found no free position."));
+        press(Qt::Key_Return, Qt::ControlModifier);
+    });
+    ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    const std::string image = join(join(plant, "bin"), "bank.bin");
+    pressButton(window, "CreateBin", "FBootTCP", [&](QWidget& modal) {
+        typeKeys(QStringLiteral("127.0.0.1"));
+        tabTo("LbButton1"); // Ping
+        press(Qt::Key_Space);
+        ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+        press(Qt::Key_Return, Qt::ControlModifier); // Next
+        press(Qt::Key_Return, Qt::ControlModifier); // Execute
+        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LOutcome"))->text(),
+            QStringLiteral("Updater finished with exit status 3"));
+        press(Qt::Key_Escape);
+    });
+    EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+
+    // The updater got the composed image of what was typed.
+    const std::string bytes = test::readFile(image);
+    EXPECT_TRUE(test::readFile(join(app, "updater-image")) == bytes);
+    ASSERT_FALSE(test::recordedArguments(app).empty());
+    EXPECT_EQ(test::recordedArguments(app)[0], "127.0.0.1");
+    const ImageCheck checked = checkImage(bytes);
+    ASSERT_TRUE(checked.sound());
+    EXPECT_EQ(std::vector<int>(checked.settings.IpAddress, checked.settings.IpAddress + 4),
+        (std::vector<int> { 127, 0, 0, 9 }));
+    EXPECT_EQ(checked.settings.EthInputSize, 16u);
+    EXPECT_EQ(checked.settings.EthOutputSize, 8u);
+    EXPECT_EQ(checked.settings.DeviceId, 2);
+    EXPECT_EQ(checked.settings.BaudRate, 250000u);
+    ASSERT_EQ(checked.slaves.size(), 2u);
+    EXPECT_EQ(checked.slaves[0].NodeId, 7);
+    EXPECT_EQ(checked.slaves[1].NodeId, 9);
+    EXPECT_EQ(entries(checked.entries[qs::ByteDirection::Input]),
+        (std::vector<std::pair<int, int>> { { byteRef(7, 0), 4 }, { byteRef(7, 1), 0 }, { byteRef(9, 0), 12 } }));
+    EXPECT_EQ(entries(checked.entries[qs::ByteDirection::Output]),
+        (std::vector<std::pair<int, int>> { { byteRef(7, 0), 0 } }));
+}
+
 // Arms a check for a modal window that must not open: should one open, it
 // is closed and `opened` set. Flushed by processEvents after the action.
 void closeAnyModal(bool& opened)

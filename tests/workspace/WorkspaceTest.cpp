@@ -92,8 +92,10 @@ TEST_F(WorkspaceTest, RestoresTheLastProjectAndAddress)
     const std::vector<Case> cases = {
         { "Plant1", "Plant1", "/Plant1" }, // as written after New project
         { "/Plant1", "Plant1", "/Plant1" }, // as written after Open project
-        { "\\Plant1", "Plant1", "/Plant1" }, // carried over from a Windows installation
-        { "\\Area\\Plant1", "Area/Plant1", "/Area/Plant1" },
+        // "\" is a character of the name, kept byte for byte.
+        { "Pl\\ant1", "Pl\\ant1", "/Pl\\ant1" },
+        { "/Area\\Plant1", "Area\\Plant1", "/Area\\Plant1" },
+        { "/Area/Pl\\ant1", "Area/Pl\\ant1", "/Area/Pl\\ant1" },
     };
     for (const auto& c : cases) {
         TempDir dir;
@@ -112,7 +114,9 @@ TEST_F(WorkspaceTest, RestoresTheLastProjectAndAddress)
 TEST_F(WorkspaceTest, AStoredProjectThatIsGoneOrOutsideIsNotOpenedButWrittenBack)
 {
     fs::create_directories(m_dir / "elsewhere");
-    for (const std::string& stored : { std::string("Gone"), std::string("/../elsewhere"), std::string("/../..") }) {
+    fs::create_directories(projects() + "/Area/Gone"); // a "\" never stands for a separator
+    for (const std::string& stored : { std::string("Gone"), std::string("/../elsewhere"), std::string("/../.."),
+             std::string("/Area\\Gone"), std::string("\\Area\\Gone") }) {
         writePreferences(stored, "127.0.0.1");
         qs::Workspace ws = start();
         EXPECT_EQ(ws.ProjectFolder, projects()) << stored;
@@ -156,6 +160,23 @@ TEST_F(WorkspaceTest, CreatingPlant2MakesItCurrent)
     EXPECT_EQ(start().ProjectName, "/Plant2");
 }
 
+TEST_F(WorkspaceTest, ANameHoldingABackslashSurvivesARestartWhetherCreatedOrOpened)
+{
+    qs::Workspace ws = start();
+    ASSERT_TRUE(ws.createProject(ws.ProjectsFolder, "Area\\Plant1").mayClose);
+    EXPECT_TRUE(fs::is_directory(projects() + "/Area\\Plant1/bin"));
+    ASSERT_FALSE(ws.savePreferences());
+    qs::Workspace restored = start();
+    EXPECT_EQ(restored.ProjectName, "/Area\\Plant1");
+    EXPECT_EQ(restored.ProjectFolder, projects() + "/Area\\Plant1");
+
+    makeProject("Line\\2");
+    restored.openProject(chooser(true, projects() + "/Line\\2"));
+    ASSERT_FALSE(restored.savePreferences());
+    EXPECT_EQ(readFile(ini()), "[lastproj]\nprojectname=/Line\\2\n[Settings]\nIP_ADDRESS=\n");
+    EXPECT_EQ(start().ProjectFolder, projects() + "/Line\\2");
+}
+
 TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
 {
     struct Case {
@@ -175,7 +196,6 @@ TEST_F(WorkspaceTest, NewProjectMessagesAndRefusals)
         // Names the preferences file would not give back unchanged.
         { "*", " Plant1", { nameNotValid } }, { "*", "Plant1 ", { nameNotValid } }, { "*", "   ", { nameNotValid } },
         { "*", "\"Plant1\"", { nameNotValid } }, { "*", "'Plant1'", { nameNotValid } },
-        { "*", "Area\\Plant1", { nameNotValid } },
         { "*/missing", "Plant4", {} }, // the file system refuses: no message, stays open
     };
     makeProject("Plant1");

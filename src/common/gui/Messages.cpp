@@ -1,5 +1,6 @@
 #include "common/gui/Messages.h"
 
+#include "common/Files.h"
 #include "common/gui/Text.h"
 
 #include <QApplication>
@@ -93,6 +94,20 @@ Answer askToConfirm(const QString& text, const QString& confirmText)
     box.setEscapeButton(goBack);
     box.exec();
     return box.clickedButton() == confirm ? Answer::Confirm : Answer::GoBack;
+}
+
+Answer askToReplaceIncompleteFile(const std::string& path)
+{
+    const QString name = qPath(path);
+    return askToConfirm(QStringLiteral("%1 could not be read completely. Saving replaces it with what this window "
+                                       "shows; a copy of the old file is kept as %2.")
+                            .arg(name, qPath(unreadableCopyPath(path))),
+        QStringLiteral("Save"));
+}
+
+Answer askToDiscardChanges()
+{
+    return askToConfirm(QStringLiteral("Discard your changes?"), QStringLiteral("Discard"));
 }
 
 void reportCurrentException()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 
 namespace qs::ui {
 
@@ -64,6 +65,14 @@ bool showUnhandledError(const ErrorText& error);
 // default and also what Escape and the window's close button choose, so that
 // only a deliberate click lets the action go ahead.
 Answer askToConfirm(const QString& text, const QString& confirmText);
+
+// Asked by OK before it replaces a file that could not be read completely
+// (the file at `path`, named in full): "Save" or "Go back".
+Answer askToReplaceIncompleteFile(const std::string& path);
+
+// Asked when a window that holds edits is left by Escape or its close
+// button: "Discard" or "Go back".
+Answer askToDiscardChanges();
 
 // The one handler for an exception that escaped an event handler: call it
 // inside a catch block. It shows the exception's text as an unhandled error.

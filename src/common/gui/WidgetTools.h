@@ -2,7 +2,10 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
+class QLabel;
+class QString;
 class QWidget;
 
 namespace qs::ui {
@@ -20,5 +23,18 @@ void onClick(QWidget& widget, std::function<void()> handler);
 // pressed without the grid losing the focus first (a shortcut, a click that
 // does not take the focus).
 void commitOpenEditor(QAbstractItemView& view);
+
+// Shows `text` in the label, elided in the middle when the label is too
+// narrow for it (then the whole text is the label's tooltip), and again
+// whenever the label changes its width.
+void setElidedText(QLabel& label, const QString& text);
+
+// Ctrl+Return (and Ctrl+Enter) anywhere in the button's window presses it:
+// OK from the keyboard, even inside a grid whose Return edits a cell.
+void pressWithCtrlReturn(QAbstractButton& button);
+
+// Tab leaves the grid after its last cell and Shift+Tab before its first;
+// Ctrl+Tab and Ctrl+Shift+Tab leave it from any cell.
+void leaveGridAtEnds(QAbstractItemView& view);
 
 } // namespace qs::ui

@@ -1,5 +1,6 @@
 #include "dnet/gui/SlaveListDialog.h"
 
+#include "common/Files.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
@@ -11,6 +12,7 @@
 #include "eds/gui/CataloguePickerDialog.h"
 #include "ui_SlaveListDialog.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QShowEvent>
@@ -53,7 +55,9 @@ SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
     setUpGrid();
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SlaveListDialog::save);
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel discards without asking; Escape and the close button ask first.
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
     connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
 }
 
@@ -72,6 +76,26 @@ void SlaveListDialog::setUpGrid()
     grid.verticalHeader()->setMinimumSectionSize(0);
     grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
+    ui::leaveGridAtEnds(grid);
+
+    auto* clear = new QAction(QStringLiteral("Clear"), &grid);
+    clear->setObjectName(QStringLiteral("ClearCells"));
+    clear->setShortcut(QKeySequence(Qt::Key_Delete));
+    // Only while the grid itself has the focus: an open editor keeps its Delete.
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    grid.addAction(clear);
+    connect(clear, &QAction::triggered, this, &SlaveListDialog::clearSelectedCells);
+}
+
+void SlaveListDialog::clearSelectedCells()
+{
+    QModelIndexList cells = m_ui->ASG->selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && m_ui->ASG->currentIndex().isValid())
+        cells.append(m_ui->ASG->currentIndex());
+    for (const QModelIndex& cell : cells) {
+        if (m_model->flags(cell).testFlag(Qt::ItemIsEditable))
+            m_model->setData(cell, QString());
+    }
 }
 
 void SlaveListDialog::showEvent(QShowEvent* event)
@@ -88,6 +112,8 @@ void SlaveListDialog::load()
     const SlaveListLoad loaded = loadSlaveList(m_workspace.DNetFile);
     ui::showUnhandledError(loaded.error);
     m_model->setRows(loaded.rows); // after an error, the rows read before it
+    m_loaded = loaded.rows;
+    m_readCompletely = loaded.readCompletely();
     m_ui->ASG->setCurrentIndex(m_model->index(0, SlaveListModel::IdColumn));
     m_ui->ASG->scrollToTop();
     m_ui->ASG->setFocus();
@@ -107,8 +133,18 @@ void SlaveListDialog::save()
         if (ui::askToConfirm(ui::qText(droppedRowsMessage(*dropped)), QStringLiteral("Save")) != ui::Answer::Confirm)
             return;
     }
-    if (ui::showUnhandledError(saveSlaveList(m_workspace.DNetFile, rows)))
-        return;
+    const std::string& path = m_workspace.DNetFile;
+    const auto write = [&] { return saveSlaveList(path, rows); };
+    if (m_readCompletely) {
+        if (ui::showUnhandledError(write()))
+            return;
+    } else {
+        // The rows after the fault were never shown: saving would drop them.
+        if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
+            return;
+        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(path, write)))
+            return;
+    }
     accept();
 }
 
@@ -128,6 +164,14 @@ void SlaveListDialog::fillFromCatalogue()
     m_model->setData(m_model->index(row, SlaveListModel::MnemonicColumn), ui::qText(filled.Mnemonic));
     m_ui->ASG->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : SlaveListModel::IdColumn));
     m_ui->ASG->setFocus();
+}
+
+void SlaveListDialog::reject()
+{
+    ui::commitOpenEditor(*m_ui->ASG);
+    if (m_model->rows() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
+        return;
+    QDialog::reject();
 }
 
 } // namespace qs

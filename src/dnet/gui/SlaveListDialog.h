@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dnet/SlaveList.h"
 #include "workspace/Workspace.h"
 
 #include <QDialog>
@@ -18,14 +19,17 @@ class SlaveListModel;
 // The DeviceNet Network dialog (TFDNet): the project's 64 DeviceNet slave
 // rows in the grid ASG. Created once and reused; every showing rebuilds the
 // grid from DNET_Net.xml. "OK" takes the cell still being typed, checks,
-// asks before rows after an empty ID are dropped, then saves; Cancel and the
-// close button write nothing.
+// asks before rows after an empty ID are dropped, then saves; Cancel writes
+// nothing, and Escape or the close button ask first when there are edits.
 class SlaveListDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit SlaveListDialog(const Workspace& workspace, QWidget* parent = nullptr);
     ~SlaveListDialog() override;
+
+    // Escape and the close button: asks before edits are discarded.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -35,11 +39,14 @@ private:
     void load();
     void save();
     void fillFromCatalogue();
+    void clearSelectedCells();
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
     SlaveListModel* m_model = nullptr; // owned by the dialog
     CataloguePickerDialog* m_catalogue = nullptr; // owned by the dialog
+    SlaveList m_loaded; // what the opening showed, to tell edits from it
+    bool m_readCompletely = true; // false: OK asks before replacing DNET_Net.xml
 };
 
 } // namespace qs

@@ -32,6 +32,11 @@ void setColumnWidths(QTableView& view, std::initializer_list<int> widths)
         view.setColumnWidth(column++, width);
 }
 
+QString bytesText(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(count);
+}
+
 // Fixed, equal rows: the view then never measures rows, whatever their number.
 void useFixedRows(QTableView& view)
 {
@@ -93,11 +98,39 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
     m_ui->ACG_DN_Slaves->addAction(placeAll);
     m_ui->ACG_DN_Slaves->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(placeAll, &QAction::triggered, this, &OffsetMapDialog::placeAllInFreePositions);
+
+    // The same over every slave from the Map page, by button or by the
+    // grids' shortcuts while the page has the focus.
+    connect(m_ui->PlaceAll, &QPushButton::clicked, this, &OffsetMapDialog::placeAllInFreePositions);
+    connect(m_ui->SetAllToNone, &QPushButton::clicked, this, &OffsetMapDialog::setAllToNone);
+    const std::pair<QKeySequence, void (OffsetMapDialog::*)()> mapKeys[]
+        = { { QKeySequence(Qt::CTRL | Qt::Key_F), &OffsetMapDialog::placeAllInFreePositions },
+              { QKeySequence(Qt::Key_Delete), &OffsetMapDialog::setAllToNone } };
+    for (const auto& [keys, act] : mapKeys) {
+        auto* action = new QAction(m_ui->TabSheet3);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_ui->TabSheet3->addAction(action);
+        connect(action, &QAction::triggered, this, act);
+    }
     connect(m_ui->MapView, &OffsetMapView::byteClicked, this, &OffsetMapDialog::showByte);
     connect(m_ui->ExportCsv, &QPushButton::clicked, this, &OffsetMapDialog::exportPlacement);
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &OffsetMapDialog::save);
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel discards without asking; Escape and the close button ask first.
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    for (QTableView* grid : { m_ui->ACG_DN_Slaves, static_cast<QTableView*>(m_ui->ACG_ByteIN),
+             static_cast<QTableView*>(m_ui->ACG_ByteOUT) })
+        ui::leaveGridAtEnds(*grid);
+}
+
+void OffsetMapDialog::reject()
+{
+    storeSlaveBytes();
+    if (m_project.map != m_loadedMap && ui::askToDiscardChanges() != ui::Answer::Confirm)
+        return;
+    QDialog::reject();
 }
 
 OffsetMapDialog::~OffsetMapDialog()
@@ -128,7 +161,9 @@ void OffsetMapDialog::reload()
     m_slaves->showRows(nullptr);
     m_currentSlave = -1;
 
+    m_ui->MapStatus->clear();
     m_project = loadOffsetProject({ m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile });
+    m_loadedMap = m_project.map;
     m_placement.rebuild(m_project.map);
     m_ui->MapView->refresh();
     m_inputChoices->setArraySize(m_project.sizes.input);
@@ -187,8 +222,15 @@ void OffsetMapDialog::storeSlaveBytes()
 void OffsetMapDialog::save()
 {
     storeSlaveBytes();
-    const OffsetSave result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile);
+    OffsetSave result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile);
+    if (result.outcome == OffsetSave::Outcome::Unconfirmed) {
+        if (ui::askToReplaceIncompleteFile(m_workspace.DefOffsetFile) != ui::Answer::Confirm)
+            return;
+        result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile, IncompleteMapFile::Replace);
+    }
     switch (result.outcome) {
+    case OffsetSave::Outcome::Unconfirmed: // answered above
+        return;
     case OffsetSave::Outcome::Saved:
         accept();
         return;
@@ -262,6 +304,7 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
     if (ui::showCheckMessage(error))
         return;
     byteModel(direction).offsetsChanged();
+    showBulkResult(QStringLiteral("Place from position"), bytes.size(), 0);
 }
 
 void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
@@ -273,6 +316,7 @@ void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
     const BulkPlacementResult result = qs::placeInFreePositions(
         m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
     byteModel(direction).offsetsChanged();
+    showBulkResult(QStringLiteral("Place in free positions"), result.placed, result.unplaced);
     ui::showCheckMessage(result.message);
 }
 
@@ -281,19 +325,41 @@ void OffsetMapDialog::setToNone(ByteDirection direction)
     storeSlaveBytes();
     if (m_currentSlave < 0)
         return;
-    qs::setToNone(m_project.map, direction, static_cast<std::size_t>(m_currentSlave), selectedBytes(direction));
+    const std::vector<std::size_t> bytes = selectedBytes(direction);
+    qs::setToNone(m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes);
     byteModel(direction).offsetsChanged();
+    m_ui->MapStatus->setText(QStringLiteral("Set to None: %1 set to None.").arg(bytesText(bytes.size())));
 }
 
 void OffsetMapDialog::placeAllInFreePositions()
 {
     storeSlaveBytes();
     const BulkPlacementResult result = qs::placeAllInFreePositions(m_project.map, m_project.sizes);
+    bulkEdited();
+    showBulkResult(QStringLiteral("Place all in free positions"), result.placed, result.unplaced);
+    ui::showCheckMessage(result.message);
+}
+
+void OffsetMapDialog::setAllToNone()
+{
+    storeSlaveBytes();
+    const std::size_t unset = qs::setAllToNone(m_project.map);
+    bulkEdited();
+    m_ui->MapStatus->setText(QStringLiteral("Set all to None: %1 set to None.").arg(bytesText(unset)));
+}
+
+void OffsetMapDialog::bulkEdited()
+{
     m_placement.rebuild(m_project.map);
     for (const ByteDirection direction : kByteDirections)
         byteModel(direction).offsetsChanged();
     m_ui->MapView->refresh();
-    ui::showCheckMessage(result.message);
+}
+
+void OffsetMapDialog::showBulkResult(const QString& action, std::size_t placed, std::size_t unplaced)
+{
+    m_ui->MapStatus->setText(QStringLiteral("%1: %2 placed, %3 found no free position.")
+                                 .arg(action, bytesText(placed), QString::number(unplaced)));
 }
 
 void OffsetMapDialog::offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -327,8 +393,12 @@ void OffsetMapDialog::showByte(ByteDirection direction, std::size_t slave, std::
 void OffsetMapDialog::exportPlacement()
 {
     storeSlaveBytes();
+    // Named after the project's own folder, also when it lies deeper below
+    // PROJECTS ("/Area/Plant1" offers "Plant1 placement.csv").
+    const std::string& folder = m_workspace.ProjectFolder;
+    const std::string lastFolder = folder.substr(folder.rfind(kPathSeparator) + 1);
     const std::string name
-        = m_workspace.ProjectName.empty() ? "placement.csv" : m_workspace.ProjectName + " placement.csv";
+        = m_workspace.ProjectName.empty() || lastFolder.empty() ? "placement.csv" : lastFolder + " placement.csv";
     const std::optional<std::string> path
         = ui::askSaveFile(this, QStringLiteral("Export placement"), joinPath(m_workspace.ProjectFolder, name),
             QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));

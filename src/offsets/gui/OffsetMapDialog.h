@@ -26,7 +26,7 @@ class SlaveTableModel;
 // gives each a mnemonic. Created once; every opening rebuilds its content
 // from the project's pargen.xml, DNET_Net.xml and DefOffset.xml, so only what
 // OK saved survives. OK writes DefOffset.xml after the duplicate check;
-// Cancel and the title bar's close button discard the edits.
+// Cancel discards the edits, Escape and the close button ask first.
 //
 // The byte grids read and edit the slave records in place, so the shown
 // slave's edits are in its record as soon as its editors are closed.
@@ -47,6 +47,9 @@ public:
     // read is reported, naming it, and the dialog shows what could be read.
     void reload();
 
+    // Escape and the close button: asks before edits are discarded.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -65,6 +68,9 @@ private:
     void placeInFreePositions(ByteDirection direction);
     void setToNone(ByteDirection direction);
     void placeAllInFreePositions();
+    void setAllToNone();
+    void bulkEdited(); // after a bulk action over every slave: the grids and the map follow
+    void showBulkResult(const QString& action, std::size_t placed, std::size_t unplaced);
     void offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void showByte(ByteDirection direction, std::size_t slave, std::size_t byte);
     void exportPlacement();
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<Ui::OffsetMapDialog> m_ui;
     const Workspace& m_workspace;
     OffsetProject m_project;
+    OffsetMap m_loadedMap; // the map as the opening read it, to tell edits from it
     int m_currentSlave = -1; // the slave the byte grids show; -1 while there is none
     PlacementIndex m_placement; // what the map page draws, kept up to date with every edit
 

@@ -1,5 +1,6 @@
 #include "settings/gui/SettingsDialog.h"
 
+#include "common/Files.h"
 #include "common/gui/AddressFields.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
@@ -64,7 +65,9 @@ SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
     }
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SettingsDialog::save);
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // Cancel discards without asking; Escape and the close button ask first.
+    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -83,6 +86,8 @@ void SettingsDialog::load()
     const CommSettingsLoad loaded = loadCommSettings(m_workspace.ParGenFile);
     ui::showUnhandledError(loaded.error);
     showSettings(loaded.settings); // the defaults after an error
+    m_loaded = typedSettings();
+    m_readCompletely = loaded.readCompletely();
     m_ui->E_DNET_ID->setFocus(Qt::TabFocusReason); // the first in the tab order
 }
 
@@ -113,9 +118,25 @@ void SettingsDialog::save()
     // where the user had them.
     if (ui::showCheckMessage(validateCommSettings(settings)))
         return;
-    if (ui::showUnhandledError(saveCommSettings(m_workspace.ParGenFile, settings)))
-        return;
+    const std::string& path = m_workspace.ParGenFile;
+    const auto write = [&] { return saveCommSettings(path, settings); };
+    if (m_readCompletely) {
+        if (ui::showUnhandledError(write()))
+            return;
+    } else {
+        if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
+            return;
+        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(path, write)))
+            return;
+    }
     accept();
+}
+
+void SettingsDialog::reject()
+{
+    if (typedSettings() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
+        return;
+    QDialog::reject();
 }
 
 } // namespace qs

@@ -24,6 +24,9 @@ public:
     explicit SettingsDialog(const Workspace& workspace, QWidget* parent = nullptr);
     ~SettingsDialog() override;
 
+    // Escape and the close button: asks before edits are discarded.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -35,6 +38,8 @@ private:
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
     const Workspace& m_workspace;
+    CommSettings m_loaded; // what the opening showed, to tell edits from it
+    bool m_readCompletely = true; // false: OK asks before replacing pargen.xml
 };
 
 } // namespace qs

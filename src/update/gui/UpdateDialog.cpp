@@ -51,6 +51,9 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
     connect(m_ui->LbButton3, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ui->LbButton2, &QPushButton::clicked, this, &UpdateDialog::showOptions);
     connect(m_ui->LbButton4, &QPushButton::clicked, this, &UpdateDialog::executeUpdate);
+    // Ctrl+Return goes on: Next on the address page, Execute on the options page.
+    ui::pressWithCtrlReturn(*m_ui->LbButton2);
+    ui::pressWithCtrlReturn(*m_ui->LbButton4);
 }
 
 UpdateDialog::~UpdateDialog() = default;

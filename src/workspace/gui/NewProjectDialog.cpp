@@ -29,6 +29,7 @@ NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
         cancel();
         done(QDialog::Rejected);
     });
+    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
 }
 
 NewProjectDialog::~NewProjectDialog() = default;
