@@ -2,9 +2,16 @@
 
 #include "TempDir.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +180,143 @@ TEST(ReplaceFileAtomically, NeverReplacesWhatIsNotARegularFile)
     }
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The temporaries of `path` in its folder.
+std::set<std::string> temporariesOf(const std::string& path)
+{
+    std::set<std::string> names;
+    const fs::path file(path);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(file.filename().string() + ".tmp-", 0) == 0)
+            names.insert(name);
+    }
+    return names;
+}
+
+// A child process that replaces `path`, calling `during` while its temporary
+// is written, and exits 0 when the replacement succeeded.
+pid_t startWriter(const std::string& path, const std::string& content, const std::function<void()>& during)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const qs::ErrorText error = qs::replaceFileAtomically(path, [&](const qs::ContentSink& write) {
+            write(content);
+            during();
+        });
+        if (error)
+            std::fprintf(stderr, "%s\n", error->c_str());
+        std::_Exit(error ? 1 : 0);
+    }
+    return child;
+}
+
+int exitStatusOf(pid_t child)
+{
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void sendByte(int fd)
+{
+    const char byte = 1;
+    ASSERT_EQ(::write(fd, &byte, 1), 1);
+}
+
+void awaitByte(int fd)
+{
+    char byte = 0;
+    while (::read(fd, &byte, 1) < 0 && errno == EINTR) { }
+}
+
+// Two writers of one file at the same moment (two "report -o" to one file, a
+// second window restoring the project while the first saves): neither takes
+// the other's temporary for a leftover, so neither fails.
+TEST(ConcurrentWriters, TwoProcessesReplacingOneFileNeverFailEachOther)
+{
+    TempDir dir;
+    const std::string path = dir / "report.html";
+    const std::string contents[] = { std::string(20000, 'a'), std::string(30000, 'b') };
+    constexpr int kRounds = 300;
+    for (int round = 0; round < kRounds; ++round) {
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        pid_t writers[2];
+        for (int i = 0; i < 2; ++i) {
+            writers[i] = ::fork();
+            ASSERT_GE(writers[i], 0);
+            if (writers[i] == 0) {
+                ::close(go[1]);
+                awaitByte(go[0]); // both start together
+                for (int save = 0; save < 3; ++save) {
+                    if (const qs::ErrorText error = qs::replaceFileAtomically(path, contents[i])) {
+                        std::fprintf(stderr, "%s\n", error->c_str());
+                        std::_Exit(1);
+                    }
+                }
+                std::_Exit(0);
+            }
+        }
+        ::close(go[0]);
+        ::close(go[1]); // the end of the pipe lets both go
+        for (const pid_t writer : writers)
+            ASSERT_EQ(exitStatusOf(writer), 0) << "round " << round;
+        const std::string now = readFile(path);
+        ASSERT_TRUE(now == contents[0] || now == contents[1]) << "round " << round;
+    }
+    EXPECT_TRUE(temporariesOf(path).empty());
+}
+
+// The clean-up takes what a killed writer left, and leaves the temporary of a
+// writer still at work, which then completes its replacement.
+TEST(RemoveStaleTemporaries, TakesADeadWritersTemporaryAndLeavesALiveOnes)
+{
+    TempDir dir;
+    const std::string path = dir / "DefOffset.xml";
+    writeFile(path, "old");
+
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t dead = startWriter(path, "dead", [&] {
+        sendByte(started[1]);
+        ::pause();
+    });
+    awaitByte(started[0]);
+    ::kill(dead, SIGKILL);
+    ASSERT_EQ(exitStatusOf(dead), -1);
+    const std::set<std::string> deadOnes = temporariesOf(path);
+    ASSERT_EQ(deadOnes.size(), 1u);
+
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t live = startWriter(path, "live", [&] {
+        sendByte(started[1]);
+        awaitByte(go[0]);
+    });
+    awaitByte(started[0]);
+    std::set<std::string> liveOnes = temporariesOf(path);
+    for (const std::string& name : deadOnes)
+        liveOnes.erase(name);
+    ASSERT_EQ(liveOnes.size(), 1u);
+
+    qs::removeStaleTemporaries(path);
+    EXPECT_EQ(temporariesOf(path), liveOnes);
+    // Another writer's save cleans up the same way.
+    ASSERT_FALSE(qs::replaceFileAtomically(path, "other"));
+    EXPECT_EQ(temporariesOf(path), liveOnes);
+
+    sendByte(go[1]);
+    EXPECT_EQ(exitStatusOf(live), 0);
+    EXPECT_EQ(readFile(path), "live");
+    EXPECT_TRUE(temporariesOf(path).empty());
+    for (const int fd : { started[0], started[1], go[0], go[1] })
+        ::close(fd);
 }
 
 } // namespace
