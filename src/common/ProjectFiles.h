@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 

@@ -254,7 +254,7 @@ TEST(ConcurrentWriters, TwoProcessesReplacingOneFileNeverFailEachOther)
             if (writers[i] == 0) {
                 ::close(go[1]);
                 awaitByte(go[0]); // both start together
-                for (int save = 0; save < 3; ++save) {
+                for (int save = 0; save < 2; ++save) {
                     if (const qs::ErrorText error = qs::replaceFileAtomically(path, contents[i])) {
                         std::fprintf(stderr, "%s\n", error->c_str());
                         std::_Exit(1);

@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, UpdateDeviceRefusesABinFolderLeadingOutOfTheProject)
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.startsWith(
-        QString::fromStdString("Cannot write into folder " + quoted(join(plant, "bin")))))
+        QString::fromStdString("Cannot write into folder " + qs::quoted(join(plant, "bin")))))
         << m_messages.messages()[0].text.toStdString();
     EXPECT_EQ(test::readFile(join(outside, "bank.bin")), "someone's image");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
