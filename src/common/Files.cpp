@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +71,115 @@ std::string followLink(const std::string& path)
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return path;
     return resolvedPath(path).value_or(path);
+}
+
+// Whether the file open at `fd` still has the name `path` (a clean-up may
+// have removed the name since it was opened).
+bool isStillNamed(int fd, const std::string& path)
+{
+    struct stat opened { };
+    struct stat named { };
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev
+        && opened.st_ino == named.st_ino;
+}
+
+int lockExclusively(int fd, int how)
+{
+    int result = 0;
+    do
+        result = ::flock(fd, LOCK_EX | how);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// The temporary file of one replacement, "<name>.tmp-" and mkstemp's six
+// letters beside the file. It is locked from its creation until it is renamed
+// or removed: another writer of the same file (another process, a second
+// window) cleans up only temporaries that nobody holds, and the kernel lets go
+// of a killed writer's lock, so its leftover goes with the next save.
+class HeldTemporary {
+public:
+    HeldTemporary() = default;
+    HeldTemporary(const HeldTemporary&) = delete;
+    HeldTemporary& operator=(const HeldTemporary&) = delete;
+    ~HeldTemporary()
+    {
+        // Removed before the lock goes, so that no clean-up finds it unheld.
+        if (!m_renamed && !m_name.empty())
+            ::unlink(m_name.c_str());
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_lock >= 0)
+            ::close(m_lock);
+    }
+
+    // Creates and locks the temporary for `path`; 0 or the error number.
+    int create(const std::string& path)
+    {
+        const std::string pattern = path + kTemporarySuffix + std::string(kTemporaryLetters, 'X');
+        // A clean-up may take the new file between its creation and the lock
+        // (it holds the lock while it removes the file): then start over.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::vector<char> name(pattern.c_str(), pattern.c_str() + pattern.size() + 1);
+            const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd < 0)
+                return errno;
+            // A file system without flock leaves the temporary unheld, as a
+            // writer without a lock would.
+            if (lockExclusively(fd, 0) != 0 || isStillNamed(fd, name.data())) {
+                m_name = name.data();
+                m_fd = fd;
+                // The duplicate shares the lock and keeps it after the
+                // written file is closed, until the rename.
+                m_lock = ::dup(fd);
+                return m_lock < 0 ? errno : 0;
+            }
+            ::close(fd);
+        }
+        return EBUSY;
+    }
+
+    int fd() const { return m_fd; }
+
+    // Closes the written file (the lock stays); 0 or the error number.
+    int finishWriting()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+    int renameTo(const std::string& path)
+    {
+        if (::rename(m_name.c_str(), path.c_str()) != 0)
+            return errno;
+        m_renamed = true;
+        return 0;
+    }
+
+private:
+    std::string m_name;
+    int m_fd = -1;
+    int m_lock = -1;
+    bool m_renamed = false;
+};
+
+// Removes a temporary that no live writer holds: what a writer killed before
+// its rename left behind. A link or a pipe named like a temporary is left
+// alone, and so is a file that cannot be opened.
+void removeIfUnheld(const std::string& candidate)
+{
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(candidate.c_str(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(candidate.c_str(), O_WRONLY | kFlags);
+    if (fd < 0)
+        return;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockExclusively(fd, LOCK_NB) == 0
+        && isStillNamed(fd, candidate))
+        ::unlink(candidate.c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -202,40 +312,24 @@ ErrorText replaceFileAtomically(
         mode = existing.st_mode & 07777;
     }
 
-    std::vector<char> tempName(path.begin(), path.end());
-    const std::string suffix = std::string(kTemporarySuffix) + std::string(kTemporaryLetters, 'X');
-    tempName.insert(tempName.end(), suffix.c_str(), suffix.c_str() + suffix.size() + 1);
-
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
-    if (fd < 0)
-        return describe("Cannot create file", shown, errno);
-
-    const auto fail = [&](int error) -> ErrorText {
-        ::close(fd);
-        ::unlink(tempName.data());
-        return describe("Cannot write file", shown, error);
-    };
-    if (::fchmod(fd, mode) != 0)
-        return fail(errno);
+    HeldTemporary temporary;
+    if (const int error = temporary.create(path))
+        return describe("Cannot create file", shown, error);
+    if (::fchmod(temporary.fd(), mode) != 0)
+        return describe("Cannot write file", shown, errno);
     int writeError = 0;
     produce([&](std::string_view piece) {
-        if (writeError == 0 && !writeAll(fd, piece))
+        if (writeError == 0 && !writeAll(temporary.fd(), piece))
             writeError = errno;
     });
     if (writeError != 0)
-        return fail(writeError);
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(tempName.data());
+        return describe("Cannot write file", shown, writeError);
+    if (::fsync(temporary.fd()) != 0)
+        return describe("Cannot write file", shown, errno);
+    if (const int error = temporary.finishWriting())
         return describe("Cannot write file", shown, error);
-    }
-    if (::rename(tempName.data(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(tempName.data());
+    if (const int error = temporary.renameTo(path))
         return describe("Cannot write file", shown, error);
-    }
     syncParentFolder(path);
     removeStaleTemporaries(path);
     return std::nullopt;
@@ -269,13 +363,9 @@ void removeStaleTemporaries(const std::string& path)
         if (name.size() != prefix.size() + kTemporaryLetters || name.compare(0, prefix.size(), prefix) != 0)
             continue;
         const std::string_view letters = name.substr(prefix.size());
-        if (!std::all_of(
+        if (std::all_of(
                 letters.begin(), letters.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-            continue;
-        const std::string candidate = folder + "/" + std::string(name);
-        struct stat info { };
-        if (::lstat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            ::unlink(candidate.c_str());
+            removeIfUnheld(folder + "/" + std::string(name));
     }
     ::closedir(dir);
 }

@@ -64,8 +64,10 @@ ErrorText writeIntoExisting(const std::string& path, std::string_view content);
 
 // Removes the temporary files that replaceFileAtomically left beside `path`
 // when it was killed before the rename ("<name>.tmp-" and six letters or
-// digits, regular files only); every other file stays. Called after each
-// replacement and when a project is opened.
+// digits, regular files only); every other file stays, and so does the
+// temporary of a writer still at work, which holds a lock on it until its
+// rename (another process, a second window). Called after each replacement
+// and when a project is opened.
 void removeStaleTemporaries(const std::string& path);
 
 } // namespace qs

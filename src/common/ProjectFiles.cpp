@@ -1,6 +1,5 @@
 #include "common/ProjectFiles.h"
 
-#include "common/Files.h"
 #include "common/Paths.h"
 
 namespace qs {
@@ -30,11 +29,40 @@ std::string imageFilePath(const std::string& projectFolder)
     return joinPath(imageFolderPath(projectFolder), kImageFileName);
 }
 
+ErrorText refuseFolderLeavingProject(const std::string& projectFolder, const std::string& folder)
+{
+    if (linkLeadsInside(folder, projectFolder))
+        return std::nullopt;
+    return "Cannot write into folder " + quoted(folder) + ". It is a link that leads out of the project "
+        + quoted(projectFolder) + ".";
+}
+
+ErrorText replaceProjectFile(const std::string& projectFolder, const std::string& path, std::string_view content)
+{
+    return replaceProjectFile(projectFolder, path, [content](const ContentSink& write) { write(content); });
+}
+
+ErrorText replaceProjectFile(
+    const std::string& projectFolder, const std::string& path, const std::function<void(const ContentSink&)>& produce)
+{
+    if (!liesBelow(path, projectFolder))
+        return "Cannot create file " + quoted(path) + ". It does not lie in the project " + quoted(projectFolder) + ".";
+    // Every folder on the way, from the one holding the file up to the project.
+    for (std::string folder = parentFolder(path); folder.size() > projectFolder.size(); folder = parentFolder(folder)) {
+        if (ErrorText error = refuseFolderLeavingProject(projectFolder, folder))
+            return error;
+    }
+    const Links links = linkLeadsInside(path, projectFolder) ? Links::Follow : Links::Replace;
+    return replaceFileAtomically(path, produce, links);
+}
+
 void removeStaleProjectTemporaries(const std::string& projectFolder)
 {
-    for (const std::string& path : { parGenFilePath(projectFolder), dnetFilePath(projectFolder),
-             defOffsetFilePath(projectFolder), imageFilePath(projectFolder) })
+    for (const std::string& path :
+        { parGenFilePath(projectFolder), dnetFilePath(projectFolder), defOffsetFilePath(projectFolder) })
         removeStaleTemporaries(path);
+    if (!refuseFolderLeavingProject(projectFolder, imageFolderPath(projectFolder)))
+        removeStaleTemporaries(imageFilePath(projectFolder));
 }
 
 } // namespace qs

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "common/Error.h"
+#include "common/Files.h"
+
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -19,8 +24,26 @@ std::string defOffsetFilePath(const std::string& projectFolder);
 std::string imageFolderPath(const std::string& projectFolder);
 std::string imageFilePath(const std::string& projectFolder);
 
+// Replaces a file that the program writes into a project (the three XML
+// files, bin/bank.bin, bin/update.log) atomically. Projects travel between
+// people as archives, so what one brings along never leads a save out of it:
+// a symbolic link at `path` that leads out of `projectFolder` (or nowhere) is
+// replaced by the new file, not followed, while one that leads to a file
+// inside the project is followed; and a folder between the project and the
+// file (bin) that is a link leading out of it is refused with a message
+// naming it. So nothing outside the project is written, and no temporary
+// file is created or removed there.
+ErrorText replaceProjectFile(const std::string& projectFolder, const std::string& path, std::string_view content);
+ErrorText replaceProjectFile(
+    const std::string& projectFolder, const std::string& path, const std::function<void(const ContentSink&)>& produce);
+
+// The refusal of a folder of the project that is a link leading out of it
+// (or nowhere); nothing for any other folder.
+ErrorText refuseFolderLeavingProject(const std::string& projectFolder, const std::string& folder);
+
 // Removes what killed saves left of the project's four files (see
-// removeStaleTemporaries); nothing else in the folder is touched.
+// removeStaleTemporaries); nothing else in the folder is touched, and
+// nothing in a bin folder that leads out of the project.
 void removeStaleProjectTemporaries(const std::string& projectFolder);
 
 } // namespace qs

@@ -2,6 +2,7 @@
 
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/XmlCheck.h"
 #include "common/XmlEncoding.h"
 
@@ -172,7 +173,8 @@ ErrorText saveFile(const std::string& path, const pugi::xml_document& doc)
     private:
         const ContentSink& m_sink;
     };
-    return replaceFileAtomically(path, [&doc](const ContentSink& sink) {
+    // The project files lie directly in their project folder.
+    return replaceProjectFile(parentFolder(path), path, [&doc](const ContentSink& sink) {
         SinkWriter writer(sink);
         doc.save(writer, "", kSaveOptions, pugi::encoding_utf8);
     });

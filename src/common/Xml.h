@@ -36,7 +36,9 @@ std::string parseErrorText(const std::string& reason, std::size_t line, const st
 // The document written raw: no declaration, no indentation, UTF-8.
 std::string serializeRaw(const pugi::xml_document& doc);
 
-// serializeRaw, then an atomic replacement of the file at `path`.
+// serializeRaw, then an atomic replacement of the project file at `path`,
+// which lies directly in its project folder (replaceProjectFile: a link that
+// leads out of the folder is replaced, not followed).
 ErrorText saveFile(const std::string& path, const pugi::xml_document& doc);
 
 // The value of the attribute, or nullptr when the element has none of that name.

@@ -1,7 +1,6 @@
 #include "image/ImageComposer.h"
 
 #include "common/Error.h"
-#include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
@@ -88,8 +87,11 @@ ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
         return "No configuration image is composed for the project " + quoted(projectFolder) + ", so none is saved.";
 
     // A project chosen with Open project need not have its bin folder. Only
-    // bin is made: a vanished project folder is reported, not recreated.
+    // bin is made: a vanished project folder is reported, not recreated, and
+    // a bin that is a link leading out of the project is refused.
     const std::string folder = imageFolderPath(projectFolder);
+    if (ErrorText refused = refuseFolderLeavingProject(projectFolder, folder))
+        return refused;
     if (!folderExists(folder) && ::mkdir(folder.c_str(), 0777) != 0) {
         const int error = errno; // before another call can change it
         if (!folderExists(folder))
@@ -97,11 +99,7 @@ ErrorText ImageComposer::saveImage(const std::string& projectFolder) const
     }
 
     const std::string_view bytes(reinterpret_cast<const char*>(m_image.data()), m_image.size());
-    const std::string path = imageFilePath(projectFolder);
-    // Projects travel between people: a link at bank.bin that leads out of
-    // the project (or nowhere) is replaced by the image rather than followed.
-    const Links links = linkLeadsInside(path, projectFolder) ? Links::Follow : Links::Replace;
-    return replaceFileAtomically(path, bytes, links);
+    return replaceProjectFile(projectFolder, imageFilePath(projectFolder), bytes);
 }
 
 void ImageComposer::resetSettings()

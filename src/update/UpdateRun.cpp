@@ -73,10 +73,16 @@ std::string updateLogLine(const std::tm& localTime, const std::string& address, 
 
 ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::string& line)
 {
+    if (ErrorText refused = refuseFolderLeavingProject(projectFolder, imageFolderPath(projectFolder)))
+        return refused;
     const std::string path = updateLogFilePath(projectFolder);
+    // A log that is a link leading out of the project is replaced, never
+    // read: what it points to would otherwise travel on in the project.
     bool present = false;
-    if (ErrorText error = probeOptionalFile(path, present))
-        return error;
+    if (linkLeadsInside(path, projectFolder)) {
+        if (ErrorText error = probeOptionalFile(path, present))
+            return error;
+    }
     std::string content;
     if (present) {
         if (ErrorText error = readWholeFile(path, content))
@@ -86,7 +92,7 @@ ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::strin
     }
     content += line;
     content += '\n';
-    return replaceFileAtomically(path, content);
+    return replaceProjectFile(projectFolder, path, content);
 }
 
 UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options,
@@ -95,7 +101,9 @@ UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address
     // The digest of what the updater is handed, read before it starts.
     std::string image;
     std::string digest;
-    ErrorText refused = readWholeFile(imageFilePath(workspace.ProjectFolder), image);
+    ErrorText refused = refuseFolderLeavingProject(workspace.ProjectFolder, imageFolderPath(workspace.ProjectFolder));
+    if (!refused)
+        refused = readWholeFile(imageFilePath(workspace.ProjectFolder), image);
     if (!refused)
         digest = sha256Hex(image);
 

@@ -32,7 +32,9 @@ std::string updateLogLine(const std::tm& localTime, const std::string& address, 
 
 // Adds the line at the end of the project's log. The log is replaced as a
 // whole, so a failed write leaves it as it was; a log that cannot be read is
-// left alone and the error says so.
+// left alone and the error says so. A bin folder that leads out of the
+// project is refused, and a log that is a link leading out of it is not
+// read but replaced by a new log (replaceProjectFile).
 ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::string& line);
 
 // Launches the updater and waits for it, at most `bound`.
@@ -48,7 +50,7 @@ struct UpdateReport {
 
 // Execute: the updater's command (updaterCommand, with wine looked for in
 // `searchPath`), the launch and wait, then the log line. Nothing is launched when the updater, its firmware, Wine or
-// the image is missing; that Execute is logged all the same.
+// the image is missing, or when the bin folder leads out of the project; that Execute is logged all the same.
 UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options,
     const std::string& searchPath, const UpdaterLauncher& launch, std::chrono::milliseconds bound);
 

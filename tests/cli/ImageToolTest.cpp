@@ -421,6 +421,24 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
     EXPECT_EQ(refused.err.find(outside.path()), std::string::npos) << refused.err;
 }
 
+// A bin folder that is a link leading out of the project is refused with a
+// message naming it; nothing in the folder it points to changes.
+TEST_F(ImageToolTest, ComposeRefusesABinFolderLeadingOutOfTheProject)
+{
+    TempFolder outside;
+    writeText(outside / "bank.bin", "not an image");
+    writeText(outside / "bank.bin.tmp-aB3xY9", "someone's");
+    fs::remove_all(m_project / "bin");
+    fs::create_directory_symlink(outside.path(), m_project / "bin");
+    const ToolRun refused = runTool({ "compose", m_project.path() });
+    EXPECT_EQ(refused.status, kToolFailure);
+    EXPECT_NE(refused.err.find("Cannot write into folder " + qs::quoted(m_project / "bin")), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(readBytes(outside / "bank.bin"), "not an image");
+    EXPECT_EQ(readBytes(outside / "bank.bin.tmp-aB3xY9"), "someone's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
+}
+
 // The size is checked before anything is read: a sparse file of 64 GiB
 // would otherwise be read whole (or exhaust memory) before being refused.
 TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)

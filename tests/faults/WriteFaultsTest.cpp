@@ -2,14 +2,9 @@
 // stays byte for byte, and no temporary file is left behind. The faults are a
 // read-only folder, a missing folder and a full file system (a small tmpfs,
 // mounted where the tests run as root, skipped with the reason otherwise).
-#include "common/ProjectFiles.h"
-#include "dnet/SlaveList.h"
-#include "image/ImageComposer.h"
-#include "offsets/OffsetMap.h"
-#include "settings/CommSettings.h"
 #include "workspace/Workspace.h"
 
-#include "ProjectBuilder.h"
+#include "ProjectWriters.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -38,46 +33,20 @@ bool expectReason(const std::string& error, const char* reason)
     return error.find(reason) != std::string::npos || error.rfind("Unable to write to ", 0) == 0;
 }
 
-struct Writer {
-    const char* name;
-    std::string file; // below the folder the writer is given
-    std::function<qs::ErrorText(const std::string& folder)> write;
-};
+using qs::test::Writer;
 
+// The project's writers and the preferences file's.
 std::vector<Writer> writers()
 {
-    return {
-        { "settings", qs::kParGenFileName,
-            [](const std::string& folder) { return qs::saveCommSettings(qs::parGenFilePath(folder), {}); } },
-        { "slave list", qs::kDNetFileName,
-            [](const std::string& folder) {
-                qs::SlaveList list;
-                list[0] = { "1", "2", "3", "Valve" };
-                return qs::saveSlaveList(qs::dnetFilePath(folder), list);
-            } },
-        { "offset map", qs::kDefOffsetFileName,
-            [](const std::string& folder) {
-                using qs::test::Texts;
-                const qs::OffsetMap map { qs::test::slaveOffsets(
-                    0, Texts(2000, qs::kOffsetNone), {}, Texts(2000, "Byte")) };
-                return qs::saveOffsets(qs::defOffsetFilePath(folder), map);
-            } },
-        { "image", std::string(qs::kImageFolderName) + "/" + qs::kImageFileName,
-            [](const std::string& folder) {
-                auto composer = std::make_unique<qs::ImageComposer>();
-                if (auto error = composer->composeImage(folder))
-                    return error;
-                return composer->saveImage(folder);
-            } },
-        { "preferences", qs::kPreferencesFileName,
-            [](const std::string& folder) {
-                qs::Workspace workspace;
-                workspace.AppFolder = folder;
-                workspace.ProjectName = "/Plant1";
-                workspace.LastIpAddress = "127.0.0.1";
-                return workspace.savePreferences();
-            } },
-    };
+    std::vector<Writer> all = qs::test::projectWriters();
+    all.push_back({ "preferences", qs::kPreferencesFileName, [](const std::string& folder) {
+                       qs::Workspace workspace;
+                       workspace.AppFolder = folder;
+                       workspace.ProjectName = "/Plant1";
+                       workspace.LastIpAddress = "127.0.0.1";
+                       return workspace.savePreferences();
+                   } });
+    return all;
 }
 
 // A tmpfs mounted on a folder for the life of the object.

@@ -486,6 +486,36 @@ TEST_F(SettingsDialogTest, TheFileFollowsTheCurrentProject)
     EXPECT_NE(file().find("Plant2"), std::string::npos);
 }
 
+// A project brought from elsewhere with pargen.xml linked to a file outside
+// it: OK saves into the project and leaves that file alone; a link to a file
+// inside the project is followed.
+TEST_F(SettingsDialogTest, OkNeverWritesThroughALinkOutOfTheProject)
+{
+    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    const std::string outside = test::join(m_temp.path().toStdString(), "elsewhere.xml");
+    const std::string inside = test::join(m_workspace.ProjectFolder, "shared.xml");
+    const struct {
+        const char* name;
+        std::string target;
+        bool followed;
+    } cases[] = { { "a link out of the project", outside, false }, { "a link inside it", inside, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file());
+        test::writeFile(c.target, stored);
+        std::filesystem::create_symlink(c.target, file());
+        show();
+        EXPECT_EQ(text("E_IP4"), QStringLiteral("9"));
+        type("E_IP4", QStringLiteral("6"));
+        click("bitbtn1");
+        EXPECT_TRUE(m_messages.messages().empty());
+        EXPECT_FALSE(m_dialog.isVisible());
+        EXPECT_EQ(std::filesystem::is_symlink(file()), c.followed);
+        EXPECT_EQ(loadCommSettings(file()).settings.Eth_IP4, "6");
+        EXPECT_EQ(test::readFile(c.target) == stored, !c.followed);
+    }
+}
+
 class SettingsDialogSaveFailure : public SettingsDialogTest {
 protected:
     // A failed write: the error, the dialog open with its input, the old file kept.

@@ -2,6 +2,7 @@
 #include "GuiTestSupport.h"
 
 #include "cli/ImageTool.h"
+#include "common/Error.h"
 #include "common/Paths.h"
 #include "common/gui/FolderChooserDialog.h"
 #include "dnet/gui/SlaveListDialog.h"
@@ -499,6 +500,30 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
     std::ostringstream out, err;
     ASSERT_EQ(runImageTool({ "compose", plant, "-o", composed }, out, err), kToolSuccess) << err.str();
     EXPECT_EQ(test::readFile(written), test::readFile(composed));
+}
+
+// A project whose bin folder is a link leading out of it: Update Device names
+// the folder, writes nothing there and opens no update dialog.
+TEST_F(MainWindowTest, UpdateDeviceRefusesABinFolderLeadingOutOfTheProject)
+{
+    const std::string plant = join(projects(), "Plant1");
+    const std::string outside = join(app(), "elsewhere");
+    test::makeFolder(plant);
+    test::makeFolder(outside);
+    test::writeFile(join(outside, "bank.bin"), "someone's image");
+    std::filesystem::create_directory_symlink(outside, join(plant, "bin"));
+    test::writeFile(join(plant, "pargen.xml"), "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    remember("Plant1");
+    start();
+
+    click("CreateBin");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
+    EXPECT_TRUE(m_messages.messages()[0].text.startsWith(
+        QString::fromStdString("Cannot write into folder " + qs::quoted(join(plant, "bin")))))
+        << m_messages.messages()[0].text.toStdString();
+    EXPECT_EQ(test::readFile(join(outside, "bank.bin")), "someone's image");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(MainWindowTest, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)

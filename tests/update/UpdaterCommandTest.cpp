@@ -1,5 +1,7 @@
 #include "update/UpdaterCommand.h"
+#include "common/Error.h"
 #include "update/UpdateRun.h"
+#include "workspace/Workspace.h"
 
 #include "FolderTest.h"
 
@@ -76,6 +78,35 @@ TEST_F(UpdateLogTest, EachLineIsAddedAndTheOldLinesStay)
     const ErrorText error = appendUpdateLogLine(folder(), "fourth");
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(log), std::string::npos) << *error;
+}
+
+// A bin folder that is a link leading out of the project: nothing is
+// launched with the image found there, and no log is written there.
+TEST_F(UpdateLogTest, ABinFolderLeadingOutOfTheProjectIsRefused)
+{
+    const std::string outside = path("outside");
+    const std::string project = path("Plant1");
+    std::filesystem::create_directories(project);
+    std::filesystem::create_directory(outside);
+    const std::string image = write("outside/bank.bin", std::string(8192, '\0'));
+    std::filesystem::create_directory_symlink(outside, project + "/bin");
+    Workspace workspace;
+    workspace.ProjectFolder = project;
+    bool launched = false;
+    const UpdateReport report = runUpdate(
+        workspace, {}, {}, "",
+        [&](auto&&...) {
+            launched = true;
+            return RunResult {};
+        },
+        1s);
+    EXPECT_FALSE(launched);
+    const std::string refusal = "Cannot write into folder " + qs::quoted(project + "/bin");
+    ASSERT_TRUE(report.notStarted);
+    EXPECT_EQ(report.notStarted->rfind(refusal, 0), 0u) << *report.notStarted;
+    ASSERT_TRUE(report.logError);
+    EXPECT_EQ(report.logError->rfind(refusal, 0), 0u) << *report.logError;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace
