@@ -776,6 +776,8 @@ TEST(ReportCatalogueHint, ARowThatDiffersFromTheCatalogueGetsAHint)
     fs::create_directories(catalogue);
     fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_only.eds", catalogue + "/V90-P1201-R2.1.eds");
     fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_cos.eds", catalogue + "/V90-P1302-R1.4.eds");
+    // A broken file in the catalogue is passed over, never a failure of the report.
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/broken_number.eds", catalogue + "/broken.eds");
     const std::string hint = "slave 7 (row 1): \"DN-IO 8/8\" in the catalogue (V90-P1201-R2.1.eds): 2 input and "
                              "1 output bytes (polled connection), the row has 4 and 1";
 
