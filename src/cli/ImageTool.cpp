@@ -1,10 +1,12 @@
 #include "cli/ImageTool.h"
 
 #include "AppInfo.h"
+#include "cli/EdsListing.h"
 #include "cli/StandardOutput.h"
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "eds/Catalogue.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "review/Configuration.h"
@@ -14,6 +16,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -67,6 +70,11 @@ constexpr const char* kReportHelp
       "                      /dev/stdout is written into) instead of standard output\n"
       "  -h, --help          show this help\n"
       "\n"
+      "A project folder PROJECTS/NAME of a workspace is checked against the workspace's\n"
+      "device catalogue, its EDS folder beside PROJECTS: a slave whose input or output\n"
+      "bytes differ from those of the catalogue's device whose product name is the\n"
+      "slave's mnemonic gets a hint in the html and json reports (never an error).\n"
+      "\n"
       "Exit status: 0 when the report is written; 1 when the project cannot be composed\n"
       "(nothing is written then) or the file or standard output cannot be written; 2 for\n"
       "a usage error.\n";
@@ -84,6 +92,21 @@ constexpr const char* kDiffHelp
       "two projects a mnemonic or the typed port is a difference too, even where the\n"
       "images are the same), 2 when one cannot be read, when standard output cannot be\n"
       "written, or for a usage error.\n";
+
+constexpr const char* kEdsHelp = "Reads each device data sheet (EDS) and prints the device's identity from [Device]\n"
+                                 "(vendor, product name, product code and type, revision, catalog number) and the\n"
+                                 "input and output bytes a DeviceNet master exchanges with it: those of the polled\n"
+                                 "connection; without one, change of state, then cyclic, then strobe; the output\n"
+                                 "says which. Every connection of [IO_Info] follows with its default sizes. UTF-8\n"
+                                 "and Latin-1 files both read.\n"
+                                 "\n"
+                                 "  --json       print every file as JSON (schema: src/eds/eds.schema.json), broken\n"
+                                 "               ones with their error\n"
+                                 "  -h, --help   show this help\n"
+                                 "\n"
+                                 "Exit status: 0 when every file reads as an EDS; 1 when one does not (its error,\n"
+                                 "with the line number, goes to standard error and the other files are still\n"
+                                 "printed) or standard output cannot be written; 2 for a usage error.\n";
 
 // Added to the help of every command that reads a project folder.
 constexpr const char* kProjectFolderRule
@@ -130,6 +153,7 @@ int compose(const CommandInput& input, std::ostream& out, std::ostream& err);
 int inspect(const CommandInput& input, std::ostream& out, std::ostream& err);
 int report(const CommandInput& input, std::ostream& out, std::ostream& err);
 int diff(const CommandInput& input, std::ostream& out, std::ostream& err);
+int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err);
 
 // One row per command: its name and synopsis, its lines in the main help,
 // its own help, what it takes, its exit status when the work fails, and the
@@ -159,6 +183,8 @@ constexpr Command kCommands[] = {
     { "diff", "diff A B [--json]", "compare two projects or images (any mix)", kDiffHelp, true, kJsonOption,
         { 2, 2, "two projects or images are needed, A and B", "two projects or images are needed, A and B" },
         kDiffTrouble, diff },
+    { "eds", "eds FILE... [--json]", "identity and I/O sizes of EDS files", kEdsHelp, false, kJsonOption,
+        { 1, SIZE_MAX, "no EDS file given", "" }, kToolFailure, edsCommand },
 };
 
 std::string mainHelp()
@@ -406,12 +432,18 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     if (format != "html" && format != "csv" && format != "json")
         return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
 
-    const ConfigurationLoad load = loadProjectConfiguration(input.operands.front());
+    ConfigurationLoad load = loadProjectConfiguration(input.operands.front());
     if (load.error) {
         err << kProgram << ": " << *load.error << '\n';
         return kToolFailure;
     }
-    const Configuration& project = load.configuration;
+    Configuration& project = load.configuration;
+    // The CSV is the I/O map alone; the other forms say where a row's counts
+    // differ from the workspace's device catalogue.
+    if (format != "csv") {
+        if (const std::optional<std::string> catalogue = workspaceCatalogueFolder(input.operands.front()))
+            addCatalogueHints(project, eds::openCatalogue(*catalogue).catalogue);
+    }
     const std::string text = format == "csv" ? ioMapCsv(project)
         : format == "json"                   ? reportJson(project)
                                              : reportHtml(project);
@@ -439,6 +471,22 @@ int diff(const CommandInput& input, std::ostream& out, std::ostream& err)
     out << (input.json ? diffJson(a.configuration, b.configuration, difference)
                        : diffText(a.configuration, b.configuration, difference));
     return difference.equal() ? kDiffEqual : kDiffDiffer;
+}
+
+int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)
+{
+    std::vector<EdsListing> listings;
+    listings.reserve(input.operands.size());
+    bool sound = true;
+    for (const std::string& path : input.operands) {
+        listings.push_back(listEdsFile(path));
+        if (listings.back().fault) {
+            err << kProgram << ": " << listings.back().faultText << '\n';
+            sound = false;
+        }
+    }
+    out << (input.json ? edsJson(listings) : edsText(listings));
+    return sound ? kToolSuccess : kToolFailure;
 }
 
 // The error status of the command the arguments name.

@@ -8,7 +8,7 @@ namespace qs {
 
 // Exit statuses of the command-line tool.
 inline constexpr int kToolSuccess = 0;
-inline constexpr int kToolFailure = 1; // composition failed, or the image is not sound
+inline constexpr int kToolFailure = 1; // composition failed, the image is not sound, an EDS is broken
 inline constexpr int kToolUsage = 2;
 
 // Exit statuses of `diff`, the convention of diff(1).
@@ -23,6 +23,7 @@ inline constexpr int kDiffTrouble = 2; // a usage error, or a side that cannot b
 //   report PROJECT_DIR [--format html|csv|json] [-o FILE]
 //                                   the project for the PLC programmer and the reviewer
 //   diff A B [--json]               two projects or images compared in the field's terms
+//   eds FILE... [--json]            identity and I/O sizes of device data sheets
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The tool's last resort, called in a catch block around runImageTool: names

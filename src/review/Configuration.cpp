@@ -4,11 +4,13 @@
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
+#include "eds/CatalogueCheck.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
 #include "review/Sha256.h"
 #include "settings/CommSettings.h"
+#include "workspace/Workspace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -289,6 +291,33 @@ ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics
         return result;
     }
     return loadImageConfiguration(path);
+}
+
+std::optional<std::string> workspaceCatalogueFolder(const std::string& projectFolder)
+{
+    const std::optional<std::string> folder = resolvedPath(projectFolder);
+    if (!folder)
+        return std::nullopt;
+    const std::string parent = parentFolder(*folder);
+    if (lastName(parent) != kProjectsFolderName)
+        return std::nullopt;
+    return joinPath(parentFolder(parent), kEdsFolderName);
+}
+
+void addCatalogueHints(Configuration& c, const eds::Catalogue& catalogue)
+{
+    if (!c.hasMnemonics())
+        return;
+    for (const ConfiguredSlave& slave : c.slaves) {
+        SlaveRow row;
+        row.ID = std::to_string(slave.nodeId);
+        row.NB_IN = std::to_string(slave.inputSize);
+        row.NB_OUT = std::to_string(slave.outputSize);
+        row.Mnemonic = slave.mnemonic;
+        if (std::optional<std::string> hint = eds::catalogueHint(row, catalogue))
+            c.catalogueHints.push_back(CatalogueHint { slave.row, slave.nodeId,
+                "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + "): " + *hint });
+    }
 }
 
 std::string dottedOctets(const std::uint8_t (&octets)[4])

@@ -2,10 +2,12 @@
 
 #include "common/ByteDirection.h"
 #include "common/Error.h"
+#include "eds/Catalogue.h"
 #include "image/ConfigImage.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,14 @@ struct ProjectFileDigest {
     std::string sha256; // 64 lower-case hexadecimal digits; empty when absent
 };
 
+// A slave whose byte counts differ from the device catalogue's entry of the
+// product its mnemonic names: a hint for the reviewer, never a problem.
+struct CatalogueHint {
+    std::size_t slaveRow = 0;
+    std::uint8_t slaveId = 0;
+    std::string text; // "slave 7 (row 1): "DN-IO 8/8" in the catalogue (…): …, the row has 4 and 1"
+};
+
 // One configuration of the gateway, in the field's terms, read either from a
 // project folder (through the same readers and the same composer as "Update
 // Device", so it says what the image holds) or from an image file.
@@ -64,6 +74,8 @@ struct Configuration {
     // What the offset map and slave list readers report on a project that still
     // composes (a row without its mnemonic, say): shown, never fatal.
     std::vector<std::string> readerNotes;
+    // Filled by addCatalogueHints; empty unless a catalogue was consulted.
+    std::vector<CatalogueHint> catalogueHints;
 
     // True when the slave list and offset map were read for their mnemonics
     // (a project read with Mnemonics::Read).
@@ -106,6 +118,17 @@ ErrorText checkProjectFolder(const std::string& projectFolder);
 // A folder is read as a project, anything else as an image file.
 bool isProjectFolder(const std::string& path);
 ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics = Mnemonics::Read);
+
+// The device catalogue of the workspace a project folder lies in. A
+// workspace keeps its projects as PROJECTS/<name> beside its EDS folder, so
+// for a folder (links, "." and ".." resolved) whose parent is named PROJECTS
+// the catalogue is that parent's sibling EDS; any other folder lies in no
+// workspace and has none.
+std::optional<std::string> workspaceCatalogueFolder(const std::string& projectFolder);
+
+// A hint for each slave of a project whose byte counts differ from those of
+// the catalogue's device with its mnemonic as product name (eds::catalogueHint).
+void addCatalogueHints(Configuration& configuration, const eds::Catalogue& catalogue);
 
 // Texts shared by the report and the diff.
 std::string dottedOctets(const std::uint8_t (&octets)[4]);

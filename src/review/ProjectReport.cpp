@@ -148,6 +148,7 @@ td.number { text-align: right; }
 .swatch { display: inline-block; width: 1em; height: 1em; border: 1px solid #666; vertical-align: middle; }
 tr.problem td { font-weight: bold; }
 .problems li { margin: 0.2em 0; }
+.problems li.hint { color: #444; }
 .meta { color: #444; }
 code { font-family: "DejaVu Sans Mono", monospace; word-break: break-all; }
 svg.block { display: block; margin: 0 0 6px 0; break-inside: avoid-page; }
@@ -374,13 +375,18 @@ private:
     void problems()
     {
         m_out << "<section id=\"problems\">\n<h2>Problems</h2>\n";
-        if (m_problems.empty()) {
-            m_out << "<p>No problems found.</p>\n</section>\n";
+        if (m_problems.empty())
+            m_out << "<p>No problems found.</p>\n";
+        if (m_problems.empty() && m_c.catalogueHints.empty()) {
+            m_out << "</section>\n";
             return;
         }
         m_out << "<ul class=\"problems\">\n";
         for (const Problem& p : m_problems)
             m_out << "<li class=\"" << problemKindName(p.kind) << "\">" << escaped(p.text) << "</li>\n";
+        // The catalogue's word against the typed counts: to look at, not to fix blindly.
+        for (const CatalogueHint& hint : m_c.catalogueHints)
+            m_out << "<li class=\"hint\"><em>Hint:</em> " << escaped(hint.text) << "</li>\n";
         m_out << "</ul>\n</section>\n";
     }
 
@@ -458,6 +464,18 @@ std::string jsonProblems(const std::vector<Problem>& problems)
         out += ", \"text\": " + json::quote(p.text) + "}";
     }
     return out + (problems.empty() ? "]" : "\n  ]");
+}
+
+std::string jsonHints(const Configuration& c)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < c.catalogueHints.size(); ++i) {
+        const CatalogueHint& hint = c.catalogueHints[i];
+        out += i ? ",\n    " : "\n    ";
+        out += "{\"slaveRow\": " + std::to_string(hint.slaveRow) + ", \"slaveId\": " + std::to_string(hint.slaveId)
+            + ", \"text\": " + json::quote(hint.text) + "}";
+    }
+    return out + (c.catalogueHints.empty() ? "]" : "\n  ]");
 }
 
 std::string jsonFiles(const Configuration& c)
@@ -625,9 +643,10 @@ std::string reportJson(const Configuration& c)
     }
     out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
         << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output)
-        << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"projectFiles\": " << jsonFiles(c)
-        << ",\n  \"image\": {\"size\": " << c.image.size() << ", \"sha256\": \"" << sha256Hex(imageBytes(c))
-        << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";
+        << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"catalogueHints\": " << jsonHints(c)
+        << ",\n  \"projectFiles\": " << jsonFiles(c) << ",\n  \"image\": {\"size\": " << c.image.size()
+        << ", \"sha256\": \"" << sha256Hex(imageBytes(c)) << "\", \"checksum\": " << storedChecksum(c.image.data())
+        << "}\n}\n";
     return out.str();
 }
 

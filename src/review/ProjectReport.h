@@ -51,7 +51,9 @@ inline constexpr std::size_t kMaxPictureCells = 4096;
 inline constexpr std::size_t kPictureColumns = 20;
 inline constexpr std::size_t kPictureBlockPositions = 100;
 
-// One self-contained XHTML page: no external file, no script, readable when printed.
+// One self-contained XHTML page: no external file, no script, readable when
+// printed. The configuration's catalogue hints follow the problems, each
+// marked as a hint; the json gives them as catalogueHints, the csv not at all.
 std::string reportHtml(const Configuration& configuration);
 // The same content for machines; see report.schema.json.
 std::string reportJson(const Configuration& configuration);

@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 #include "JsonCheck.h"
+#include "ProjectBuilder.h"
 
 #include "cli/ImageTool.h"
 #include "common/Error.h"
@@ -510,6 +511,9 @@ TEST_F(ImageToolTest, AFailedWriteToStandardOutputIsAnError)
         { { "report", m_project.path() }, ">&-", kToolFailure, closed },
         { { "diff", m_project.path(), other.path() }, ">&-", kDiffTrouble, closed },
         { { "compose", m_project.path(), "-o", "/dev/stdout" }, ">/dev/full", kToolFailure, "No space left on device" },
+        { { "eds", QS_EDS_FIXTURES_DIR "/poll_only.eds" }, ">/dev/full", kToolFailure, full },
+        { { "eds", "--json", QS_EDS_FIXTURES_DIR "/poll_only.eds" }, ">/dev/full", kToolFailure, full },
+        { { "eds", QS_EDS_FIXTURES_DIR "/poll_only.eds" }, ">&-", kToolFailure, closed },
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.args, c.output);
@@ -601,6 +605,13 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         { { "--help", "compose" }, kToolSuccess, "Usage: qs20418-image COMMAND ...\n", "" },
         { { "compose", "-v" }, kToolUsage, "", "unknown option -v" },
         { { "--json" }, kToolUsage, "", "unknown command --json" },
+        { { "eds" }, kToolUsage, "", "no EDS file given" },
+        { { "eds", "--json" }, kToolUsage, "", "no EDS file given" },
+        { { "eds", "a.eds", "-o", "b" }, kToolUsage, "", "unknown option -o" },
+        { { "eds", "a.eds", "--format", "json" }, kToolUsage, "", "unknown option --format" },
+        { { "eds", "a.eds", "--json=no" }, kToolUsage, "", "unknown option --json=no" },
+        { { "eds", "--help" }, kToolSuccess, "Usage: qs20418-image eds FILE... [--json]\n", "" },
+        { { "--help" }, kToolSuccess, "eds FILE... [--json]", "" },
     };
     for (const Case& c : cases) {
         std::ostringstream out;
@@ -629,10 +640,201 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "                                  describe the project: settings, slaves, I/O maps,\n"
         "                                  problems and the image's SHA-256\n"
         "  diff A B [--json]               compare two projects or images (any mix)\n"
+        "  eds FILE... [--json]            identity and I/O sizes of EDS files\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");
     EXPECT_EQ(err.str(), "");
+}
+
+// eds: each data sheet's identity and the byte counts a master uses, with
+// the connection they come from.
+TEST(EdsCommand, PrintsIdentityAndSizesOfEachFile)
+{
+    const std::string pollOnly = QS_EDS_FIXTURES_DIR "/poll_only.eds";
+    const ToolRun one = runTool({ "eds", pollOnly });
+    EXPECT_EQ(one.status, kToolSuccess) << one.err;
+    EXPECT_EQ(one.err, "");
+    EXPECT_EQ(one.out,
+        "File: " + pollOnly
+            + "\n"
+              "  Vendor:       90 \"Tavrix Test Devices\"\n"
+              "  Product:      \"DN-IO 8/8\"\n"
+              "  Product code: 1201\n"
+              "  Product type: 7 \"General Purpose Discrete I/O\"\n"
+              "  Revision:     2.1\n"
+              "  Catalog:      \"TX-1201\"\n"
+              "  Input bytes:  2 (polled connection)\n"
+              "  Output bytes: 1 (polled connection)\n"
+              "  Connections:  polled 2 in, 1 out\n");
+
+    struct Case {
+        const char* file;
+        const char* product;
+        const char* input;
+        const char* output;
+        const char* connections;
+    };
+    const Case cases[] = {
+        { "poll_cos.eds", "\"DN-Valve 16\"", "4 (polled connection)", "2 (polled connection)",
+            "polled 4 in, 2 out; change of state 2 in, 0 out" },
+        { "cos_only.eds", "\"Photo eye PE-44\"", "1 (change of state connection)", "0 (change of state connection)",
+            "change of state 1 in, 0 out" },
+        { "cyclic_only.eds", "\"Encoder EN-45\"", "6 (cyclic connection)", "0 (cyclic connection)", "cyclic 6 in" },
+        { "strobe_only.eds", "\"Proximity PX-12\"", "1 (strobe connection)", "0 (strobe connection)", "strobe 1 in" },
+        { "hex_sizes.eds", "\"DN-Analog 4\"", "16 (polled connection)", "8 (polled connection)",
+            "polled 16 in, 8 out" },
+        { "multiline.eds", "\"DN-Mixed 32\"", "8 (polled connection)", "4 (polled connection)", "polled 8 in, 4 out" },
+        { "no_io.eds", "\"Terminator\"", "0 (no I/O connection)", "0 (no I/O connection)", "none" },
+    };
+    std::vector<std::string> all { "eds" };
+    for (const Case& c : cases) {
+        const std::string path = std::string(QS_EDS_FIXTURES_DIR "/") + c.file;
+        all.push_back(path);
+        const ToolRun run = runTool({ "eds", path });
+        EXPECT_EQ(run.status, kToolSuccess) << c.file << run.err;
+        EXPECT_NE(run.out.find("  Product:      " + std::string(c.product) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  Input bytes:  " + std::string(c.input) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  Output bytes: " + std::string(c.output) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  Connections:  " + std::string(c.connections)), std::string::npos) << run.out;
+    }
+    // Many files: one block each, in the order given, a blank line between.
+    const ToolRun many = runTool(all);
+    EXPECT_EQ(many.status, kToolSuccess) << many.err;
+    std::size_t at = 0;
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        const std::size_t found = many.out.find((i > 1 ? "\nFile: " : "File: ") + all[i] + "\n", at);
+        ASSERT_NE(found, std::string::npos) << all[i];
+        at = found + 1;
+    }
+    // Latin-1 names come out as UTF-8.
+    const ToolRun latin = runTool({ "eds", QS_EDS_FIXTURES_DIR "/latin1.eds" });
+    EXPECT_EQ(latin.status, kToolSuccess) << latin.err;
+    EXPECT_NE(latin.out.find("\xC3"), std::string::npos) << latin.out;
+}
+
+// A broken file is named with its line on standard error and gives exit 1;
+// the other files are still printed, and the json carries them all.
+TEST(EdsCommand, ABrokenFileIsReportedAndTheOthersStillPrinted)
+{
+    const std::string sound = QS_EDS_FIXTURES_DIR "/poll_only.eds";
+    const std::string cos = QS_EDS_FIXTURES_DIR "/cos_only.eds";
+    const std::string number = QS_EDS_FIXTURES_DIR "/broken_number.eds";
+    const std::string noDevice = QS_EDS_FIXTURES_DIR "/broken_no_device.eds";
+    const std::string missing = QS_EDS_FIXTURES_DIR "/no_such_file.eds";
+
+    const ToolRun mix = runTool({ "eds", sound, number, cos, noDevice, missing });
+    EXPECT_EQ(mix.status, kToolFailure);
+    EXPECT_EQ(mix.err,
+        "qs20418-image: " + qs::quoted(number) + ", line 3: ProdCode: the value \"12a\" is not a number\n"
+            + "qs20418-image: " + qs::quoted(noDevice) + ": this is not an EDS file: it has no [Device] section\n"
+            + "qs20418-image: Cannot open file " + qs::quoted(missing) + ". No such file or directory\n");
+    EXPECT_EQ(mix.out, runTool({ "eds", sound, cos }).out);
+
+    for (const char* broken :
+        { "broken_not_eds.eds", "broken_semicolon.eds", "broken_string.eds", "broken_missing_input.eds",
+            "broken_no_prodname.eds", "broken_short_info.eds", "broken_unclosed_entry.eds" }) {
+        const ToolRun run = runTool({ "eds", std::string(QS_EDS_FIXTURES_DIR "/") + broken });
+        EXPECT_EQ(run.status, kToolFailure) << broken;
+        EXPECT_EQ(run.out, "") << broken;
+        EXPECT_NE(run.err.find(std::string(broken) + "\", line "), std::string::npos) << run.err;
+    }
+    const ToolRun folder = runTool({ "eds", QS_EDS_FIXTURES_DIR });
+    EXPECT_EQ(folder.status, kToolFailure);
+    EXPECT_NE(folder.err.find("It is not a regular file."), std::string::npos) << folder.err;
+
+    const ToolRun json = runTool({ "eds", "--json", sound, number, cos, noDevice });
+    EXPECT_EQ(json.status, kToolFailure);
+    EXPECT_EQ(json.err, runTool({ "eds", sound, number, cos, noDevice }).err);
+    const Json schema = parseJson(readBytes(QS_EDS_SCHEMA_DIR "/eds.schema.json"));
+    const Json document = parseJson(json.out);
+    EXPECT_EQ(SchemaCheck(schema).check(document), std::vector<std::string>());
+    const std::vector<Json>& files = document["files"].items;
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0]["file"].text, sound);
+    EXPECT_TRUE(files[0]["sound"].boolean);
+    EXPECT_EQ(files[0]["identity"]["ProdName"].text, "DN-IO 8/8");
+    EXPECT_EQ(files[0]["identity"]["MinRev"].number, 1);
+    EXPECT_EQ(files[0]["inputBytes"].number, 2);
+    EXPECT_EQ(files[0]["outputBytes"].number, 1);
+    EXPECT_EQ(files[0]["connection"].text, "polled");
+    EXPECT_EQ(files[0]["connections"].items.at(0)["inputName"].text, "Inputs");
+    EXPECT_FALSE(files[1]["sound"].boolean);
+    EXPECT_EQ(files[1]["error"]["line"].number, 3);
+    EXPECT_EQ(files[1]["error"]["message"].text, "ProdCode: the value \"12a\" is not a number");
+    EXPECT_EQ(files[1].find("identity"), nullptr);
+    EXPECT_EQ(files[2]["connection"].text, "change of state");
+    EXPECT_EQ(files[2]["connections"].items.at(0)["outputName"].text, "Acknowledge");
+    EXPECT_EQ(files[3]["error"]["line"].type, Json::Type::Null);
+
+    const ToolRun allSound = runTool({ "eds", "--json", QS_EDS_FIXTURES_DIR "/strobe_only.eds",
+        QS_EDS_FIXTURES_DIR "/no_io.eds", QS_EDS_FIXTURES_DIR "/latin1.eds" });
+    EXPECT_EQ(allSound.status, kToolSuccess) << allSound.err;
+    const Json soundDocument = parseJson(allSound.out);
+    EXPECT_EQ(SchemaCheck(schema).check(soundDocument), std::vector<std::string>());
+    const Json& strobe = soundDocument["files"].items.at(0)["connections"].items.at(0);
+    EXPECT_EQ(strobe["connection"].text, "strobe");
+    EXPECT_EQ(strobe["outputName"].type, Json::Type::Null) << "no default output";
+    EXPECT_TRUE(soundDocument["files"].items.at(1)["connections"].items.empty());
+}
+
+// report: a slave whose counts differ from the workspace catalogue's device
+// of the same product name gets a hint in html and json, never in csv, and
+// is no problem; a project outside a workspace is not checked.
+TEST(ReportCatalogueHint, ARowThatDiffersFromTheCatalogueGetsAHint)
+{
+    ProjectBuilder project;
+    project.withSlaves({ slaveOffsets(7, consecutivePositions(0, 4), { "0" }),
+                           slaveOffsets(9, consecutivePositions(4, 4), { "1", "2" }) },
+        { "DN-IO 8/8", "DN-Valve 16" });
+    const std::string folder = project.folder();
+    const ToolRun csvBefore = runTool({ "report", folder, "--format", "csv" });
+    const ToolRun jsonBefore = runTool({ "report", folder, "--format", "json" });
+    const std::string catalogue = project.workspaceFolder() + "/EDS";
+    fs::create_directories(catalogue);
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_only.eds", catalogue + "/V90-P1201-R2.1.eds");
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_cos.eds", catalogue + "/V90-P1302-R1.4.eds");
+    // A broken file in the catalogue is passed over, never a failure of the report.
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/broken_number.eds", catalogue + "/broken.eds");
+    const std::string hint = "slave 7 (row 1): \"DN-IO 8/8\" in the catalogue (V90-P1201-R2.1.eds): 2 input and "
+                             "1 output bytes (polled connection), the row has 4 and 1";
+
+    const ToolRun html = runTool({ "report", folder });
+    ASSERT_EQ(html.status, kToolSuccess) << html.err;
+    const std::size_t problems = html.out.find("<section id=\"problems\">");
+    const std::size_t shown = html.out.find("<li class=\"hint\"><em>Hint:</em> "
+        + std::string("slave 7 (row 1): &quot;DN-IO 8/8&quot; in the catalogue (V90-P1201-R2.1.eds): 2 input and "
+                      "1 output bytes (polled connection), the row has 4 and 1</li>"));
+    EXPECT_NE(shown, std::string::npos) << html.out;
+    EXPECT_LT(problems, shown);
+    EXPECT_LT(shown, html.out.find("</section>", problems));
+    EXPECT_EQ(html.out.find("slave 9 (row 2): &quot;"), std::string::npos) << "its counts fit the catalogue";
+    EXPECT_EQ(runTool({ "report", folder }).out, html.out) << "same files, same bytes";
+
+    const ToolRun json = runTool({ "report", folder, "--format", "json" });
+    ASSERT_EQ(json.status, kToolSuccess) << json.err;
+    const Json document = parseJson(json.out);
+    EXPECT_EQ(SchemaCheck(parseJson(readBytes(QS_REVIEW_SCHEMA_DIR "/report.schema.json"))).check(document),
+        std::vector<std::string>());
+    const std::vector<Json>& hints = document["catalogueHints"].items;
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0]["slaveRow"].number, 1);
+    EXPECT_EQ(hints[0]["slaveId"].number, 7);
+    EXPECT_EQ(hints[0]["text"].text, hint);
+    EXPECT_EQ(document["problems"], parseJson(jsonBefore.out)["problems"]) << "a hint is no problem";
+    EXPECT_TRUE(parseJson(jsonBefore.out)["catalogueHints"].items.empty());
+    EXPECT_EQ(runTool({ "report", folder, "--format", "csv" }).out, csvBefore.out);
+
+    // The same project outside a workspace: nothing to check against.
+    TempFolder elsewhere;
+    fs::copy(folder, elsewhere / "Plant1", fs::copy_options::recursive);
+    const ToolRun outside = runTool({ "report", elsewhere / "Plant1", "--format", "json" });
+    ASSERT_EQ(outside.status, kToolSuccess) << outside.err;
+    EXPECT_TRUE(parseJson(outside.out)["catalogueHints"].items.empty());
+
+    // Reached through "..", the folder is the workspace's project all the same.
+    const ToolRun dotted = runTool({ "report", folder + "/../Plant1/", "--format", "json" });
+    EXPECT_EQ(parseJson(dotted.out)["catalogueHints"].items.size(), 1u) << dotted.err;
 }
 
 } // namespace
