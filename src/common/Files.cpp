@@ -370,21 +370,4 @@ void removeStaleTemporaries(const std::string& path)
     ::closedir(dir);
 }
 
-std::string unreadableCopyPath(const std::string& path)
-{
-    return path + ".unreadable";
-}
-
-ErrorText replaceKeepingUnreadableCopy(const std::string& path, const std::function<ErrorText()>& save)
-{
-    std::string oldBytes;
-    if (::access(path.c_str(), F_OK) == 0) {
-        if (ErrorText error = readWholeFile(path, oldBytes))
-            return error;
-        if (ErrorText error = replaceFileAtomically(unreadableCopyPath(path), oldBytes))
-            return error;
-    }
-    return save();
-}
-
 } // namespace qs

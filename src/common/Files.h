@@ -47,17 +47,6 @@ ErrorText replaceFileAtomically(const std::string& path, const std::function<voi
 ErrorText replaceFileAtomically(
     const std::string& path, const std::function<void(const ContentSink&)>& produce, Links links);
 
-// Where the old bytes of a file that could not be read completely are kept
-// when the user lets it be replaced: "<path>.unreadable".
-std::string unreadableCopyPath(const std::string& path);
-
-// Replaces a file that could not be read completely, once the user agreed:
-// its bytes are first kept as unreadableCopyPath(path) (an older copy of that
-// name is replaced atomically), then `save` replaces the file. When the old
-// bytes cannot be kept, nothing is saved and the error says why. A file
-// that is gone by then has nothing to keep.
-ErrorText replaceKeepingUnreadableCopy(const std::string& path, const std::function<ErrorText()>& save);
-
 // Writes `content` into what already stands at `path` (a pipe, a terminal,
 // a character device such as /dev/stdout) without replacing it.
 ErrorText writeIntoExisting(const std::string& path, std::string_view content);

@@ -2,6 +2,8 @@
 
 #include "common/Paths.h"
 
+#include <unistd.h>
+
 namespace qs {
 
 std::string parGenFilePath(const std::string& projectFolder)
@@ -54,6 +56,24 @@ ErrorText replaceProjectFile(
     }
     const Links links = linkLeadsInside(path, projectFolder) ? Links::Follow : Links::Replace;
     return replaceFileAtomically(path, produce, links);
+}
+
+std::string unreadableCopyPath(const std::string& path)
+{
+    return path + ".unreadable";
+}
+
+ErrorText replaceKeepingUnreadableCopy(
+    const std::string& projectFolder, const std::string& path, const std::function<ErrorText()>& save)
+{
+    if (::access(path.c_str(), F_OK) == 0 && linkLeadsInside(path, projectFolder)) {
+        std::string oldBytes;
+        if (ErrorText error = readWholeFile(path, oldBytes))
+            return error;
+        if (ErrorText error = replaceProjectFile(projectFolder, unreadableCopyPath(path), oldBytes))
+            return error;
+    }
+    return save();
 }
 
 void removeStaleProjectTemporaries(const std::string& projectFolder)

@@ -41,6 +41,20 @@ ErrorText replaceProjectFile(
 // (or nowhere); nothing for any other folder.
 ErrorText refuseFolderLeavingProject(const std::string& projectFolder, const std::string& folder);
 
+// Where the old bytes of a project file that could not be read completely
+// are kept when the user lets it be replaced: "<path>.unreadable".
+std::string unreadableCopyPath(const std::string& path);
+
+// Replaces a project file that could not be read completely, once the user
+// agreed: its bytes are first kept as unreadableCopyPath(path) (an older
+// copy of that name is replaced, under the rule of replaceProjectFile), then
+// `save` replaces the file. When the old bytes cannot be kept, nothing is
+// saved and the error says why. A file that is gone by then, or a link that
+// leads out of the project (which the save replaces, not follows), has
+// nothing of the project's to keep.
+ErrorText replaceKeepingUnreadableCopy(
+    const std::string& projectFolder, const std::string& path, const std::function<ErrorText()>& save);
+
 // Removes what killed saves left of the project's four files (see
 // removeStaleTemporaries); nothing else in the folder is touched, and
 // nothing in a bin folder that leads out of the project.

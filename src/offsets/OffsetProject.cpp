@@ -1,6 +1,5 @@
 #include "offsets/OffsetProject.h"
 
-#include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 
@@ -58,7 +57,7 @@ OffsetSave checkAndSaveOffsets(
     else if (incomplete == IncompleteMapFile::Unconfirmed)
         return { OffsetSave::Outcome::Unconfirmed, *project.offsetMapError };
     else
-        error = replaceKeepingUnreadableCopy(offsetMapFile, write);
+        error = replaceKeepingUnreadableCopy(parentFolder(offsetMapFile), offsetMapFile, write);
     if (error)
         return { OffsetSave::Outcome::WriteFailed, std::move(*error) };
     return {};

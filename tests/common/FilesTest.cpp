@@ -1,4 +1,5 @@
 #include "common/Files.h"
+#include "common/ProjectFiles.h"
 
 #include "TempDir.h"
 
@@ -45,14 +46,14 @@ TEST(ReplaceKeepingUnreadableCopy, KeepsTheOldBytesThenSavesAndSavesNothingWhenT
     const auto save = [&] { return qs::replaceFileAtomically(path, "new"); };
 
     // Nothing to keep: the file is gone.
-    ASSERT_FALSE(qs::replaceKeepingUnreadableCopy(path, save));
+    ASSERT_FALSE(qs::replaceKeepingUnreadableCopy(dir.path(), path, save));
     EXPECT_EQ(readFile(path), "new");
     EXPECT_FALSE(fs::exists(copy));
 
     // An older copy is replaced.
     writeFile(path, std::string("<DNET_Net><row\0", 15));
     writeFile(copy, "older");
-    ASSERT_FALSE(qs::replaceKeepingUnreadableCopy(path, save));
+    ASSERT_FALSE(qs::replaceKeepingUnreadableCopy(dir.path(), path, save));
     EXPECT_EQ(readFile(copy), std::string("<DNET_Net><row\0", 15));
     EXPECT_EQ(readFile(path), "new");
 
@@ -61,7 +62,7 @@ TEST(ReplaceKeepingUnreadableCopy, KeepsTheOldBytesThenSavesAndSavesNothingWhenT
     fs::remove(copy);
     fs::create_directory(copy);
     bool saved = false;
-    const qs::ErrorText error = qs::replaceKeepingUnreadableCopy(path, [&] {
+    const qs::ErrorText error = qs::replaceKeepingUnreadableCopy(dir.path(), path, [&] {
         saved = true;
         return save();
     });
@@ -69,6 +70,23 @@ TEST(ReplaceKeepingUnreadableCopy, KeepsTheOldBytesThenSavesAndSavesNothingWhenT
     EXPECT_NE(error->find(copy), std::string::npos) << *error;
     EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(path), "old");
+}
+
+TEST(ReplaceKeepingUnreadableCopy, KeepsNothingOfAFileOutsideTheProjectThatALinkLeadsTo)
+{
+    TempDir outside;
+    const std::string secret = outside / "id_rsa";
+    writeFile(secret, "private");
+    TempDir project;
+    const std::string path = project / "pargen.xml";
+    ASSERT_EQ(::symlink(secret.c_str(), path.c_str()), 0);
+
+    ASSERT_FALSE(qs::replaceKeepingUnreadableCopy(
+        project.path(), path, [&] { return qs::replaceProjectFile(project.path(), path, "new"); }));
+    EXPECT_FALSE(fs::exists(qs::unreadableCopyPath(path)));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(readFile(secret), "private");
 }
 
 TEST(ReplaceFileAtomically, KeepsTheModeOfTheFileItReplaces)

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 using namespace qs;
@@ -428,22 +427,46 @@ std::string onPaper(const std::string& html, const char* size)
     return printed;
 }
 
+// A line of a printed picture: its first position, then the labels of its
+// cells (IDs or the cross), one blank apart; its first position, or -1.
+long pictureLineStart(const std::string& line)
+{
+    const auto digitsAt = [&](std::size_t at) {
+        std::size_t end = at;
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        return end - at;
+    };
+    const std::string cross = "\xC3\x97";
+    const std::size_t first = digitsAt(0);
+    if (first == 0)
+        return -1;
+    for (std::size_t at = first; at < line.size();) {
+        if (line[at] != ' ')
+            return -1;
+        ++at;
+        std::size_t label = digitsAt(at);
+        if (label == 0 && line.compare(at, cross.size(), cross) == 0)
+            label = cross.size();
+        if (label == 0)
+            return -1;
+        at += label;
+    }
+    return std::stol(line.substr(0, first));
+}
+
 // The lines of the printed array pictures, each with its page: a line is
 // its first position (a multiple of kPictureColumns) followed by the labels
 // of its cells, IDs or the cross. Returns the pages of each block of
 // kPictureBlockPositions positions, input blocks first.
 std::vector<std::vector<std::size_t>> pictureBlockPages(const std::vector<std::string>& pages)
 {
-    const std::regex pictureLine("([0-9]+)( ([0-9]+|\xC3\x97))*");
     std::vector<std::vector<std::size_t>> blocks;
     long previous = -1;
     for (std::size_t page = 0; page < pages.size(); ++page) {
         for (const std::string& line : pageLines(pages[page])) {
-            std::smatch match;
-            if (!std::regex_match(line, match, pictureLine))
-                continue;
-            const long first = std::stol(match[1].str());
-            if (first % static_cast<long>(kPictureColumns) != 0)
+            const long first = pictureLineStart(line);
+            if (first < 0 || first % static_cast<long>(kPictureColumns) != 0)
                 continue;
             if (first % static_cast<long>(kPictureBlockPositions) == 0 || first < previous)
                 blocks.emplace_back();

@@ -1,6 +1,6 @@
 #include "common/gui/Messages.h"
 
-#include "common/Files.h"
+#include "common/ProjectFiles.h"
 #include "common/gui/Text.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 
-#include "common/Files.h"
+#include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
@@ -142,7 +143,7 @@ void SlaveListDialog::save()
         // The rows after the fault were never shown: saving would drop them.
         if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
             return;
-        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(path, write)))
+        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, write)))
             return;
     }
     accept();

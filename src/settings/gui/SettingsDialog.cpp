@@ -1,6 +1,7 @@
 #include "settings/gui/SettingsDialog.h"
 
-#include "common/Files.h"
+#include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/gui/AddressFields.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
@@ -126,7 +127,7 @@ void SettingsDialog::save()
     } else {
         if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
             return;
-        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(path, write)))
+        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, write)))
             return;
     }
     accept();
