@@ -3,19 +3,42 @@
 // stay small (goal: composition within 1.5 times the parse). The report and the
 // diff of that project are measured against the composition (goal: each within
 // 2 times it).
+//
+// BM_ComposeFirstRun measures what a user meets: every composition and every
+// parse the first in a fresh process (a child forked for it), CPU time and
+// the growth of the resident set at its peak, median of runs taken in turns,
+// with the ratio of the composition to pugixml's parse of the same three
+// files (goal: at most 1).
+//
+// `qs20418-bench --large` (scripts/bench --large) instead generates the
+// largest map the files allow (64 slaves of 65,535 bytes each way, a
+// DefOffset.xml of about 268 MB) in a scratch folder and measures, each as a
+// first run: pugixml's parse of the three files, the composition, the offset
+// map's load (the Define Offset dialog's reading) and its load and save (OK),
+// and the report's reading of the project.
 #include "image/ImageComposer.h"
+#include "offsets/OffsetMap.h"
+#include "offsets/OffsetProject.h"
 #include "review/Configuration.h"
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +123,112 @@ void BM_ParseThreeFilesWithPugixml(benchmark::State& state)
 }
 BENCHMARK(BM_ParseThreeFilesWithPugixml)->Unit(benchmark::kMicrosecond);
 
+constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
+
+double cpuSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
+double statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(std::string(field).size())) * 1024;
+    }
+    return 0;
+}
+
+struct RunFigures {
+    double seconds = 0; // CPU
+    double peakGrowth = 0; // bytes the resident set grew by at its peak
+    bool sound = false;
+};
+
+// `work` as the first run in a fresh process: a child forked for it.
+RunFigures firstRun(const std::function<bool()>& work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        std::abort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        RunFigures figures;
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const double residentBefore = statusBytes("VmRSS:");
+        const double start = cpuSeconds();
+        figures.sound = work();
+        figures.seconds = cpuSeconds() - start;
+        figures.peakGrowth = statusBytes("VmHWM:") - residentBefore;
+        const ssize_t written = ::write(channel[1], &figures, sizeof figures);
+        ::_exit(written == sizeof figures ? 0 : 1);
+    }
+    ::close(channel[1]);
+    RunFigures figures;
+    const ssize_t got = ::read(channel[0], &figures, sizeof figures);
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (got != sizeof figures || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        figures.sound = false;
+    return figures;
+}
+
+bool composeOnce(const std::string& folder)
+{
+    auto composer = std::make_unique<qs::ImageComposer>();
+    return !composer->composeImage(folder);
+}
+
+// pugixml's parse of the three files, as the loaders parsed them.
+bool parseWithPugixml(const std::string& folder)
+{
+    for (const char* name : { "DNET_Net.xml", "DefOffset.xml", "pargen.xml" }) {
+        pugi::xml_document document;
+        if (!document.load_file((folder + "/" + name).c_str(), kParseOptions))
+            return false;
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    return true;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_ComposeFirstRun(benchmark::State& state)
+{
+    constexpr int kRuns = 9;
+    std::vector<double> compose, parse, composePeak, parsePeak;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            const RunFigures parsed = firstRun([] { return parseWithPugixml(g_project); });
+            const RunFigures composed = firstRun([] { return composeOnce(g_project); });
+            if (!parsed.sound || !composed.sound) {
+                state.SkipWithError("the project does not parse or compose");
+                return;
+            }
+            parse.push_back(parsed.seconds);
+            compose.push_back(composed.seconds);
+            parsePeak.push_back(parsed.peakGrowth);
+            composePeak.push_back(composed.peakGrowth);
+        }
+    }
+    state.counters["compose_us"] = median(compose) * 1e6;
+    state.counters["pugixml_us"] = median(parse) * 1e6;
+    state.counters["ratio"] = median(compose) / median(parse);
+    state.counters["compose_peak_KiB"] = median(composePeak) / 1024;
+    state.counters["pugixml_peak_KiB"] = median(parsePeak) / 1024;
+}
+BENCHMARK(BM_ComposeFirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ReportHtml(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -154,10 +283,121 @@ void BM_DiffTwoImages(benchmark::State& state)
 }
 BENCHMARK(BM_DiffTwoImages)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The largest project the files allow, written piece by piece so that this
+// process stays small: 64 slaves of 65,535 bytes each way, 8 of each placed
+// (512 input bytes, all the image takes; output bytes only on the array's
+// 500 positions, so that OK's duplicate check passes), empty mnemonics.
+void writeLargestProject(const std::string& folder)
+{
+    constexpr int kLargestSize = 65535;
+    writeFile(folder + "/pargen.xml", "<Par_Gen><Eth_NumByte_IN>500</Eth_NumByte_IN></Par_Gen>");
+    std::string slaves = "<DNET_Net>";
+    for (int s = 0; s < kSlaves; ++s)
+        slaves += "<row ID=\"" + std::to_string(s) + "\" NB_IN=\"65535\" NB_OUT=\"65535\" Mnemonic=\"Slave "
+            + std::to_string(s) + "\"/>";
+    writeFile(folder + "/DNET_Net.xml", slaves + "</DNET_Net>");
+
+    std::ofstream out(folder + "/DefOffset.xml", std::ios::binary);
+    out << "<Define_Offset>";
+    std::string piece;
+    for (int s = 0; s < kSlaves; ++s) {
+        out << "<Nodo_DNET>";
+        for (const char* direction : { "ByteIN", "ByteOUT" }) {
+            const int positions = std::strcmp(direction, "ByteIN") == 0 ? kSlaves * kPlacedPerSlave : 500;
+            out << "<" << direction << ">";
+            for (int b = 0; b < kLargestSize; ++b) {
+                const int position = s * kPlacedPerSlave + b;
+                piece += "<row Offset=\"";
+                piece += b < kPlacedPerSlave && position < positions ? std::to_string(position) : std::string("None");
+                piece += "\" Mnemonic=\"\"/>";
+                if (piece.size() > (1u << 20)) {
+                    out << piece;
+                    piece.clear();
+                }
+            }
+            out << piece << "</" << direction << ">";
+            piece.clear();
+        }
+        out << "</Nodo_DNET>";
+    }
+    out << "</Define_Offset>";
+}
+
+int runLarge()
+{
+    std::string pattern = (fs::temp_directory_path() / "qs-bench-large-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    const std::string folder = pattern;
+    writeLargestProject(folder);
+    const double fileSize = static_cast<double>(fs::file_size(folder + "/DefOffset.xml"));
+    std::printf("DefOffset.xml: %.1f MB (64 slaves x 65,535 bytes each way), each figure a first run in a fresh "
+                "process (CPU time, resident-set growth at the peak)\n",
+        fileSize / 1e6);
+
+    const auto loadMap = [&folder] {
+        qs::OffsetProject project
+            = qs::loadOffsetProject({ folder, folder + "/pargen.xml", folder + "/DefOffset.xml" });
+        benchmark::DoNotOptimize(project.map.data());
+        return project.errors.empty() && project.map.size() == 64;
+    };
+    const auto loadAndSave = [&folder] {
+        qs::OffsetProject project
+            = qs::loadOffsetProject({ folder, folder + "/pargen.xml", folder + "/DefOffset.xml" });
+        const qs::OffsetSave saved = qs::checkAndSaveOffsets(project, folder + "/saved.xml");
+        return project.errors.empty() && saved.outcome == qs::OffsetSave::Outcome::Saved;
+    };
+    const auto readReport = [&folder] {
+        const qs::ConfigurationLoad load = qs::loadProjectConfiguration(folder);
+        return !load.error && load.configuration.hasMnemonics();
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> work;
+    };
+    const Case cases[] = {
+        { "pugixml parse of the three files", [&folder] { return parseWithPugixml(folder); } },
+        { "compose", [&folder] { return composeOnce(folder); } },
+        { "offset map load (Define Offset opens)", loadMap },
+        { "offset map load and save (OK)", loadAndSave },
+        { "report's reading of the project", readReport },
+    };
+    constexpr int kRuns = 3;
+    double baseline = 0;
+    int result = 0;
+    for (const Case& c : cases) {
+        std::vector<double> seconds, peaks;
+        for (int i = 0; i < kRuns; ++i) {
+            const RunFigures figures = firstRun(c.work);
+            if (!figures.sound) {
+                std::printf("%-40s failed\n", c.name);
+                result = 1;
+                break;
+            }
+            seconds.push_back(figures.seconds);
+            peaks.push_back(figures.peakGrowth);
+        }
+        if (seconds.size() != kRuns)
+            continue;
+        const double time = median(seconds);
+        const double peak = median(peaks);
+        if (baseline == 0)
+            baseline = time;
+        std::printf("%-40s %7.2f s CPU  %5.2fx pugixml  peak +%7.1f MiB  %.2f B per map byte\n", c.name, time,
+            time / baseline, peak / (1024 * 1024), peak / fileSize);
+    }
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--large") == 0)
+        return runLarge();
+
     std::string pattern = (fs::temp_directory_path() / "qs-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;

@@ -1,10 +1,16 @@
 // DefOffset.xml with its DNET_Net.xml (the input's two parts, cut at a NUL):
-// loading never crashes, and a map that loads without a problem saves and
-// loads back the same.
+// loading never crashes; the one streaming pass gives the map and the message
+// that reading pugixml's tree gave; and a map that loads without a problem
+// saves and loads back the same.
 #include "FuzzSupport.h"
 
+#include "common/Error.h"
 #include "common/WholeNumber.h"
+#include "common/Xml.h"
+#include "offsets/DefOffsetNames.h"
 #include "offsets/OffsetMap.h"
+
+#include <cstring>
 
 #include <pugixml.hpp>
 
@@ -24,6 +30,58 @@ bool small(std::string_view slaveList)
     return total <= 20000;
 }
 
+// The offset map read from pugixml's tree, as it was read before the
+// streaming pass: the reference the pass is held to.
+qs::ErrorText readThroughTree(const std::string& path, qs::OffsetMap& map)
+{
+    using namespace qs::defoffsetfile;
+    pugi::xml_document doc;
+    qs::ErrorText error;
+    if (!qs::xml::loadExistingFile(path, doc, error))
+        return error;
+    qs::ErrorText first;
+    const auto add = [&](const std::string& what) {
+        if (!first)
+            first = "The offset map " + qs::quoted(path) + " is damaged: " + what
+                + ". What is missing there is shown as \"None\" with an empty mnemonic; the file stays as it is"
+                  " until the offsets are saved";
+    };
+    const auto elements = [](const pugi::xml_node& parent, std::size_t limit, auto&& visit) {
+        std::size_t index = 0;
+        for (const pugi::xml_node& child : parent.children()) {
+            if (index == limit)
+                return;
+            if (child.type() == pugi::node_element)
+                visit(index++, child);
+        }
+    };
+    elements(qs::xml::rootElement(doc), map.size(), [&](std::size_t slave, const pugi::xml_node& node) {
+        for (const qs::ByteDirection direction : qs::kByteDirections) {
+            qs::SlaveOffsets& record = map[slave];
+            const std::size_t count = qs::declaredByteCount(record, direction);
+            const std::string nodeText = "element \"" + std::string(kSlave) + "\" " + std::to_string(slave + 1);
+            const pugi::xml_node bytes = qs::xml::firstChildElement(node, bytesElement(direction));
+            if (!bytes) {
+                if (count > 0)
+                    add(nodeText + " has no \"" + bytesElement(direction) + "\" element");
+                continue;
+            }
+            elements(bytes, count, [&](std::size_t byte, const pugi::xml_node& row) {
+                const char* offset = qs::xml::findAttribute(row, kOffset);
+                const char* mnemonic = qs::xml::findAttribute(row, kMnemonic);
+                if (offset)
+                    qs::offsetTexts(record, direction)[byte] = offset;
+                if (mnemonic)
+                    qs::mnemonicTexts(record, direction)[byte] = mnemonic;
+                if (!offset || !mnemonic)
+                    add("row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction) + "\" in " + nodeText
+                        + " has no \"" + (offset ? kMnemonic : kOffset) + "\" attribute");
+            });
+        }
+    });
+    return first;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -38,7 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (first.error)
         return 0;
     const qs::OffsetMap fresh = first.map;
-    if (qs::loadOffsets(folder + "/DefOffset.xml", first.map))
+    qs::OffsetMap throughTree = fresh;
+    const qs::ErrorText treeError = readThroughTree(folder + "/DefOffset.xml", throughTree);
+    const qs::ErrorText error = qs::loadOffsets(folder + "/DefOffset.xml", first.map);
+    qs::fuzz::require(error == treeError, "the same message as through the tree");
+    qs::fuzz::require(first.map == throughTree, "the same map as through the tree");
+    if (error)
         return 0;
     qs::fuzz::require(!qs::saveOffsets(folder + "/DefOffset.xml", first.map), "what loads can be saved");
     qs::OffsetMap second = fresh;

@@ -1,11 +1,13 @@
 #include "common/XmlReader.h"
 
+#include "common/Files.h"
 #include "common/Xml.h"
 #include "common/XmlCharacters.h"
 #include "common/XmlEncoding.h"
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace qs::xml {
 namespace {
@@ -188,6 +190,23 @@ ErrorText XmlReader::finish()
         if (event == XmlEvent::Fault)
             return faultText();
     }
+}
+
+ErrorText XmlFileBytes::read(const std::string& path)
+{
+    m_data.reset();
+    m_size = 0;
+    char* data = nullptr;
+    ErrorText error = readWholeFile(
+        path,
+        [this](std::size_t capacity) {
+            m_data.reset(new (std::nothrow) char[capacity]);
+            return m_data.get();
+        },
+        data, m_size);
+    if (error)
+        m_size = 0;
+    return error;
 }
 
 std::string XmlReader::faultText() const

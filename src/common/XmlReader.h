@@ -4,6 +4,7 @@
 #include "common/XmlCheck.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -187,6 +188,20 @@ private:
     std::string_view m_value;
     std::string m_decoded;
     std::optional<XmlFault> m_fault;
+};
+
+// A whole file's bytes for an XmlReader, in one block that is not cleared
+// before the read: a map of hundreds of megabytes is touched once.
+class XmlFileBytes {
+public:
+    std::string_view view() const { return { m_data.get(), m_size }; }
+
+    // The read error, the same text loadFile() gives for it.
+    ErrorText read(const std::string& path);
+
+private:
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_size = 0;
 };
 
 } // namespace qs::xml

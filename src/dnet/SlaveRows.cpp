@@ -4,6 +4,8 @@
 #include "common/Xml.h"
 #include "dnet/DNetNames.h"
 
+#include <optional>
+
 namespace qs {
 namespace {
 
@@ -19,6 +21,19 @@ constexpr RowAttribute kAttributes[] = {
     { dnetfile::kOutputCount, &SlaveRow::NB_OUT },
     { dnetfile::kMnemonic, &SlaveRow::Mnemonic },
 };
+
+// Where a row stops: the first attribute it lacks, or nullptr.
+template <typename Find> const char* readRow(Find&& find, MnemonicAttribute mnemonic, SlaveRow& row)
+{
+    for (const auto& attribute : kAttributes) {
+        if (const auto value = find(attribute.name)) {
+            row.*attribute.field = *value;
+        } else if (attribute.field != &SlaveRow::Mnemonic || mnemonic == MnemonicAttribute::Required) {
+            return attribute.name;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -37,22 +52,56 @@ SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic)
             break;
         }
         SlaveRow row;
-        for (const auto& attribute : kAttributes) {
-            const char* value = xml::findAttribute(child, attribute.name);
-            if (value) {
-                row.*attribute.field = value;
-            } else if (attribute.field != &SlaveRow::Mnemonic || mnemonic == MnemonicAttribute::Required) {
-                result.fault = SlaveRowFault { rowNumber, attribute.name };
-                break;
-            }
-        }
-        if (result.fault) {
+        const auto find = [&child](const char* name) -> std::optional<const char*> {
+            const char* value = xml::findAttribute(child, name);
+            return value ? std::optional<const char*>(value) : std::nullopt;
+        };
+        if (const char* missing = readRow(find, mnemonic, row)) {
+            result.fault = SlaveRowFault { rowNumber, missing };
             result.partialRow = std::move(row);
             break;
         }
         result.rows.push_back(std::move(row));
     }
     return result;
+}
+
+ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& result)
+{
+    using xml::XmlEvent;
+    result = SlaveRows();
+    std::size_t rowNumber = 0;
+    for (;;) {
+        const XmlEvent event = reader.next();
+        if (event == XmlEvent::End)
+            return std::nullopt;
+        if (event == XmlEvent::Fault)
+            return reader.faultText();
+        // A child of the root: an element at depth 2, anything else inside the root.
+        const bool element = event == XmlEvent::StartElement && reader.depth() == 2;
+        const bool other = event != XmlEvent::StartElement && event != XmlEvent::EndElement && reader.depth() == 1;
+        if (!element && !other)
+            continue;
+        if (rowNumber == kSlaveRowCount) {
+            result.moreThanListHolds = true;
+            return reader.finish();
+        }
+        ++rowNumber;
+        if (!element) {
+            result.fault = SlaveRowFault { rowNumber, nullptr };
+            return reader.finish();
+        }
+        SlaveRow row;
+        const auto find = [&reader](const char* name) { return reader.attribute(name); };
+        if (const char* missing = readRow(find, mnemonic, row)) {
+            result.fault = SlaveRowFault { rowNumber, missing };
+            result.partialRow = std::move(row);
+            return reader.finish();
+        }
+        result.rows.push_back(std::move(row));
+        if (reader.skipElement() == XmlEvent::Fault)
+            return reader.faultText();
+    }
 }
 
 } // namespace qs

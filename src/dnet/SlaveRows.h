@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Error.h"
+#include "common/XmlReader.h"
 #include "dnet/SlaveList.h"
 
 #include <pugixml.hpp>
@@ -33,6 +35,10 @@ enum class MnemonicAttribute { Required, Optional };
 // element, or lacks "ID", "NB_IN" or "NB_OUT" (or "Mnemonic" when required),
 // ends the walk; the rows before it stand.
 SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic);
+
+// The same walk in one pass through `reader`, which reads the whole document:
+// the fault text when it is not well-formed (`rows` is then void).
+ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& rows);
 
 } // namespace qs
 

@@ -5,6 +5,7 @@
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
+#include "common/XmlReader.h"
 #include "dnet/DNetNames.h"
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetNames.h"
@@ -125,19 +126,15 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, 
     if (ErrorText error = probeOptionalFile(slavesPath, present))
         return error;
     if (present) {
-        if (ErrorText error = readSlaveList(slavesPath))
+        if (ErrorText error = readSlaveList(slavesPath, alsoRead))
             return error;
-        if (alsoRead)
-            alsoRead(ProjectFile::DNet, slavesPath, xml::rootElement(m_document));
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
     if (ErrorText error = probeOptionalFile(offsetsPath, present))
         return error;
     if (present) {
-        if (ErrorText error = readOffsetMap(offsetsPath))
+        if (ErrorText error = readOffsetMap(offsetsPath, alsoRead))
             return error;
-        if (alsoRead)
-            alsoRead(ProjectFile::DefOffset, offsetsPath, xml::rootElement(m_document));
     }
     m_settings.SlaveCount = m_slaveCount;
     for (const ByteDirection direction : kByteDirections)
@@ -152,12 +149,16 @@ ErrorText ImageComposer::loadDocument(const std::string& path)
     return std::nullopt;
 }
 
-ErrorText ImageComposer::readSlaveList(const std::string& path)
+ErrorText ImageComposer::readSlaveList(const std::string& path, const ParsedFileReader& alsoRead)
 {
-    if (ErrorText error = loadDocument(path))
-        return error;
+    xml::XmlFileBytes bytes;
+    if (ErrorText error = bytes.read(path))
+        return path + ": " + *error;
+    xml::XmlReader reader(bytes.view());
     // The rows the DeviceNet Network dialog shows, in its order.
-    const SlaveRows read = readSlaveRows(xml::rootElement(m_document), MnemonicAttribute::Optional);
+    SlaveRows read;
+    if (ErrorText fault = readSlaveRows(reader, MnemonicAttribute::Optional, read))
+        return path + ": " + *fault;
     if (read.moreThanListHolds)
         return path + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
 
@@ -186,65 +187,94 @@ ErrorText ImageComposer::readSlaveList(const std::string& path)
     }
     if (read.fault)
         return slaveRowFaultText(*read.fault, path) + ".";
+    if (alsoRead.slaveList)
+        alsoRead.slaveList(path, read);
     return std::nullopt;
 }
 
-ErrorText ImageComposer::readOffsetMap(const std::string& path)
-{
-    if (ErrorText error = loadDocument(path))
-        return error;
-    // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
-    ErrorText error;
-    defoffsetfile::forEachElement(
-        xml::rootElement(m_document), m_slaveCount, [&](std::size_t index, const pugi::xml_node& slave) {
-            const auto slaveIndex = static_cast<std::uint32_t>(index);
-            for (const ByteDirection direction : kByteDirections) {
-                if (!error)
-                    error = readPlacements(slave, path, slaveIndex, direction);
-            }
-            return !error;
-        });
-    return error;
-}
+// Turns the rows of the slaves read into map entries, in slave order and
+// then byte order per direction, and hands each row on to `also`.
+class ImageComposer::PlacementReader final : public defoffsetfile::RowVisitor {
+public:
+    PlacementReader(ImageComposer& composer, const std::string& path, defoffsetfile::RowVisitor* also)
+        : m_composer(composer)
+        , m_path(path)
+        , m_also(also)
+    {
+    }
 
-ErrorText ImageComposer::readPlacements(
-    const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex, ByteDirection direction)
-{
-    const char* elementName = defoffsetfile::bytesElement(direction);
-    const std::string name = directionName(direction);
-    const std::uint32_t byteCount = slaveSize(m_slaveTable[slaveIndex], direction);
-    EntryMap& map = m_maps[direction];
-    std::uint32_t& entryCount = m_entryCounts[direction];
-    const std::string where = path + ": " + defoffsetfile::kSlave + " " + std::to_string(slaveIndex + 1);
-    const pugi::xml_node bytes = xml::firstChildElement(slave, elementName);
-    if (!bytes)
-        return where + " has no " + quoted(elementName) + " element.";
-
-    const std::uint8_t nodeId = m_slaveTable[slaveIndex].NodeId;
-    // The i-th row is byte i; rows beyond the slave's size are ignored.
-    ErrorText error;
-    defoffsetfile::forEachElement(bytes, byteCount, [&](std::size_t byteIndex, const pugi::xml_node& row) {
-        const char* text = xml::findAttribute(row, defoffsetfile::kOffset);
-        if (text == nullptr) {
-            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " has no attribute "
-                + quoted(defoffsetfile::kOffset) + ".";
-            return false;
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) override
+    {
+        if (m_also)
+            m_also->row(slave, direction, byte, reader);
+        const SlaveRecord& record = m_composer.m_slaveTable[slave];
+        // Rows beyond the slave's size are ignored; after a fault in this
+        // direction nothing more of it counts.
+        if (m_error || m_rowErrors[direction] || byte >= slaveSize(record, direction))
+            return;
+        const std::optional<std::string_view> text = reader.attribute(defoffsetfile::kOffset);
+        const char* elementName = defoffsetfile::bytesElement(direction);
+        if (!text) {
+            m_rowErrors[direction] = where(slave) + ", " + elementName + " row " + std::to_string(byte + 1)
+                + " has no attribute " + quoted(defoffsetfile::kOffset) + ".";
+            return;
         }
         // "None" and any other text that is not a number mean: not passed.
-        const std::int32_t offset = offsetPosition(text);
+        const std::int32_t offset = offsetPosition(*text);
         if (offset < 0)
-            return true;
+            return;
+        std::uint32_t& entryCount = m_composer.m_entryCounts[direction];
         if (entryCount == kMapEntryCount) {
-            error = where + ", " + elementName + " row " + std::to_string(byteIndex + 1) + " places " + name
-                + " byte number 513; the configuration image holds at most 512 placed " + name + " bytes.";
-            return false;
+            const std::string name = directionName(direction);
+            m_rowErrors[direction] = where(slave) + ", " + elementName + " row " + std::to_string(byte + 1) + " places "
+                + name + " byte number 513; the configuration image holds at most 512 placed " + name + " bytes.";
+            return;
         }
-        map[entryCount].ByteRef = byteRef(nodeId, static_cast<std::uint32_t>(byteIndex));
-        map[entryCount].EtherNetIpOffset = imagePosition(offset);
-        ++entryCount;
-        return true;
-    });
-    return error;
+        MapEntry& entry = m_composer.m_maps[direction][entryCount++];
+        entry.ByteRef = byteRef(record.NodeId, static_cast<std::uint32_t>(byte));
+        entry.EtherNetIpOffset = imagePosition(offset);
+    }
+
+    void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override
+    {
+        if (m_also)
+            m_also->slaveEnd(slave, found);
+        // Told in the order the node is read: its input bytes, then its output bytes.
+        for (const ByteDirection direction : kByteDirections) {
+            if (!m_error && !found[direction])
+                m_error = where(slave) + " has no " + quoted(defoffsetfile::bytesElement(direction)) + " element.";
+            if (!m_error && m_rowErrors[direction])
+                m_error = m_rowErrors[direction];
+            m_rowErrors[direction].reset();
+        }
+    }
+
+    const ErrorText& error() const { return m_error; }
+
+private:
+    std::string where(std::size_t slave) const
+    {
+        return m_path + ": " + defoffsetfile::kSlave + " " + std::to_string(slave + 1);
+    }
+
+    ImageComposer& m_composer;
+    const std::string& m_path;
+    defoffsetfile::RowVisitor* m_also;
+    PerDirection<ErrorText> m_rowErrors; // of the node being read
+    ErrorText m_error;
+};
+
+ErrorText ImageComposer::readOffsetMap(const std::string& path, const ParsedFileReader& alsoRead)
+{
+    xml::XmlFileBytes bytes;
+    if (ErrorText error = bytes.read(path))
+        return path + ": " + *error;
+    xml::XmlReader reader(bytes.view());
+    PlacementReader placements(*this, path, alsoRead.offsetMap ? alsoRead.offsetMap(path) : nullptr);
+    // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
+    if (ErrorText fault = defoffsetfile::walkRows(reader, m_slaveCount, placements))
+        return path + ": " + *fault;
+    return placements.error();
 }
 
 void ImageComposer::storeTables()
@@ -315,8 +345,8 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
         s.BaudRate = 500000;
         break;
     }
-    if (alsoRead)
-        alsoRead(ProjectFile::ParGen, path, root);
+    if (alsoRead.settings)
+        alsoRead.settings(path, root);
     return std::nullopt;
 }
 

@@ -2,7 +2,9 @@
 
 #include "common/ByteDirection.h"
 #include "common/Error.h"
+#include "dnet/SlaveRows.h"
 #include "image/ConfigImage.h"
+#include "offsets/DefOffsetRows.h"
 
 #include <pugixml.hpp>
 
@@ -12,12 +14,18 @@
 
 namespace qs {
 
-enum class ProjectFile { ParGen, DNet, DefOffset };
-
-// Called with each project file the composer has read, while its parse
-// still stands: a caller that wants more from a file than the image holds
-// (the mnemonics, say) reads it there instead of parsing the file again.
-using ParsedFileReader = std::function<void(ProjectFile file, const std::string& path, const pugi::xml_node& root)>;
+// What a caller that wants more from the files than the image holds (the
+// mnemonics, say) reads from the composer's own single pass over each file
+// instead of reading the file again. Each hand-over is optional.
+struct ParsedFileReader {
+    // The rows of DNET_Net.xml, once it is read whole.
+    std::function<void(const std::string& path, const SlaveRows& rows)> slaveList;
+    // Called before the pass over DefOffset.xml: a visitor that is handed the
+    // same rows as the composer (of the slaves the composer read), or nullptr.
+    std::function<defoffsetfile::RowVisitor*(const std::string& path)> offsetMap;
+    // pargen.xml's tree, once it is read.
+    std::function<void(const std::string& path, const pugi::xml_node& root)> settings;
+};
 
 // Composes the configuration image from a project's three files as they
 // stand on disk and saves it as bin/bank.bin. One composer lives for the
@@ -36,9 +44,9 @@ public:
     // error names the file and what is wrong; the image is then discarded and
     // cannot be saved until a later composition succeeds. An empty project
     // folder is refused: its paths would point at the file system's root.
-    // `alsoRead`, when given, gets each file the composition read in full, in
-    // reading order: DNET_Net.xml, DefOffset.xml, pargen.xml; what it read
-    // is void when the composition then fails on a later file.
+    // `alsoRead` gets what the composition reads of each file present, in
+    // reading order: DNET_Net.xml, DefOffset.xml, pargen.xml; what it got is
+    // void when the composition fails.
     ErrorText composeImage(const std::string& projectFolder, const ParsedFileReader& alsoRead = {});
 
     // Writes the composed image to projectFolder/bin/bank.bin, creating the bin
@@ -64,11 +72,11 @@ private:
     ErrorText readCommSettings(const std::string& projectFolder, const ParsedFileReader& alsoRead);
     void storeSettings();
 
-    ErrorText readSlaveList(const std::string& path);
-    ErrorText readOffsetMap(const std::string& path);
-    ErrorText readPlacements(
-        const pugi::xml_node& slave, const std::string& path, std::uint32_t slaveIndex, ByteDirection direction);
+    ErrorText readSlaveList(const std::string& path, const ParsedFileReader& alsoRead);
+    ErrorText readOffsetMap(const std::string& path, const ParsedFileReader& alsoRead);
     ErrorText loadDocument(const std::string& path);
+
+    class PlacementReader;
 
     SlaveTable m_slaveTable {};
     PerDirection<EntryMap> m_maps {};
@@ -80,7 +88,8 @@ private:
     PerDirection<std::uint32_t> m_byteSums;
     PerDirection<std::uint32_t> m_entryCounts;
 
-    // One document object, reloaded from each file in turn.
+    // The small pargen.xml is read into a tree; the other two files in one
+    // pass without one.
     pugi::xml_document m_document;
 
     bool m_composed = false;

@@ -1,29 +1,34 @@
 #pragma once
 
-#include <pugixml.hpp>
+#include "common/ByteDirection.h"
+#include "common/Error.h"
+#include "common/XmlReader.h"
 
 #include <cstddef>
 
 namespace qs::defoffsetfile {
 
-// The one walk over DefOffset.xml that its every reader shares (the offset
-// map and the image), so that both agree on which node belongs to which slave
-// and which row to which byte: by position among the elements, comments,
-// processing instructions and text between them passed over.
-//
-// Calls visit(index, element) for the first `limit` element children of
-// `parent`, in document order, for as long as it returns true.
-template <typename Visit> void forEachElement(const pugi::xml_node& parent, std::size_t limit, Visit&& visit)
-{
-    std::size_t index = 0;
-    for (const pugi::xml_node& child : parent.children()) {
-        if (index == limit)
-            return;
-        if (child.type() != pugi::node_element)
-            continue;
-        if (!visit(index++, child))
-            return;
-    }
-}
+// What one pass over DefOffset.xml hands its reader: the rows of the first
+// slave nodes, by position among the elements (comments, processing
+// instructions and text between them passed over), so that the offset map
+// and the image agree on which node belongs to which slave and which row to
+// which byte. A slave node's bytes of a direction are the rows of its first
+// child element of that direction's name.
+class RowVisitor {
+public:
+    virtual ~RowVisitor() = default;
+
+    // Row `byte` (from 0) of slave node `slave` (from 0) in `direction`; its
+    // attributes are read from `reader` during the call.
+    virtual void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) = 0;
+
+    // The end of slave node `slave`, and whether it had each direction's element.
+    virtual void slaveEnd(std::size_t slave, const PerDirection<bool>& found) = 0;
+};
+
+// Reads the whole document through `reader`, visiting its first `slaveLimit`
+// slave nodes, and checks the rest. The fault text when the document is not
+// well-formed: what the visitor was handed is then void.
+ErrorText walkRows(xml::XmlReader& reader, std::size_t slaveLimit, RowVisitor& visitor);
 
 } // namespace qs::defoffsetfile

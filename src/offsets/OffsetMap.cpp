@@ -1,9 +1,12 @@
 #include "offsets/OffsetMap.h"
 
+#include "common/Files.h"
+#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"
-#include "common/Xml.h"
+#include "common/XmlReader.h"
+#include "common/XmlWriter.h"
 #include "dnet/DNetNames.h"
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetNames.h"
@@ -48,75 +51,21 @@ constexpr PerDirection<DirectionFields> kFields { { {
     { &SlaveOffsets::NumByteOUT, &SlaveOffsets::OffsetOUT, &SlaveOffsets::MnemonicOUT },
 } } };
 
-// Keeps the first problem met while reading the map; reading goes on so that
-// everything readable is read.
-class ProblemReport {
-public:
-    explicit ProblemReport(const std::string& path)
-        : m_path(path)
-    {
-    }
-
-    void add(const std::string& what)
-    {
-        if (!m_first)
-            m_first = "The offset map " + quoted(m_path) + " is damaged: " + what
-                + ". What is missing there is shown as \"None\" with an empty mnemonic; the file stays as it is"
-                  " until the offsets are saved";
-    }
-
-    ErrorText result() const { return m_first; }
-
-private:
-    std::string m_path;
-    ErrorText m_first;
-};
-
-void readDirection(const pugi::xml_node& node, std::size_t nodeNumber, ByteDirection direction, SlaveOffsets& record,
-    ProblemReport& problems)
-{
-    const std::size_t count = declaredByteCount(record, direction);
-    const char* elementName = bytesElement(direction);
-    const std::string nodeText = "element \"" + std::string(kSlave) + "\" " + std::to_string(nodeNumber);
-    const pugi::xml_node bytes = xml::firstChildElement(node, elementName);
-    if (!bytes) {
-        // A slave without bytes in this direction loses nothing.
-        if (count > 0)
-            problems.add(nodeText + " has no \"" + elementName + "\" element");
-        return;
-    }
-    auto& offsets = offsetTexts(record, direction);
-    auto& mnemonics = mnemonicTexts(record, direction);
-    forEachElement(bytes, count, [&](std::size_t index, const pugi::xml_node& row) {
-        // Each attribute on its own: a row without an offset may still carry
-        // its mnemonic.
-        const char* offset = xml::findAttribute(row, kOffset);
-        const char* mnemonic = xml::findAttribute(row, kMnemonic);
-        if (offset && index < offsets.size())
-            offsets[index] = offset;
-        if (mnemonic && index < mnemonics.size())
-            mnemonics[index] = mnemonic;
-        if (!offset || !mnemonic) {
-            problems.add("row " + std::to_string(index + 1) + " of \"" + elementName + "\" in " + nodeText
-                + " has no \"" + (offset ? kMnemonic : kOffset) + "\" attribute");
-        }
-        return true;
-    });
-}
-
-void appendRows(pugi::xml_node& node, ByteDirection direction, const SlaveOffsets& record)
+void writeRows(xml::XmlWriter& writer, ByteDirection direction, const SlaveOffsets& record)
 {
     static const std::string none = kOffsetNone;
     static const std::string empty;
-    pugi::xml_node bytes = node.append_child(bytesElement(direction));
+    writer.startElement(bytesElement(direction));
     const auto& offsets = offsetTexts(record, direction);
     const auto& mnemonics = mnemonicTexts(record, direction);
     for (std::size_t i = 0; i < declaredByteCount(record, direction); ++i) {
-        pugi::xml_node row = bytes.append_child(kRow);
-        row.append_attribute(kOffset).set_value(entryOr(offsets, i, none).c_str());
+        writer.startElement(kRow);
+        writer.attribute(kOffset, entryOr(offsets, i, none));
         // Written also when empty: readers expect both attributes on every row.
-        row.append_attribute(kMnemonic).set_value(entryOr(mnemonics, i, empty).c_str());
+        writer.attribute(kMnemonic, entryOr(mnemonics, i, empty));
+        writer.endElement();
     }
+    writer.endElement();
 }
 
 } // namespace
@@ -157,7 +106,7 @@ std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction)
         mnemonicTexts(record, direction).size() });
 }
 
-std::int32_t offsetPosition(const std::string& text)
+std::int32_t offsetPosition(std::string_view text)
 {
     // Any negative number means "not passed" as much as "None" does.
     return std::max(wholeNumberOr(text, -1), -1);
@@ -173,22 +122,25 @@ bool SlaveOffsets::operator==(const SlaveOffsets& other) const
 SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     const std::string path = dnetFilePath(projectFolder);
-    pugi::xml_document doc;
-    ErrorText error;
-    if (!xml::loadExistingFile(path, doc, error)) {
-        SlavesLoad result;
-        result.error = std::move(error);
+    SlavesLoad result;
+    bool present = false;
+    if ((result.error = probeOptionalFile(path, present)) || !present)
         return result;
-    }
-    return readSlaves(xml::rootElement(doc), path);
+    xml::XmlFileBytes bytes;
+    if ((result.error = bytes.read(path)))
+        return result;
+    xml::XmlReader reader(bytes.view());
+    SlaveRows read;
+    if ((result.error = readSlaveRows(reader, MnemonicAttribute::Optional, read)))
+        return result;
+    return slavesFromRows(std::move(read), path);
 }
 
-SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path)
+SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
 {
     SlavesLoad result;
     // The same rows as the DeviceNet Network dialog and the image, so that a
     // slave's stored offsets are the ones shown and composed for it.
-    SlaveRows read = readSlaveRows(root, MnemonicAttribute::Optional);
     std::size_t rowNumber = 0;
     for (SlaveRow& row : read.rows) {
         ++rowNumber;
@@ -229,23 +181,77 @@ SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path)
 
 ErrorText loadOffsets(const std::string& path, OffsetMap& map)
 {
-    pugi::xml_document doc;
-    ErrorText error;
-    if (!xml::loadExistingFile(path, doc, error))
+    bool present = false;
+    if (ErrorText error = probeOptionalFile(path, present); error || !present)
         return error;
-    return readOffsets(xml::rootElement(doc), path, map);
+    xml::XmlFileBytes bytes;
+    if (ErrorText error = bytes.read(path))
+        return error;
+    xml::XmlReader reader(bytes.view());
+    OffsetsReader offsets(path, map);
+    if (ErrorText fault = defoffsetfile::walkRows(reader, map.size(), offsets)) {
+        // What was read before the fault is not kept.
+        for (SlaveOffsets& record : map) {
+            for (const ByteDirection direction : kByteDirections) {
+                for (std::string& text : offsetTexts(record, direction))
+                    text = kOffsetNone;
+                for (std::string& text : mnemonicTexts(record, direction))
+                    text.clear();
+            }
+        }
+        return fault;
+    }
+    return offsets.problem();
 }
 
-ErrorText readOffsets(const pugi::xml_node& root, const std::string& path, OffsetMap& map)
+OffsetsReader::OffsetsReader(const std::string& path, OffsetMap& map)
+    : m_path(path)
+    , m_map(map)
 {
-    ProblemReport problems(path);
-    // Nodes beyond the slave list belong to slaves removed since the save.
-    forEachElement(root, map.size(), [&](std::size_t index, const pugi::xml_node& node) {
-        for (const ByteDirection direction : kByteDirections)
-            readDirection(node, index + 1, direction, map[index], problems);
-        return true;
-    });
-    return problems.result();
+}
+
+void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader)
+{
+    if (slave >= m_map.size() || byte >= declaredByteCount(m_map[slave], direction))
+        return;
+    // Each attribute on its own: a row without an offset may still carry its mnemonic.
+    const std::optional<std::string_view> offset = reader.attribute(kOffset);
+    const std::optional<std::string_view> mnemonic = reader.attribute(kMnemonic);
+    auto& offsets = offsetTexts(m_map[slave], direction);
+    auto& mnemonics = mnemonicTexts(m_map[slave], direction);
+    if (offset && byte < offsets.size())
+        offsets[byte] = *offset;
+    if (mnemonic && byte < mnemonics.size())
+        mnemonics[byte] = *mnemonic;
+    if ((!offset || !mnemonic) && !m_rowProblems[direction]) {
+        m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
+            + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
+            + (offset ? kMnemonic : kOffset) + "\" attribute";
+    }
+}
+
+void OffsetsReader::slaveEnd(std::size_t slave, const PerDirection<bool>& found)
+{
+    if (slave >= m_map.size())
+        return;
+    for (const ByteDirection direction : kByteDirections) {
+        // A slave without bytes in this direction loses nothing.
+        if (!found[direction] && declaredByteCount(m_map[slave], direction) > 0)
+            add("element \"" + std::string(kSlave) + "\" " + std::to_string(slave + 1) + " has no \""
+                + bytesElement(direction) + "\" element");
+        if (m_rowProblems[direction])
+            add(*m_rowProblems[direction]);
+        m_rowProblems[direction].reset();
+    }
+}
+
+void OffsetsReader::add(const std::string& what)
+{
+    // The first problem is kept; reading goes on so that everything readable is read.
+    if (!m_problem)
+        m_problem = "The offset map " + quoted(m_path) + " is damaged: " + what
+            + ". What is missing there is shown as \"None\" with an empty mnemonic; the file stays as it is"
+              " until the offsets are saved";
 }
 
 ErrorText checkOffsetMapText(const OffsetMap& map)
@@ -274,14 +280,18 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
     if (auto error = checkOffsetMapText(map))
         return error;
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(kRoot);
-    for (const SlaveOffsets& record : map) {
-        pugi::xml_node node = root.append_child(kSlave);
-        for (const ByteDirection direction : kByteDirections)
-            appendRows(node, direction, record);
-    }
-    return xml::saveFile(path, doc);
+    // Streamed into the file: the largest map is hundreds of megabytes.
+    return replaceFileAtomically(path, [&map](const ContentSink& sink) {
+        xml::XmlWriter writer(sink);
+        writer.startElement(kRoot);
+        for (const SlaveOffsets& record : map) {
+            writer.startElement(kSlave);
+            for (const ByteDirection direction : kByteDirections)
+                writeRows(writer, direction, record);
+            writer.endElement();
+        }
+        writer.finish();
+    });
 }
 
 std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)

@@ -3,12 +3,13 @@
 #include "common/ByteDirection.h"
 #include "common/Error.h"
 #include "dnet/SlaveList.h"
-
-#include <pugixml.hpp>
+#include "dnet/SlaveRows.h"
+#include "offsets/DefOffsetRows.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qs {
@@ -69,7 +70,7 @@ constexpr const char* byteGridTitle(ByteDirection direction)
 
 // The position an offset text names, -1 for "not passed": the one rule of
 // the duplicate check, the Define Offset dialog and the image.
-std::int32_t offsetPosition(const std::string& text);
+std::int32_t offsetPosition(std::string_view text);
 
 // One record per slave, in slave-list order. The file names no slave: its
 // k-th node belongs to record k and its i-th row to byte i.
@@ -90,18 +91,37 @@ struct SlavesLoad {
 // slaves after the bad row, so a caller must not save it.
 SlavesLoad loadSlaves(const std::string& projectFolder);
 
-// loadSlaves on a slave list already parsed from `path` (named in messages).
-SlavesLoad readSlaves(const pugi::xml_node& root, const std::string& path);
+// loadSlaves on the rows of a slave list read from `path` (named in messages).
+SlavesLoad slavesFromRows(SlaveRows read, const std::string& path);
 
 // Fills offsets and mnemonics from DefOffset.xml at `path`, by position.
 // Never adds or removes records or entries, never changes an ID or a count.
 // A missing file leaves everything "None" without an error. A damaged node or
 // row costs only what it lacks: the rest is read, and the first such problem
-// is returned.
+// is returned. A file that is not well-formed keeps nothing: every offset of
+// `map` is then "None" and every mnemonic empty, as loadSlaves builds it.
 ErrorText loadOffsets(const std::string& path, OffsetMap& map);
 
-// loadOffsets on an offset map already parsed from `path`.
-ErrorText readOffsets(const pugi::xml_node& root, const std::string& path, OffsetMap& map);
+// What loadOffsets does with each row, for a pass over DefOffset.xml at
+// `path` that someone else reads (the composer): fills `map` in place.
+class OffsetsReader final : public defoffsetfile::RowVisitor {
+public:
+    OffsetsReader(const std::string& path, OffsetMap& map);
+
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) override;
+    void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override;
+
+    // The first damaged node or row, as loadOffsets reports it.
+    const ErrorText& problem() const { return m_problem; }
+
+private:
+    void add(const std::string& what);
+
+    std::string m_path;
+    OffsetMap& m_map;
+    PerDirection<ErrorText> m_rowProblems; // of the node being read
+    ErrorText m_problem;
+};
 
 // The first offset or mnemonic holding a character a project file cannot
 // store, named by byte and slave: the message, or nothing.

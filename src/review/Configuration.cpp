@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace qs {
@@ -164,22 +165,21 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     }
 
     OffsetMapRead offsetMap;
+    std::optional<OffsetsReader> offsetsReader;
     c.hasSettingsFile = false;
-    const ParsedFileReader alsoRead = [&](ProjectFile file, const std::string& path, const pugi::xml_node& root) {
-        switch (file) {
-        case ProjectFile::DNet:
-            if (mnemonics == Mnemonics::Read)
-                offsetMap.slaves = readSlaves(root, path);
-            break;
-        case ProjectFile::DefOffset:
-            if (mnemonics == Mnemonics::Read && !offsetMap.slaves.error)
-                offsetMap.offsetsError = readOffsets(root, path, offsetMap.slaves.map);
-            break;
-        case ProjectFile::ParGen:
-            c.hasSettingsFile = true;
-            c.port = commSettingsFrom(root).Eth_PORT;
-            break;
-        }
+    ParsedFileReader alsoRead;
+    if (mnemonics == Mnemonics::Read) {
+        alsoRead.slaveList
+            = [&](const std::string& path, const SlaveRows& rows) { offsetMap.slaves = slavesFromRows(rows, path); };
+        alsoRead.offsetMap = [&](const std::string& path) -> defoffsetfile::RowVisitor* {
+            if (offsetMap.slaves.error)
+                return nullptr;
+            return &offsetsReader.emplace(path, offsetMap.slaves.map);
+        };
+    }
+    alsoRead.settings = [&](const std::string&, const pugi::xml_node& root) {
+        c.hasSettingsFile = true;
+        c.port = commSettingsFrom(root).Eth_PORT;
     };
 
     // The composer's tables are large enough to keep off the stack.
@@ -199,6 +199,9 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
         const std::vector<MapEntry> entries(map.begin(), map.begin() + entryCount(c.settings, direction));
         placeEntries(entries, records, direction, c.slaves);
     }
+    if (offsetsReader)
+        offsetMap.offsetsError = offsetsReader->problem();
+    offsetsReader.reset();
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
     digestProjectFiles(folder, c);

@@ -69,10 +69,10 @@ TEST(XmlWriter, WritesWhatPugixmlWritesForTheSameDocument)
     EXPECT_EQ(written([](XmlWriter&) {}), "");
 }
 
-// DefOffset.xml written through the writer, as the offset map will stream
-// it: byte for byte the file saveOffsets() writes today, for a map large
-// enough to go out in many pieces.
-TEST(XmlWriter, StreamsTheOffsetMapAsItIsSavedToday)
+// DefOffset.xml as saveOffsets() streams it: byte for byte the file that
+// saving pugixml's tree of the same map wrote, for a map large enough to go
+// out in many pieces.
+TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
 {
     qs::OffsetMap map(4);
     map[0].NumByteIN = 3;
@@ -91,39 +91,35 @@ TEST(XmlWriter, StreamsTheOffsetMapAsItIsSavedToday)
     map[2].NumByteOUT = 5000;
     // map[3]: no bytes at all
 
-    TempDir dir;
-    ASSERT_FALSE(qs::saveOffsets(dir / "today.xml", map));
-    ASSERT_FALSE(qs::replaceFileAtomically(dir / "streamed.xml", [&](const qs::ContentSink& sink) {
+    // The tree the offset map built and pugixml saved before it streamed.
+    const auto savedThroughTree = [](const std::string& path, const qs::OffsetMap& offsetMap) {
         using namespace qs::defoffsetfile;
-        XmlWriter writer(sink);
-        writer.startElement(kRoot);
-        for (const qs::SlaveOffsets& record : map) {
-            writer.startElement(kSlave);
+        pugi::xml_document doc;
+        pugi::xml_node root = doc.append_child(kRoot);
+        for (const qs::SlaveOffsets& record : offsetMap) {
+            pugi::xml_node node = root.append_child(kSlave);
             for (const qs::ByteDirection direction : qs::kByteDirections) {
-                const auto& offsets = qs::offsetTexts(record, direction);
-                const auto& mnemonics = qs::mnemonicTexts(record, direction);
-                writer.startElement(bytesElement(direction));
+                pugi::xml_node bytes = node.append_child(bytesElement(direction));
                 for (std::size_t i = 0; i < qs::declaredByteCount(record, direction); ++i) {
-                    writer.startElement(kRow);
-                    writer.attribute(kOffset, offsets[i]);
-                    writer.attribute(kMnemonic, mnemonics[i]);
-                    writer.endElement();
+                    pugi::xml_node row = bytes.append_child(kRow);
+                    row.append_attribute(kOffset).set_value(qs::offsetTexts(record, direction)[i].c_str());
+                    row.append_attribute(kMnemonic).set_value(qs::mnemonicTexts(record, direction)[i].c_str());
                 }
-                writer.endElement();
             }
-            writer.endElement();
         }
-        writer.finish();
-    }));
+        return qs::xml::saveFile(path, doc);
+    };
+
+    TempDir dir;
+    ASSERT_FALSE(savedThroughTree(dir / "today.xml", map));
+    ASSERT_FALSE(qs::saveOffsets(dir / "streamed.xml", map));
     const std::string today = qs::test::readFile(dir / "today.xml");
     EXPECT_GT(today.size(), 200000u);
     EXPECT_TRUE(today == qs::test::readFile(dir / "streamed.xml"));
 
-    ASSERT_FALSE(qs::saveOffsets(dir / "today.xml", qs::OffsetMap()));
-    EXPECT_EQ(qs::test::readFile(dir / "today.xml"), written([](XmlWriter& writer) {
-        writer.startElement(qs::defoffsetfile::kRoot);
-        writer.endElement();
-    }));
+    ASSERT_FALSE(savedThroughTree(dir / "today.xml", qs::OffsetMap()));
+    ASSERT_FALSE(qs::saveOffsets(dir / "streamed.xml", qs::OffsetMap()));
+    EXPECT_EQ(qs::test::readFile(dir / "today.xml"), qs::test::readFile(dir / "streamed.xml"));
 }
 
 } // namespace

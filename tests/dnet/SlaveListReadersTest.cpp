@@ -36,6 +36,8 @@ TEST_F(SlaveListReaders, AgreeOnRowsWhateverStandsBetweenThem)
         { "processing instruction", "<?row x?>", 2 },
         { "text", "junk", 2 },
         { "CDATA", "<![CDATA[x]]>", 2 },
+        { "empty CDATA", "<![CDATA[]]>", 2 },
+        { "character reference", "&#65;", 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -401,8 +401,8 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
 }
 
 // Callers that read more from the files than the image holds (the report's
-// mnemonics) get the composer's own parse of each file it read, in reading
-// order, and nothing for a file that is missing.
+// mnemonics) get what the composer's own pass over each file read, in
+// reading order, and nothing for a file that is missing.
 TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
 {
     const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
@@ -416,20 +416,43 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
     } cases[] = {
         { {}, {} },
         { { settings, std::nullopt, std::nullopt }, { "pargen.xml:Par_Gen" } },
-        { { settings, slaves, offsets },
-            { "DNET_Net.xml:DNET_Net", "DefOffset.xml:Define_Offset", "pargen.xml:Par_Gen" } },
-        { { std::nullopt, slaves, std::nullopt }, { "DNET_Net.xml:DNET_Net" } },
+        { { settings, slaves, offsets }, { "DNET_Net.xml:1", "DefOffset.xml", "0.0=4", "pargen.xml:Par_Gen" } },
+        { { std::nullopt, slaves, std::nullopt }, { "DNET_Net.xml:1" } },
     };
     for (const auto& c : cases) {
         TempFolder project;
         writeProject(project.path(), c.files);
         std::vector<std::string> seen;
-        const ParsedFileReader reader = [&](ProjectFile file, const std::string& path, const pugi::xml_node& root) {
-            const char* expected = file == ProjectFile::ParGen ? "pargen.xml"
-                : file == ProjectFile::DNet                    ? "DNET_Net.xml"
-                                                               : "DefOffset.xml";
-            EXPECT_EQ(path, project / expected);
-            seen.push_back(std::string(expected) + ":" + root.name());
+        // Records the rows handed over; the composer's own reading is shown elsewhere.
+        class Rows final : public defoffsetfile::RowVisitor {
+        public:
+            explicit Rows(std::vector<std::string>& seen)
+                : m_seen(seen)
+            {
+            }
+            void row(std::size_t slave, ByteDirection, std::size_t byte, const xml::XmlReader& reader) override
+            {
+                m_seen.push_back(std::to_string(slave) + "." + std::to_string(byte) + "="
+                    + std::string(reader.attribute("Offset").value_or("")));
+            }
+            void slaveEnd(std::size_t, const PerDirection<bool>&) override { }
+
+        private:
+            std::vector<std::string>& m_seen;
+        } rows(seen);
+        ParsedFileReader reader;
+        reader.slaveList = [&](const std::string& path, const SlaveRows& read) {
+            EXPECT_EQ(path, project / "DNET_Net.xml");
+            seen.push_back("DNET_Net.xml:" + std::to_string(read.rows.size()));
+        };
+        reader.offsetMap = [&](const std::string& path) -> defoffsetfile::RowVisitor* {
+            EXPECT_EQ(path, project / "DefOffset.xml");
+            seen.push_back("DefOffset.xml");
+            return &rows;
+        };
+        reader.settings = [&](const std::string& path, const pugi::xml_node& root) {
+            EXPECT_EQ(path, project / "pargen.xml");
+            seen.push_back(std::string("pargen.xml:") + root.name());
         };
         EXPECT_FALSE(m_composer.composeImage(project.path(), reader));
         EXPECT_EQ(seen, c.seen);
@@ -492,6 +515,21 @@ std::vector<ErrorCase> errorCases()
             { "DefOffset.xml", "Nodo_DNET 1", "ByteIN row 2", "\"Offset\"" } },
         { "OffsetMapNotWellFormed", { std::nullopt, oneSlave, "<Define_Offset><Nodo_DNET>" },
             { "DefOffset.xml", "Line: " } },
+        // Read in one pass, a file that is not well-formed is told as such,
+        // even where a missing attribute comes before the fault.
+        { "FaultAfterARowWithoutOffset",
+            { std::nullopt, oneSlave,
+                "<Define_Offset><Nodo_DNET><ByteIN><row Mnemonic=\"x\"/></ByteIN><ByteOUT/></Nodo_DNET>\n<x>"
+                "</Define_Offset>" },
+            { "DefOffset.xml", "Line: 2\n<x></Define_Offset>" } },
+        { "FaultAfterARowWithoutId", { std::nullopt, "<DNET_Net><row NB_IN=\"1\"/>\n<x></DNET_Net>", std::nullopt },
+            { "DNET_Net.xml", "Line: 2\n<x></DNET_Net>" } },
+        // A node's input bytes are told before its output bytes, in whichever order they stand.
+        { "ByteInToldBeforeByteOut",
+            { std::nullopt, oneSlave,
+                "<Define_Offset><Nodo_DNET><ByteOUT><row/></ByteOUT><ByteIN><row/></ByteIN></Nodo_DNET>"
+                "</Define_Offset>" },
+            { "DefOffset.xml", "Nodo_DNET 1, ByteIN row 1", "\"Offset\"" } },
         { "MoreThan512PlacedInputBytes",
             { std::nullopt, slaveListXml({ { "1", "300", "0", "" }, { "2", "300", "0", "" } }),
                 offsetMapXml({ { positions(300), {} }, { positions(300), {} } }) },

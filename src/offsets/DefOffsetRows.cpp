@@ -1,0 +1,89 @@
+#include "offsets/DefOffsetRows.h"
+
+#include "offsets/DefOffsetNames.h"
+
+#include <optional>
+
+namespace qs::defoffsetfile {
+namespace {
+
+using xml::XmlEvent;
+
+// The depths of the file's levels while their start tag is read.
+constexpr std::size_t kSlaveDepth = 2;
+constexpr std::size_t kBytesDepth = 3;
+
+std::optional<ByteDirection> bytesDirection(std::string_view name)
+{
+    if (name == kInputBytes)
+        return ByteDirection::Input;
+    if (name == kOutputBytes)
+        return ByteDirection::Output;
+    return std::nullopt;
+}
+
+// From just after a bytes element's start tag to its end.
+bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection direction, RowVisitor& visitor)
+{
+    std::size_t byte = 0;
+    for (;;) {
+        const XmlEvent event = reader.next();
+        if (event == XmlEvent::Fault || event == XmlEvent::End)
+            return false;
+        if (event == XmlEvent::EndElement && reader.depth() < kBytesDepth)
+            return true;
+        if (event == XmlEvent::StartElement) {
+            visitor.row(slave, direction, byte++, reader);
+            if (reader.skipElement() == XmlEvent::Fault)
+                return false;
+        }
+    }
+}
+
+// From just after a slave node's start tag to its end.
+bool walkSlave(xml::XmlReader& reader, std::size_t slave, RowVisitor& visitor)
+{
+    PerDirection<bool> found {};
+    for (;;) {
+        const XmlEvent event = reader.next();
+        if (event == XmlEvent::Fault || event == XmlEvent::End)
+            return false;
+        if (event == XmlEvent::EndElement && reader.depth() < kSlaveDepth)
+            break;
+        if (event != XmlEvent::StartElement)
+            continue;
+        const std::optional<ByteDirection> direction = bytesDirection(reader.name());
+        if (direction && !found[*direction]) {
+            found[*direction] = true;
+            if (!walkBytes(reader, slave, *direction, visitor))
+                return false;
+        } else if (reader.skipElement() == XmlEvent::Fault) {
+            return false;
+        }
+    }
+    visitor.slaveEnd(slave, found);
+    return true;
+}
+
+} // namespace
+
+ErrorText walkRows(xml::XmlReader& reader, std::size_t slaveLimit, RowVisitor& visitor)
+{
+    std::size_t slave = 0;
+    for (;;) {
+        const XmlEvent event = reader.next();
+        if (event == XmlEvent::End)
+            return std::nullopt;
+        if (event == XmlEvent::Fault)
+            return reader.faultText();
+        if (event != XmlEvent::StartElement || reader.depth() != kSlaveDepth)
+            continue;
+        // Nodes beyond the limit belong to slaves removed since the save.
+        if (slave == slaveLimit)
+            return reader.finish();
+        if (!walkSlave(reader, slave++, visitor))
+            return reader.faultText();
+    }
+}
+
+} // namespace qs::defoffsetfile
