@@ -280,8 +280,9 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
     if (auto error = checkOffsetMapText(map))
         return error;
-    // Streamed into the file: the largest map is hundreds of megabytes.
-    return replaceFileAtomically(path, [&map](const ContentSink& sink) {
+    // Streamed into the file: the largest map is hundreds of megabytes. The
+    // file lies directly in its project folder.
+    return replaceProjectFile(parentFolder(path), path, [&map](const ContentSink& sink) {
         xml::XmlWriter writer(sink);
         writer.startElement(kRoot);
         for (const SlaveOffsets& record : map) {
