@@ -56,18 +56,19 @@ public:
     explicit GridTabFilter(QAbstractItemView& view)
         : QObject(&view)
         , m_view(view)
+        , m_viewport(view.viewport())
     {
         view.installEventFilter(this);
-        view.viewport()->installEventFilter(this);
+        m_viewport->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view.viewport() && event->type() == QEvent::ChildAdded) {
+        if (watched == m_viewport && event->type() == QEvent::ChildAdded) {
             watchEditor(static_cast<QChildEvent*>(event)->child());
             return QObject::eventFilter(watched, event);
         }
-        const bool inEditor = watched != &m_view && watched != m_view.viewport();
+        const bool inEditor = watched != &m_view && watched != m_viewport;
         if (inEditor && (event->type() == QEvent::Show || event->type() == QEvent::FocusIn))
             watchBeforeDelegate(watched);
         if ((watched != &m_view && !inEditor) || event->type() != QEvent::KeyPress || m_leaving)
@@ -144,6 +145,9 @@ private:
     }
 
     QAbstractItemView& m_view;
+    // Kept, not asked for: the viewport's last events arrive while the view
+    // is already being destroyed.
+    QWidget* m_viewport;
     bool m_leaving = false;
 };
 
