@@ -23,6 +23,8 @@
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
 
+#include "ProcessFigures.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <sys/wait.h>
@@ -125,24 +127,8 @@ BENCHMARK(BM_ParseThreeFilesWithPugixml)->Unit(benchmark::kMicrosecond);
 
 constexpr unsigned int kParseOptions = pugi::parse_default | pugi::parse_comments | pugi::parse_pi;
 
-double cpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) * 1024;
-    }
-    return 0;
-}
+using qs::bench::cpuSeconds;
+using qs::bench::statusBytes;
 
 struct RunFigures {
     double seconds = 0; // CPU

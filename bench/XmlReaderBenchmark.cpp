@@ -17,6 +17,8 @@
 #include "common/XmlReader.h"
 #include "common/XmlWriter.h"
 
+#include "ProcessFigures.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 #include <sys/wait.h>
@@ -96,24 +98,8 @@ const std::string& offsetMap(int bytesPerSlave)
     return text;
 }
 
-double cpuSeconds()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-// A field of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-double statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stod(line.substr(std::string(field).size())) * 1024;
-    }
-    return 0;
-}
+using qs::bench::cpuSeconds;
+using qs::bench::statusBytes;
 
 struct Figures {
     double seconds = 0;

@@ -126,7 +126,7 @@ struct CommandInput {
 // of commands.
 enum CommandOption : unsigned { kOutputOption = 1u << 0, kFormatOption = 1u << 1, kJsonOption = 1u << 2 };
 
-struct CommandOptionSpec {
+struct OptionDefinition {
     CommandOption option;
     const char* shortName; // "-o", or nullptr
     const char* longName; // "--output"
@@ -134,7 +134,7 @@ struct CommandOptionSpec {
     const char* emptyValue; // the message for "--output=" with nothing after it
 };
 
-constexpr CommandOptionSpec kCommandOptions[] = {
+constexpr OptionDefinition kCommandOptions[] = {
     // -o first: the reading below finds it there.
     { kOutputOption, "-o", "--output", "a file name", "the output file name is empty" },
     { kFormatOption, nullptr, "--format", "a format", "unknown format  (html, csv or json)" },
@@ -231,17 +231,18 @@ std::string optionValueMessage(
 {
     for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
         const std::string& arg = args[i];
-        for (const CommandOptionSpec& spec : kCommandOptions) {
-            if (!(command.options & spec.option))
+        for (const OptionDefinition& definition : kCommandOptions) {
+            if (!(command.options & definition.option))
                 continue;
-            const std::string inlineForm = std::string(spec.longName) + "=";
-            if (!spec.valueName && arg.rfind(inlineForm, 0) == 0)
+            const std::string inlineForm = std::string(definition.longName) + "=";
+            if (!definition.valueName && arg.rfind(inlineForm, 0) == 0)
                 return "unknown option " + arg;
-            if (spec.valueName && arg == inlineForm)
-                return spec.emptyValue;
-            if (spec.valueName && (arg == spec.longName || (spec.shortName && arg == spec.shortName))) {
+            if (definition.valueName && arg == inlineForm)
+                return definition.emptyValue;
+            if (definition.valueName
+                && (arg == definition.longName || (definition.shortName && arg == definition.shortName))) {
                 if (i + 1 == args.size())
-                    return "option " + arg + " needs " + spec.valueName;
+                    return "option " + arg + " needs " + definition.valueName;
                 ++i; // its value
             }
         }
@@ -279,12 +280,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         sub->add_option("operands", input.operands)
             ->expected(1 << 20)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        for (const CommandOptionSpec& spec : kCommandOptions) {
-            if (!(command.options & spec.option))
+        for (const OptionDefinition& definition : kCommandOptions) {
+            if (!(command.options & definition.option))
                 continue;
-            const std::string names
-                = spec.shortName ? std::string(spec.shortName) + "," + spec.longName : std::string(spec.longName);
-            switch (spec.option) {
+            const std::string names = definition.shortName
+                ? std::string(definition.shortName) + "," + definition.longName
+                : std::string(definition.longName);
+            switch (definition.option) {
             case kOutputOption:
                 sub->add_option(names, output);
                 break;
@@ -341,15 +343,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         return parsed;
     }
     const Command& command = *parsed.command;
-    const CommandOptionSpec& outputSpec = kCommandOptions[0];
-    if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputSpec.longName) > 0)
+    const OptionDefinition& outputOption = kCommandOptions[0];
+    if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputOption.longName) > 0)
         input.output = output;
     if (input.operands.size() > command.operands.max)
         parsed.status = usageError(err, command.operands.extra, command.name);
     else if (input.operands.size() < command.operands.min)
         parsed.status = usageError(err, command.operands.missing, command.name);
     else if (input.output && input.output->empty())
-        parsed.status = usageError(err, outputSpec.emptyValue, command.name);
+        parsed.status = usageError(err, outputOption.emptyValue, command.name);
     return parsed;
 }
 

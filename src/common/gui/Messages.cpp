@@ -1,5 +1,6 @@
 #include "common/gui/Messages.h"
 
+#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/gui/Text.h"
 
@@ -103,6 +104,16 @@ Answer askToReplaceIncompleteFile(const std::string& path)
                                        "shows; a copy of the old file is kept as %2.")
                             .arg(name, qPath(unreadableCopyPath(path))),
         QStringLiteral("Save"));
+}
+
+bool saveEditedFile(const std::string& path, bool readCompletely, const std::function<ErrorText()>& save)
+{
+    if (readCompletely)
+        return !showUnhandledError(save());
+    // What was not read was never shown: saving would drop it.
+    if (askToReplaceIncompleteFile(path) != Answer::Confirm)
+        return false;
+    return !showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, save));
 }
 
 Answer askToDiscardChanges()

@@ -1,6 +1,5 @@
 #include "dnet/gui/SlaveListDialog.h"
 
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
@@ -135,18 +134,8 @@ void SlaveListDialog::save()
             return;
     }
     const std::string& path = m_workspace.DNetFile;
-    const auto write = [&] { return saveSlaveList(path, rows); };
-    if (m_readCompletely) {
-        if (ui::showUnhandledError(write()))
-            return;
-    } else {
-        // The rows after the fault were never shown: saving would drop them.
-        if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
-            return;
-        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, write)))
-            return;
-    }
-    accept();
+    if (ui::saveEditedFile(path, m_readCompletely, [&] { return saveSlaveList(path, rows); }))
+        accept();
 }
 
 void SlaveListDialog::fillFromCatalogue()

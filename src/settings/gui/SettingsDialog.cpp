@@ -1,6 +1,5 @@
 #include "settings/gui/SettingsDialog.h"
 
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/gui/AddressFields.h"
 #include "common/gui/Fonts.h"
@@ -120,17 +119,8 @@ void SettingsDialog::save()
     if (ui::showCheckMessage(validateCommSettings(settings)))
         return;
     const std::string& path = m_workspace.ParGenFile;
-    const auto write = [&] { return saveCommSettings(path, settings); };
-    if (m_readCompletely) {
-        if (ui::showUnhandledError(write()))
-            return;
-    } else {
-        if (ui::askToReplaceIncompleteFile(path) != ui::Answer::Confirm)
-            return;
-        if (ui::showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, write)))
-            return;
-    }
-    accept();
+    if (ui::saveEditedFile(path, m_readCompletely, [&] { return saveCommSettings(path, settings); }))
+        accept();
 }
 
 void SettingsDialog::reject()
