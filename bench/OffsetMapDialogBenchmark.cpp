@@ -1,8 +1,9 @@
 // The Define Offset dialog on the largest projects it is meant to stay fluid
 // with. Goals: opening a project of 64 slaves x 1,000 input and 1,000 output
-// bytes under 50 ms the first time in a fresh process; selecting a slave of 65,535 bytes each way under
-// 100 ms; OK (store, check, save the map) on the 64-slave project under
-// 400 ms; the heap the opening keeps under 3 times the size of the map file.
+// bytes under 50 ms the first time in a fresh process; selecting a slave of
+// 65,535 bytes each way under 100 ms; OK (store, check, save the map) on the
+// 64-slave project under 400 ms; the heap the opening keeps under 3 times
+// the size of the map file.
 // Runs on Qt's offscreen platform.
 #include "common/gui/Messages.h"
 #include "offsets/gui/OffsetMapDialog.h"
