@@ -21,13 +21,13 @@ qs::OffsetMap slaves(bool halfFull)
         qs::SlaveOffsets& record = map[static_cast<std::size_t>(s)];
         record.ID = static_cast<std::uint8_t>(s);
         record.NumByteIN = record.NumByteOUT = kBytesEachWay;
-        record.MnemonicIN.assign(kBytesEachWay, "");
-        record.MnemonicOUT.assign(kBytesEachWay, "");
-        for (int b = 0; b < kBytesEachWay; ++b) {
-            const std::string offset = halfFull && next < 500 ? std::to_string(next) : "None";
+        record.MnemonicIN = record.MnemonicOUT = qs::SparseTexts(kBytesEachWay);
+        record.OffsetIN = record.OffsetOUT = qs::OffsetList(kBytesEachWay);
+        for (std::size_t b = 0; b < kBytesEachWay; ++b) {
+            const std::int32_t position = halfFull && next < 500 ? next : -1;
             next += halfFull && next < 500 ? 2 : 0;
-            record.OffsetIN.push_back(offset);
-            record.OffsetOUT.push_back(offset);
+            record.OffsetIN.setPosition(b, position);
+            record.OffsetOUT.setPosition(b, position);
         }
     }
     return map;

@@ -333,9 +333,20 @@ int runLarge()
         const qs::OffsetSave saved = qs::checkAndSaveOffsets(project, folder + "/saved.xml");
         return project.errors.empty() && saved.outcome == qs::OffsetSave::Outcome::Saved;
     };
-    const auto readReport = [&folder] {
+    const auto reportJson = [&folder] {
         const qs::ConfigurationLoad load = qs::loadProjectConfiguration(folder);
-        return !load.error && load.configuration.hasMnemonics();
+        const std::string json = qs::reportJson(load.configuration);
+        benchmark::DoNotOptimize(json.data());
+        return !load.error && load.configuration.hasMnemonics() && !json.empty();
+    };
+    const auto diffItself = [&folder] {
+        const auto [a, b] = qs::loadConfigurationPair(folder, folder);
+        if (a.error || b.error)
+            return false;
+        const qs::ConfigurationDiff diff = qs::diffConfigurations(a.configuration, b.configuration);
+        const std::string json = qs::diffJson(a.configuration, b.configuration, diff);
+        benchmark::DoNotOptimize(json.data());
+        return diff.changes.empty();
     };
     struct Case {
         const char* name;
@@ -346,7 +357,8 @@ int runLarge()
         { "compose", [&folder] { return composeOnce(folder); } },
         { "offset map load (Define Offset opens)", loadMap },
         { "offset map load and save (OK)", loadAndSave },
-        { "report's reading of the project", readReport },
+        { "report --format json", reportJson },
+        { "diff against itself", diffItself },
     };
     constexpr int kRuns = 3;
     double baseline = 0;

@@ -1,8 +1,9 @@
 // The Define Offset dialog on the largest projects it is meant to stay fluid
 // with. Goals: opening a project of 64 slaves x 1,000 input and 1,000 output
-// bytes under 150 ms; selecting a slave of 65,535 bytes each way under
-// 100 ms; OK (store, check, save the map) on the 64-slave project under
-// 400 ms; the heap the opening keeps under 3 times the size of the map file.
+// bytes under 50 ms the first time in a fresh process; selecting a slave of
+// 65,535 bytes each way under 100 ms; OK (store, check, save the map) on the
+// 64-slave project under 400 ms; the heap the opening keeps under 3 times
+// the size of the map file.
 // Runs on Qt's offscreen platform.
 #include "common/gui/Messages.h"
 #include "offsets/gui/OffsetMapDialog.h"
@@ -13,14 +14,23 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "ProcessFigures.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +219,93 @@ void BM_OpenDialogHeap(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDialogHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The first opening in a fresh process, as a user meets it: the dialog was
+// made at start-up, and show() reads the project, builds what the form needs
+// and paints the first slave. This program runs again with
+// `--first-opening <project>` for each figure and prints wall and CPU
+// milliseconds and the bytes shown.
+constexpr const char* kFirstOpening = "--first-opening";
+
+int openOnce(const std::string& folder)
+{
+    const Workspace workspace = workspaceFor(folder);
+    qs::OffsetMapDialog dialog(workspace);
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double cpuStart = qs::bench::cpuSeconds();
+    dialog.show();
+    QApplication::processEvents();
+    const double cpu = qs::bench::cpuSeconds() - cpuStart;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    std::printf("%f %f %d\n", wall.count() * 1e3, cpu * 1e3, shownBytes(dialog));
+    return 0;
+}
+
+struct Opening {
+    double wallMs = 0;
+    double cpuMs = 0;
+    int shown = -1;
+};
+
+Opening openInFreshProcess(const std::string& folder)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::close(out[0]);
+        ::close(out[1]);
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        ::execl(self.c_str(), self.c_str(), kFirstOpening, folder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Opening opening;
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "%lf %lf %d", &opening.wallMs, &opening.cpuMs, &opening.shown) != 3)
+        return {};
+    return opening;
+}
+
+// Show to the first slave painted, each run a fresh process; the empty
+// project gives what any first showing of the dialog costs.
+void BM_OpenDialogFirstRun(benchmark::State& state)
+{
+    const std::string& folder = state.range(0) == 0 ? g_emptyProject : g_manySlaves;
+    const int expected = state.range(0) == 0 ? 0 : 2 * kBytesEachWay;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        const Opening opening = openInFreshProcess(folder);
+        if (opening.shown != expected) {
+            state.SkipWithError("the first slave is not shown");
+            break;
+        }
+        wall.push_back(opening.wallMs);
+        cpu.push_back(opening.cpuMs);
+    }
+    if (wall.empty())
+        return;
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["first_opening_ms"] = wall[wall.size() / 2];
+    state.counters["first_opening_cpu_ms"] = cpu[cpu.size() / 2];
+}
+BENCHMARK(BM_OpenDialogFirstRun)
+    ->ArgName("slaves_64x1000")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -217,6 +314,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     qs::ui::setMessageSink([](const qs::ui::Message&) { ++g_messages; });
+    if (argc == 3 && std::strcmp(argv[1], kFirstOpening) == 0)
+        return openOnce(argv[2]);
 
     std::string pattern = (fs::temp_directory_path() / "qs-bench-offsets-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)

@@ -23,14 +23,12 @@ const std::string& largestOffsetMap()
         for (qs::SlaveOffsets& record : map) {
             record.NumByteIN = 65535;
             record.NumByteOUT = 65535;
-            record.OffsetIN.assign(65535, qs::kOffsetNone);
-            record.MnemonicIN.assign(65535, std::string());
-            record.OffsetOUT.assign(65535, qs::kOffsetNone);
-            record.MnemonicOUT.assign(65535, std::string());
+            record.OffsetIN = record.OffsetOUT = qs::OffsetList(65535);
+            record.MnemonicIN = record.MnemonicOUT = qs::SparseTexts(65535);
         }
         for (std::size_t i = 0; i < 500; ++i) {
-            map[0].OffsetIN[i] = std::to_string(i);
-            map[0].MnemonicIN[i] = "Byte " + std::to_string(i);
+            map[0].OffsetIN.setPosition(i, static_cast<std::int32_t>(i));
+            map[0].MnemonicIN.set(i, "Byte " + std::to_string(i));
         }
         pugi::xml_document doc;
         pugi::xml_node root = doc.append_child("Define_Offset");
@@ -43,7 +41,7 @@ const std::string& largestOffsetMap()
                 const auto& mnemonics = direction == 0 ? record.MnemonicIN : record.MnemonicOUT;
                 for (std::size_t i = 0; i < offsets.size(); ++i) {
                     pugi::xml_node row = bytes.append_child(qs::defoffsetfile::kRow);
-                    row.append_attribute(qs::defoffsetfile::kOffset).set_value(offsets[i].c_str());
+                    row.append_attribute(qs::defoffsetfile::kOffset).set_value(offsets.text(i).c_str());
                     row.append_attribute(qs::defoffsetfile::kMnemonic).set_value(mnemonics[i].c_str());
                 }
             }

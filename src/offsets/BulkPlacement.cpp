@@ -31,10 +31,10 @@ public:
         : m_taken(static_cast<std::size_t>(positions), false)
     {
         for (const SlaveOffsets& record : map) {
-            const std::vector<std::string>& offsets = offsetTexts(record, direction);
+            const OffsetList& offsets = offsetTexts(record, direction);
             const std::size_t count = byteCount(record, direction);
             for (std::size_t byte = 0; byte < count; ++byte) {
-                const std::int32_t position = offsetPosition(offsets[byte]);
+                const std::int32_t position = offsets.position(byte);
                 if (position >= 0 && static_cast<std::size_t>(position) < m_taken.size())
                     m_taken[static_cast<std::size_t>(position)] = true;
             }
@@ -121,12 +121,12 @@ std::size_t placeBytes(OffsetMap& map, ByteDirection direction, std::size_t slav
     const std::vector<std::size_t>& bytes, FreePositions& free, Unplaced& unplaced)
 {
     std::size_t placed = 0;
-    std::vector<std::string>& offsets = offsetTexts(map[slave], direction);
+    OffsetList& offsets = offsetTexts(map[slave], direction);
     for (const std::size_t byte : bytes) {
-        if (offsetPosition(offsets[byte]) >= 0)
+        if (offsets.position(byte) >= 0)
             continue;
         if (const auto position = free.take()) {
-            offsets[byte] = std::to_string(*position);
+            offsets.setPosition(byte, *position);
             ++placed;
         } else {
             unplaced.add(direction, { slave, byte });
@@ -218,10 +218,10 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
         // The first position of the run that a byte outside the run holds.
         std::optional<PlacedByte> taken;
         for (std::size_t s = 0; s < map.size(); ++s) {
-            const std::vector<std::string>& offsets = offsetTexts(map[s], direction);
+            const OffsetList& offsets = offsetTexts(map[s], direction);
             const std::size_t count = byteCount(map[s], direction);
             for (std::size_t byte = 0; byte < count; ++byte) {
-                const std::int32_t position = offsetPosition(offsets[byte]);
+                const std::int32_t position = offsets.position(byte);
                 if (position < start || position >= end || (taken && position >= taken->position))
                     continue;
                 if (s == slave && std::binary_search(listed.begin(), listed.end(), byte))
@@ -236,10 +236,10 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
         }
     }
 
-    std::vector<std::string>& offsets = offsetTexts(map[slave], direction);
+    OffsetList& offsets = offsetTexts(map[slave], direction);
     std::int32_t position = start;
     for (const std::size_t byte : listed)
-        offsets[byte] = std::to_string(position++);
+        offsets.setPosition(byte, position++);
     return std::nullopt;
 }
 
@@ -248,9 +248,10 @@ std::size_t setAllToNone(OffsetMap& map)
     std::size_t unset = 0;
     for (SlaveOffsets& record : map) {
         for (const ByteDirection direction : kByteDirections) {
-            for (std::string& offset : offsetTexts(record, direction)) {
-                if (offsetPosition(offset) >= 0) {
-                    offset = kOffsetNone;
+            OffsetList& offsets = offsetTexts(record, direction);
+            for (std::size_t byte = 0; byte < offsets.size(); ++byte) {
+                if (offsets.position(byte) >= 0) {
+                    offsets.setText(byte, kOffsetNone);
                     ++unset;
                 }
             }
@@ -262,7 +263,7 @@ std::size_t setAllToNone(OffsetMap& map)
 void setToNone(OffsetMap& map, ByteDirection direction, std::size_t slave, const std::vector<std::size_t>& bytes)
 {
     for (const std::size_t byte : existingBytes(map, direction, slave, bytes))
-        offsetTexts(map[slave], direction)[byte] = kOffsetNone;
+        offsetTexts(map[slave], direction).setText(byte, kOffsetNone);
 }
 
 } // namespace qs

@@ -33,17 +33,10 @@ ErrorText readCount(const std::string& text, const char* name, std::int32_t high
     return std::nullopt;
 }
 
-// The entry at `index`, or `fallback` should a caller have shortened a list
-// below its count; the file then still gets one row per byte.
-const std::string& entryOr(const std::vector<std::string>& list, std::size_t index, const std::string& fallback)
-{
-    return index < list.size() ? list[index] : fallback;
-}
-
 struct DirectionFields {
     std::uint16_t SlaveOffsets::*count;
-    std::vector<std::string> SlaveOffsets::*offsets;
-    std::vector<std::string> SlaveOffsets::*mnemonics;
+    OffsetList SlaveOffsets::*offsets;
+    SparseTexts SlaveOffsets::*mnemonics;
 };
 
 constexpr PerDirection<DirectionFields> kFields { { {
@@ -53,16 +46,16 @@ constexpr PerDirection<DirectionFields> kFields { { {
 
 void writeRows(xml::XmlWriter& writer, ByteDirection direction, const SlaveOffsets& record)
 {
-    static const std::string none = kOffsetNone;
-    static const std::string empty;
     writer.startElement(bytesElement(direction));
-    const auto& offsets = offsetTexts(record, direction);
-    const auto& mnemonics = mnemonicTexts(record, direction);
+    const OffsetList& offsets = offsetTexts(record, direction);
+    const SparseTexts& mnemonics = mnemonicTexts(record, direction);
+    // One row per declared byte, "None" and empty should a caller have
+    // given a list fewer entries.
     for (std::size_t i = 0; i < declaredByteCount(record, direction); ++i) {
         writer.startElement(kRow);
-        writer.attribute(kOffset, entryOr(offsets, i, none));
+        writer.attribute(kOffset, i < offsets.size() ? offsets.text(i) : std::string(kOffsetNone));
         // Written also when empty: readers expect both attributes on every row.
-        writer.attribute(kMnemonic, entryOr(mnemonics, i, empty));
+        writer.attribute(kMnemonic, i < mnemonics.size() ? std::string_view(mnemonics[i]) : std::string_view());
         writer.endElement();
     }
     writer.endElement();
@@ -80,22 +73,22 @@ std::uint16_t declaredByteCount(const SlaveOffsets& record, ByteDirection direct
     return record.*kFields[direction].count;
 }
 
-std::vector<std::string>& offsetTexts(SlaveOffsets& record, ByteDirection direction)
+OffsetList& offsetTexts(SlaveOffsets& record, ByteDirection direction)
 {
     return record.*kFields[direction].offsets;
 }
 
-const std::vector<std::string>& offsetTexts(const SlaveOffsets& record, ByteDirection direction)
+const OffsetList& offsetTexts(const SlaveOffsets& record, ByteDirection direction)
 {
     return record.*kFields[direction].offsets;
 }
 
-std::vector<std::string>& mnemonicTexts(SlaveOffsets& record, ByteDirection direction)
+SparseTexts& mnemonicTexts(SlaveOffsets& record, ByteDirection direction)
 {
     return record.*kFields[direction].mnemonics;
 }
 
-const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction)
+const SparseTexts& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction)
 {
     return record.*kFields[direction].mnemonics;
 }
@@ -104,12 +97,6 @@ std::size_t byteCount(const SlaveOffsets& record, ByteDirection direction)
 {
     return std::min<std::size_t>({ declaredByteCount(record, direction), offsetTexts(record, direction).size(),
         mnemonicTexts(record, direction).size() });
-}
-
-std::int32_t offsetPosition(std::string_view text)
-{
-    // Any negative number means "not passed" as much as "None" does.
-    return std::max(wholeNumberOr(text, -1), -1);
 }
 
 bool SlaveOffsets::operator==(const SlaveOffsets& other) const
@@ -167,8 +154,8 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
         record.NumByteIN = static_cast<std::uint16_t>(numIn);
         record.NumByteOUT = static_cast<std::uint16_t>(numOut);
         for (const ByteDirection direction : kByteDirections) {
-            offsetTexts(record, direction).assign(declaredByteCount(record, direction), kOffsetNone);
-            mnemonicTexts(record, direction).assign(declaredByteCount(record, direction), std::string());
+            offsetTexts(record, direction) = OffsetList(declaredByteCount(record, direction));
+            mnemonicTexts(record, direction) = SparseTexts(declaredByteCount(record, direction));
         }
         result.map.push_back(std::move(record));
         // Shown as written; a missing mnemonic is only a blank cell.
@@ -193,10 +180,8 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map)
         // What was read before the fault is not kept.
         for (SlaveOffsets& record : map) {
             for (const ByteDirection direction : kByteDirections) {
-                for (std::string& text : offsetTexts(record, direction))
-                    text = kOffsetNone;
-                for (std::string& text : mnemonicTexts(record, direction))
-                    text.clear();
+                offsetTexts(record, direction) = OffsetList(offsetTexts(record, direction).size());
+                mnemonicTexts(record, direction) = SparseTexts(mnemonicTexts(record, direction).size());
             }
         }
         return fault;
@@ -220,9 +205,9 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
     auto& offsets = offsetTexts(m_map[slave], direction);
     auto& mnemonics = mnemonicTexts(m_map[slave], direction);
     if (offset && byte < offsets.size())
-        offsets[byte] = *offset;
+        offsets.setText(byte, *offset);
     if (mnemonic && byte < mnemonics.size())
-        mnemonics[byte] = *mnemonic;
+        mnemonics.set(byte, *mnemonic);
     if ((!offset || !mnemonic) && !m_rowProblems[direction]) {
         m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
             + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
@@ -260,13 +245,15 @@ ErrorText checkOffsetMapText(const OffsetMap& map)
         const SlaveOffsets& record = map[slave];
         for (const ByteDirection direction : kByteDirections) {
             const char* side = directionName(direction);
-            for (const auto* list : { &offsetTexts(record, direction), &mnemonicTexts(record, direction) }) {
-                const auto& texts = *list;
-                const char* column = list == &offsetTexts(record, direction) ? kOffset : kMnemonic;
-                for (std::size_t byte = 0; byte < texts.size(); ++byte) {
+            // "None" and plain positions are always storable; only the other texts need a look.
+            const std::pair<const char*, const SparseTexts*> columns[]
+                = { { kOffset, &offsetTexts(record, direction).otherTexts() },
+                      { kMnemonic, &mnemonicTexts(record, direction) } };
+            for (const auto& [column, texts] : columns) {
+                for (const auto& [byte, text] : texts->nonEmpty()) {
                     // The field's name is built only for a text that fails.
-                    if (checkStorableText(texts[byte], std::string()))
-                        return checkStorableText(texts[byte],
+                    if (checkStorableText(text, std::string()))
+                        return checkStorableText(text,
                             std::string(column) + " of " + side + " byte " + std::to_string(byte) + " of slave "
                                 + std::to_string(slave + 1) + " (ID " + std::to_string(record.ID) + ")");
                 }
@@ -301,13 +288,12 @@ std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
         int id;
         std::size_t byte;
     };
-    static const std::string none = kOffsetNone;
     // Keyed by position, so any position the table covers takes part, also
     // one beyond the array sizes the dialog offers, and nothing can overrun.
     std::unordered_map<std::int32_t, Use> used;
     for (const SlaveOffsets& record : map) {
-        for (std::size_t b = 0; b < record.NumByteOUT; ++b) {
-            const std::int32_t position = offsetPosition(entryOr(record.OffsetOUT, b, none));
+        for (std::size_t b = 0; b < byteCount(record, ByteDirection::Output); ++b) {
+            const std::int32_t position = record.OffsetOUT.position(b);
             if (position < 0)
                 continue;
             if (position >= kOutputPositionCount) {

@@ -5,6 +5,7 @@
 #include "dnet/SlaveList.h"
 #include "dnet/SlaveRows.h"
 #include "offsets/DefOffsetRows.h"
+#include "offsets/OffsetLists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace qs {
-
-inline constexpr const char* kOffsetNone = "None";
 
 // One DeviceNet slave of the offset map. OffsetIN and MnemonicIN hold
 // NumByteIN entries, OffsetOUT and MnemonicOUT NumByteOUT entries; loadSlaves
@@ -26,10 +25,10 @@ struct SlaveOffsets {
     std::uint8_t ID = 0;
     std::uint16_t NumByteIN = 0;
     std::uint16_t NumByteOUT = 0;
-    std::vector<std::string> OffsetIN;
-    std::vector<std::string> MnemonicIN;
-    std::vector<std::string> OffsetOUT;
-    std::vector<std::string> MnemonicOUT;
+    OffsetList OffsetIN;
+    SparseTexts MnemonicIN;
+    OffsetList OffsetOUT;
+    SparseTexts MnemonicOUT;
 
     bool operator==(const SlaveOffsets& other) const;
     bool operator!=(const SlaveOffsets& other) const { return !(*this == other); }
@@ -52,10 +51,10 @@ struct SlaveByte {
 // and mnemonics.
 std::uint16_t& declaredByteCount(SlaveOffsets& record, ByteDirection direction);
 std::uint16_t declaredByteCount(const SlaveOffsets& record, ByteDirection direction);
-std::vector<std::string>& offsetTexts(SlaveOffsets& record, ByteDirection direction);
-const std::vector<std::string>& offsetTexts(const SlaveOffsets& record, ByteDirection direction);
-std::vector<std::string>& mnemonicTexts(SlaveOffsets& record, ByteDirection direction);
-const std::vector<std::string>& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction);
+OffsetList& offsetTexts(SlaveOffsets& record, ByteDirection direction);
+const OffsetList& offsetTexts(const SlaveOffsets& record, ByteDirection direction);
+SparseTexts& mnemonicTexts(SlaveOffsets& record, ByteDirection direction);
+const SparseTexts& mnemonicTexts(const SlaveOffsets& record, ByteDirection direction);
 
 // The bytes of one direction the record holds: its count, or fewer should a
 // list be shorter.
@@ -67,10 +66,6 @@ constexpr const char* byteGridTitle(ByteDirection direction)
 {
     return direction == ByteDirection::Input ? "Byte IN" : "Byte OUT";
 }
-
-// The position an offset text names, -1 for "not passed": the one rule of
-// the duplicate check, the Define Offset dialog and the image.
-std::int32_t offsetPosition(std::string_view text);
 
 // One record per slave, in slave-list order. The file names no slave: its
 // k-th node belongs to record k and its i-th row to byte i.

@@ -6,10 +6,10 @@ namespace qs {
 
 std::vector<std::int32_t> offsetPositions(const SlaveOffsets& record, ByteDirection direction)
 {
-    const std::vector<std::string>& offsets = offsetTexts(record, direction);
+    const OffsetList& offsets = offsetTexts(record, direction);
     std::vector<std::int32_t> positions(byteCount(record, direction));
     for (std::size_t byte = 0; byte < positions.size(); ++byte)
-        positions[byte] = offsetPosition(offsets[byte]);
+        positions[byte] = offsets.position(byte);
     return positions;
 }
 
@@ -43,7 +43,7 @@ bool PlacementIndex::update(const OffsetMap& map, ByteDirection direction, Slave
     if (ref.slave >= s.positions.size() || ref.slave >= map.size() || ref.byte >= s.positions[ref.slave].size())
         return false;
     std::int32_t& known = s.positions[ref.slave][ref.byte];
-    const std::int32_t now = offsetPosition(offsetTexts(map[ref.slave], direction)[ref.byte]);
+    const std::int32_t now = offsetTexts(map[ref.slave], direction).position(ref.byte);
     if (now == known)
         return false;
     if (known >= 0) {

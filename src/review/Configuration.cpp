@@ -46,20 +46,15 @@ void placeEntries(const std::vector<MapEntry>& entries, const std::vector<SlaveR
         slaves[bytes[i].slave].positions[direction][bytes[i].byte] = entries[i].EtherNetIpOffset;
 }
 
-// The position an offset text gives in the image: the offset map's reading
-// in the image's 16-bit field.
-std::int32_t imagePosition(const std::string& offsetText)
+// The positions the offsets give in the image: the offset map's reading in
+// the image's 16-bit field.
+std::vector<std::int32_t> imagePositions(const OffsetList& offsets)
 {
-    const std::int32_t position = offsetPosition(offsetText);
-    return position < 0 ? kNotPlaced : qs::imagePosition(position);
-}
-
-std::vector<std::int32_t> imagePositions(const std::vector<std::string>& offsets)
-{
-    std::vector<std::int32_t> positions;
-    positions.reserve(offsets.size());
-    for (const std::string& text : offsets)
-        positions.push_back(imagePosition(text));
+    std::vector<std::int32_t> positions(offsets.size());
+    for (std::size_t byte = 0; byte < offsets.size(); ++byte) {
+        const std::int32_t position = offsets.position(byte);
+        positions[byte] = position < 0 ? kNotPlaced : qs::imagePosition(position);
+    }
     return positions;
 }
 
@@ -103,6 +98,8 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
             slave.positions[direction] = imagePositions(offsetTexts(read, direction));
             slave.byteMnemonics[direction] = std::move(mnemonicTexts(read, direction));
         }
+        // Released as it is taken, so the largest map is not held twice.
+        read = {};
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "eds/Catalogue.h"
 #include "image/ConfigImage.h"
+#include "offsets/OffsetLists.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,8 @@ struct ConfiguredSlave {
     std::string mnemonic; // the slave list's; empty when unknown
     // One per byte: the position the image holds for it, or kNotPlaced.
     PerDirection<std::vector<std::int32_t>> positions;
-    // One per byte for a project; empty when unknown (an image).
-    PerDirection<std::vector<std::string>> byteMnemonics;
+    // One per byte for a project; none when unknown (an image).
+    PerDirection<SparseTexts> byteMnemonics;
 
     // The byte's mnemonic, or the empty text when unknown.
     const std::string& byteMnemonic(ByteDirection direction, std::size_t byte) const;

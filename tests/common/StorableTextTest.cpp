@@ -70,8 +70,8 @@ TEST(StorableText, EverySaveRefusesWhatAProjectFileCannotStore)
                 qs::OffsetMap map(1);
                 map[0].ID = 9;
                 map[0].NumByteOUT = 2;
-                map[0].OffsetOUT = { "None", "0" };
-                map[0].MnemonicOUT = { "", "\x02" };
+                map[0].OffsetOUT = qs::test::offsetList({ "None", "0" });
+                map[0].MnemonicOUT = qs::test::sparseTexts({ "", "\x02" });
                 return qs::saveOffsets(path, map);
             } },
         { "saveOffsets (offset text)", "\"Offset of input byte 0 of slave 1 (ID 0)\"",

@@ -4,6 +4,7 @@
 #include "offsets/DefOffsetNames.h"
 #include "offsets/OffsetMap.h"
 
+#include "ProjectBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -76,15 +77,19 @@ TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
 {
     qs::OffsetMap map(4);
     map[0].NumByteIN = 3;
-    map[0].OffsetIN = { "0", "None", "499" };
-    map[0].MnemonicIN = { "", "a & b <c> \"d\" 'e'", "\xC3\xA4\t\r\nx" };
+    map[0].OffsetIN = qs::test::offsetList({ "0", "None", "499" });
+    map[0].MnemonicIN = qs::test::sparseTexts({ "", "a & b <c> \"d\" 'e'", "\xC3\xA4\t\r\nx" });
     map[1].NumByteOUT = 2; // no input bytes: an empty ByteIN
-    map[1].OffsetOUT = { "abc", "" };
-    map[1].MnemonicOUT = { "x", "" };
+    map[1].OffsetOUT = qs::test::offsetList({ "abc", "" });
+    map[1].MnemonicOUT = qs::test::sparseTexts({ "x", "" });
+    qs::test::Texts offsets;
+    qs::test::Texts mnemonics;
     for (int i = 0; i < 5000; ++i) {
-        map[2].OffsetIN.push_back(i % 7 == 0 ? std::to_string(i % 500) : std::string(qs::kOffsetNone));
-        map[2].MnemonicIN.push_back(i % 3 == 0 ? "Byte " + std::to_string(i) : std::string());
+        offsets.push_back(i % 7 == 0 ? std::to_string(i % 500) : std::string(qs::kOffsetNone));
+        mnemonics.push_back(i % 3 == 0 ? "Byte " + std::to_string(i) : std::string());
     }
+    map[2].OffsetIN = qs::test::offsetList(offsets);
+    map[2].MnemonicIN = qs::test::sparseTexts(mnemonics);
     map[2].NumByteIN = 5000;
     map[2].OffsetOUT = map[2].OffsetIN;
     map[2].MnemonicOUT = map[2].MnemonicIN;
@@ -102,7 +107,7 @@ TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
                 pugi::xml_node bytes = node.append_child(bytesElement(direction));
                 for (std::size_t i = 0; i < qs::declaredByteCount(record, direction); ++i) {
                     pugi::xml_node row = bytes.append_child(kRow);
-                    row.append_attribute(kOffset).set_value(qs::offsetTexts(record, direction)[i].c_str());
+                    row.append_attribute(kOffset).set_value(qs::offsetTexts(record, direction).text(i).c_str());
                     row.append_attribute(kMnemonic).set_value(qs::mnemonicTexts(record, direction)[i].c_str());
                 }
             }

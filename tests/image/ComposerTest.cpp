@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "ProjectBuilder.h"
 
 #include "common/Error.h"
 #include "image/ImageComposer.h"
@@ -395,9 +396,9 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
     ASSERT_FALSE(slavesLoad.error);
     ASSERT_FALSE(loadOffsets(m_project / "DefOffset.xml", slavesLoad.map));
     ASSERT_EQ(slavesLoad.map.size(), 2u);
-    EXPECT_EQ(slavesLoad.map[0].OffsetIN, (std::vector<std::string> { "4", "5" }));
-    EXPECT_EQ(slavesLoad.map[0].OffsetOUT, (std::vector<std::string> { "0" }));
-    EXPECT_EQ(slavesLoad.map[1].OffsetIN, (std::vector<std::string> { "9" }));
+    EXPECT_EQ(qs::test::texts(slavesLoad.map[0].OffsetIN), (std::vector<std::string> { "4", "5" }));
+    EXPECT_EQ(qs::test::texts(slavesLoad.map[0].OffsetOUT), (std::vector<std::string> { "0" }));
+    EXPECT_EQ(qs::test::texts(slavesLoad.map[1].OffsetIN), (std::vector<std::string> { "9" }));
 }
 
 // Callers that read more from the files than the image holds (the report's

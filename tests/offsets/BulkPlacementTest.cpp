@@ -61,8 +61,8 @@ void expectSoundPlacement(
             = freePositions(before, direction, qs::placeablePositions(direction, sizes));
         std::size_t next = 0;
         for (std::size_t s = 0; s < before.size(); ++s) {
-            const Texts& was = qs::offsetTexts(before[s], direction);
-            const Texts& now = qs::offsetTexts(after[s], direction);
+            const Texts was = qs::test::texts(qs::offsetTexts(before[s], direction));
+            const Texts now = qs::test::texts(qs::offsetTexts(after[s], direction));
             ASSERT_EQ(was.size(), now.size());
             for (std::size_t b = 0; b < was.size(); ++b) {
                 SCOPED_TRACE("slave " + std::to_string(s) + " byte " + std::to_string(b));
@@ -133,7 +133,7 @@ TEST(BulkPlacementTest, UnplacedBytesAreNamedInOneMessage)
     const qs::BulkPlacementResult result = qs::placeAllInFreePositions(map, { 2, 3 });
     EXPECT_EQ(result.placed, 1u);
     EXPECT_EQ(result.unplaced, 4u);
-    EXPECT_EQ(map[0].OffsetOUT, (Texts { "0", "2", "1" }));
+    EXPECT_EQ(qs::test::texts(map[0].OffsetOUT), (Texts { "0", "2", "1" }));
     ASSERT_TRUE(result.message);
     EXPECT_EQ(*result.message,
         "4 bytes were not placed: the EtherNet/IP input and output arrays have no free position left.\n"
@@ -162,16 +162,16 @@ TEST(BulkPlacementTest, SelectedBytesOnlyAndInTheirOrder)
     EXPECT_EQ(result.placed, 2u);
     EXPECT_FALSE(result.message);
     // Bytes 1 and 4 get 1 and 2; byte 2 stays on 3; bytes 0 and 3 were not selected.
-    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "1", "3", "None", "2" }));
+    EXPECT_EQ(qs::test::texts(map[0].OffsetOUT), (Texts { "None", "1", "3", "None", "2" }));
     EXPECT_EQ(map[1], before[1]);
 
     // Input bytes avoid each other too, so the overlap the user sees is one they made.
     OffsetMap inputs = { record(4, { "0", "None" }, {}), record(9, { "0", "None" }, {}) };
     qs::placeInFreePositions(inputs, ByteDirection::Input, 1, { 0, 1 }, { 8, 8 });
-    EXPECT_EQ(inputs[1].OffsetIN, (Texts { "0", "1" }));
+    EXPECT_EQ(qs::test::texts(inputs[1].OffsetIN), (Texts { "0", "1" }));
 
     qs::setToNone(map, ByteDirection::Output, 0, { 2, 4, 17 });
-    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "1", "None", "None", "None" }));
+    EXPECT_EQ(qs::test::texts(map[0].OffsetOUT), (Texts { "None", "1", "None", "None", "None" }));
 }
 
 TEST(BulkPlacementTest, SetAllToNoneCountsOnlyThePlacedBytes)
@@ -180,9 +180,9 @@ TEST(BulkPlacementTest, SetAllToNoneCountsOnlyThePlacedBytes)
     // beyond the array yet is placed.
     OffsetMap map = { record(4, { "0", "abc", "None" }, { "450", "-3" }), record(9, { "0" }, {}), record(2, {}, {}) };
     EXPECT_EQ(qs::setAllToNone(map), 3u);
-    EXPECT_EQ(map[0].OffsetIN, (Texts { "None", "abc", "None" }));
-    EXPECT_EQ(map[0].OffsetOUT, (Texts { "None", "-3" }));
-    EXPECT_EQ(map[1].OffsetIN, nones(1));
+    EXPECT_EQ(qs::test::texts(map[0].OffsetIN), (Texts { "None", "abc", "None" }));
+    EXPECT_EQ(qs::test::texts(map[0].OffsetOUT), (Texts { "None", "-3" }));
+    EXPECT_EQ(qs::test::texts(map[1].OffsetIN), nones(1));
     EXPECT_EQ(qs::setAllToNone(map), 0u);
 }
 
@@ -239,7 +239,7 @@ TEST(BulkPlacementTest, PlaceFromPositionRefusesRunsThatDoNotFitAndChangesNothin
             EXPECT_EQ(map, before);
         } else {
             EXPECT_EQ(error, std::nullopt);
-            EXPECT_EQ(qs::offsetTexts(map[1], c.direction), c.after);
+            EXPECT_EQ(qs::test::texts(qs::offsetTexts(map[1], c.direction)), c.after);
             EXPECT_EQ(map[0], before[0]);
             EXPECT_EQ(qs::checkOutputDuplicates(map), std::nullopt);
         }
@@ -280,10 +280,10 @@ TEST(PlacementIndexTest, FollowsEditsLikeAFreshReading)
 
     // Byte 0 of slave 4 leaves 5, byte 1 of slave 9 joins it, and an output
     // byte moves far beyond the arrays.
-    map[0].OffsetIN[0] = "None";
-    map[1].OffsetIN[1] = "$5";
-    map[0].OffsetOUT[1] = "700";
-    map[1].OffsetOUT[0] = "None"; // no change of position
+    map[0].OffsetIN.setText(0, "None");
+    map[1].OffsetIN.setText(1, "$5");
+    map[0].OffsetOUT.setText(1, "700");
+    map[1].OffsetOUT.setText(0, "None"); // no change of position
     EXPECT_TRUE(index.update(map, ByteDirection::Input, { 0, 0 }));
     EXPECT_TRUE(index.update(map, ByteDirection::Input, { 1, 1 }));
     EXPECT_TRUE(index.update(map, ByteDirection::Output, { 0, 1 }));

@@ -22,9 +22,9 @@ class OffsetFilesTest : public qs::test::FolderTest { };
 std::string dump(const qs::OffsetMap& map)
 {
     std::ostringstream out;
-    const auto list = [&out](const char* name, const std::vector<std::string>& texts) {
+    const auto list = [&out](const char* name, const auto& texts) {
         out << ' ' << name << ':';
-        for (const auto& text : texts)
+        for (const auto& text : qs::test::texts(texts))
             out << '[' << text << ']';
     };
     for (const auto& record : map) {
@@ -216,7 +216,7 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
             + "\" is damaged: element \"Nodo_DNET\" 2 has no \"ByteOUT\" element. What is missing there is shown as "
               "\"None\" with an empty mnemonic; the file stays as it is until the offsets are saved");
     // The later damage is read around all the same.
-    EXPECT_EQ(map[2].OffsetOUT[0], "3");
+    EXPECT_EQ(map[2].OffsetOUT.text(0), "3");
 
     write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
     map = { slave(1, 1, 0) };
@@ -292,12 +292,12 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
     auto built = qs::loadSlaves(folder());
     ASSERT_FALSE(built.error);
     qs::OffsetMap& map = built.map;
-    map[0].OffsetIN = { "None", "499", "007" };
-    map[0].MnemonicIN = { "", "a & b", "\"quoted\" <tag>" };
-    map[0].OffsetOUT = { "600", " 7" };
-    map[0].MnemonicOUT = { "\xE6\xB8\xA9\xE5\xBA\xA6", "'single'" };
-    map[2].OffsetOUT = { "abc", "", "-1", "0" };
-    map[2].MnemonicOUT = { "x", "y", "  ", "z" };
+    map[0].OffsetIN = qs::test::offsetList({ "None", "499", "007" });
+    map[0].MnemonicIN = qs::test::sparseTexts({ "", "a & b", "\"quoted\" <tag>" });
+    map[0].OffsetOUT = qs::test::offsetList({ "600", " 7" });
+    map[0].MnemonicOUT = qs::test::sparseTexts({ "\xE6\xB8\xA9\xE5\xBA\xA6", "'single'" });
+    map[2].OffsetOUT = qs::test::offsetList({ "abc", "", "-1", "0" });
+    map[2].MnemonicOUT = qs::test::sparseTexts({ "x", "y", "  ", "z" });
 
     const std::string file = path("DefOffset.xml");
     ASSERT_FALSE(qs::saveOffsets(file, map));
@@ -389,7 +389,7 @@ TEST(checkOutputDuplicates, LooksOnlyAtTheCountedBytes)
     // A record whose lists were shortened below its count is read as "None"
     // beyond them, never past their end.
     qs::SlaveOffsets record = withOutputs(1, { "3", "3" });
-    record.OffsetOUT.resize(1);
+    record.OffsetOUT = qs::test::offsetList({ "3" });
     EXPECT_EQ(qs::checkOutputDuplicates({ record }), std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 #include "offsets/OffsetChoices.h"
 
 #include "FolderTest.h"
+#include "ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,9 @@ TEST_F(OffsetProjectTest, LoadReadsTheThreeFiles)
     EXPECT_EQ(project.rows[0], (qs::SlaveRow { "07", "2", "1", "Pump" }));
     ASSERT_EQ(project.map.size(), 1u);
     EXPECT_EQ(project.map[0].ID, 7);
-    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string> { "450", "None" }));
-    EXPECT_EQ(project.map[0].MnemonicIN, (std::vector<std::string> { "a", "" }));
-    EXPECT_EQ(project.map[0].OffsetOUT, (std::vector<std::string> { "2" }));
+    EXPECT_EQ(qs::test::texts(project.map[0].OffsetIN), (std::vector<std::string> { "450", "None" }));
+    EXPECT_EQ(qs::test::texts(project.map[0].MnemonicIN), (std::vector<std::string> { "a", "" }));
+    EXPECT_EQ(qs::test::texts(project.map[0].OffsetOUT), (std::vector<std::string> { "2" }));
 }
 
 TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
@@ -142,7 +143,7 @@ TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
     // in the file that did not parse.
     EXPECT_EQ(project.sizes.input, 500);
     ASSERT_EQ(project.map.size(), 1u);
-    EXPECT_EQ(project.map[0].OffsetIN, (std::vector<std::string> { "None" }));
+    EXPECT_EQ(qs::test::texts(project.map[0].OffsetIN), (std::vector<std::string> { "None" }));
     EXPECT_EQ(project.slaveListError, project.errors[1]);
 }
 
@@ -151,20 +152,20 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
     write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
     qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_TRUE(project.errors.empty());
-    project.map[0].OffsetOUT = { "4", "4" };
+    project.map[0].OffsetOUT = qs::test::offsetList({ "4", "4" });
     qs::OffsetSave result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
     EXPECT_EQ(result.message, *qs::checkOutputDuplicates(project.map));
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
 
     // A control character typed into a mnemonic is the user's to correct.
-    project.map[0].OffsetOUT = { "4", "None" };
-    project.map[0].MnemonicOUT = { "", std::string("bell\x07") };
+    project.map[0].OffsetOUT = qs::test::offsetList({ "4", "None" });
+    project.map[0].MnemonicOUT = qs::test::sparseTexts({ "", std::string("bell\x07") });
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
     EXPECT_EQ(result.message, *qs::checkOffsetMapText(project.map));
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml")));
-    project.map[0].MnemonicOUT = { "", "" };
+    project.map[0].MnemonicOUT = qs::test::sparseTexts({ "", "" });
 
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
@@ -193,12 +194,12 @@ TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsReplacedOnlyOnTheUsersWord)
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml.unreadable")));
 
     // The checks still come first.
-    project.map[0].MnemonicIN = { std::string("bell\x07") };
+    project.map[0].MnemonicIN = qs::test::sparseTexts({ std::string("bell\x07") });
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
     EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml.unreadable")));
 
-    project.map[0].MnemonicIN = { "" };
+    project.map[0].MnemonicIN = qs::test::sparseTexts({ "" });
     result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
     EXPECT_EQ(read(path("DefOffset.xml.unreadable")), damaged);

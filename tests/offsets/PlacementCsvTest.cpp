@@ -2,6 +2,7 @@
 #include "offsets/OffsetProject.h"
 
 #include "FolderTest.h"
+#include "ProjectBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +96,8 @@ TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)
     qs::SlaveOffsets slave;
     slave.ID = 7;
     slave.NumByteOUT = 1;
-    slave.OffsetOUT = { "4" };
-    slave.MnemonicOUT = { "Out" };
+    slave.OffsetOUT = qs::test::offsetList({ "4" });
+    slave.MnemonicOUT = qs::test::sparseTexts({ "Out" });
     const qs::OffsetMap map = { slave };
     const std::vector<qs::SlaveRow> rows = { { "7", "0", "1", "Drive" } };
     const std::string file = write("placement.csv", "old");

@@ -18,6 +18,40 @@ namespace qs::test {
 
 using Texts = std::vector<std::string>;
 
+// Offset and mnemonic lists from texts and back, so that tests state them
+// as the dialog shows them.
+inline OffsetList offsetList(const Texts& texts)
+{
+    OffsetList list(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list.setText(i, texts[i]);
+    return list;
+}
+
+inline SparseTexts sparseTexts(const Texts& texts)
+{
+    SparseTexts list(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        list.set(i, texts[i]);
+    return list;
+}
+
+inline Texts texts(const OffsetList& list)
+{
+    Texts result;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        result.push_back(list.text(i));
+    return result;
+}
+
+inline Texts texts(const SparseTexts& list)
+{
+    Texts result;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        result.push_back(list[i]);
+    return result;
+}
+
 // One slave of an offset map built in code: the offsets of its input and
 // output bytes give its byte counts; the mnemonics are empty unless given.
 inline SlaveOffsets slaveOffsets(int id, Texts in, Texts out, Texts mnemonicsIn = {}, Texts mnemonicsOut = {})
@@ -28,10 +62,10 @@ inline SlaveOffsets slaveOffsets(int id, Texts in, Texts out, Texts mnemonicsIn 
     record.NumByteOUT = static_cast<std::uint16_t>(out.size());
     mnemonicsIn.resize(in.size());
     mnemonicsOut.resize(out.size());
-    record.OffsetIN = std::move(in);
-    record.OffsetOUT = std::move(out);
-    record.MnemonicIN = std::move(mnemonicsIn);
-    record.MnemonicOUT = std::move(mnemonicsOut);
+    record.OffsetIN = offsetList(in);
+    record.OffsetOUT = offsetList(out);
+    record.MnemonicIN = sparseTexts(mnemonicsIn);
+    record.MnemonicOUT = sparseTexts(mnemonicsOut);
     return record;
 }
 

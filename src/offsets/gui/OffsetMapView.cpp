@@ -189,7 +189,7 @@ QString OffsetMapView::byteName(ByteDirection direction, const SlaveByte& ref) c
     if (m_project == nullptr || ref.slave >= m_project->map.size())
         return {};
     const SlaveOffsets& record = m_project->map[ref.slave];
-    const std::vector<std::string>& mnemonics = mnemonicTexts(record, direction);
+    const SparseTexts& mnemonics = mnemonicTexts(record, direction);
     const QString slaveMnemonic
         = ref.slave < m_project->rows.size() ? ui::qText(m_project->rows[ref.slave].Mnemonic) : QString();
     const QString byteMnemonic = ref.byte < mnemonics.size() ? ui::qText(mnemonics[ref.byte]) : QString();

@@ -110,17 +110,6 @@ void SlaveBytesModel::offsetsChanged()
         Q_EMIT dataChanged(index(0, OffsetColumn), index(rows - 1, OffsetColumn), { Qt::DisplayRole, Qt::EditRole });
 }
 
-std::vector<std::string>* SlaveBytesModel::texts(int column) const
-{
-    if (m_record == nullptr)
-        return nullptr;
-    if (column == OffsetColumn)
-        return &offsetTexts(*m_record, m_direction);
-    if (column == MnemonicColumn)
-        return &mnemonicTexts(*m_record, m_direction);
-    return nullptr;
-}
-
 int SlaveBytesModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || m_record == nullptr)
@@ -140,18 +129,28 @@ QVariant SlaveBytesModel::data(const QModelIndex& index, int role) const
         return {};
     if (index.column() == ByteColumn)
         return QString::number(index.row());
-    if (const std::vector<std::string>* list = texts(index.column()))
-        return ui::qText((*list)[static_cast<std::size_t>(index.row())]);
+    if (m_record == nullptr)
+        return {};
+    const auto byte = static_cast<std::size_t>(index.row());
+    if (index.column() == OffsetColumn)
+        return ui::qText(offsetTexts(*m_record, m_direction).text(byte));
+    if (index.column() == MnemonicColumn)
+        return ui::qText(mnemonicTexts(*m_record, m_direction)[byte]);
     return {};
 }
 
 bool SlaveBytesModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    std::vector<std::string>* list = index.isValid() && role == Qt::EditRole ? texts(index.column()) : nullptr;
-    if (list == nullptr)
+    if (!index.isValid() || role != Qt::EditRole || m_record == nullptr)
         return false;
+    const auto byte = static_cast<std::size_t>(index.row());
     // Stored as chosen or typed, never normalised.
-    (*list)[static_cast<std::size_t>(index.row())] = ui::coreText(value.toString());
+    if (index.column() == OffsetColumn)
+        offsetTexts(*m_record, m_direction).setText(byte, ui::coreText(value.toString()));
+    else if (index.column() == MnemonicColumn)
+        mnemonicTexts(*m_record, m_direction).set(byte, ui::coreText(value.toString()));
+    else
+        return false;
     Q_EMIT dataChanged(index, index, { Qt::DisplayRole, Qt::EditRole });
     return true;
 }

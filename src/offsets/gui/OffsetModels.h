@@ -78,8 +78,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<std::string>* texts(int column) const;
-
     ByteDirection m_direction;
     const OffsetChoiceModel& m_choices;
     SlaveOffsets* m_record = nullptr;
