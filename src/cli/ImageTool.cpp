@@ -434,7 +434,9 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     if (format != "html" && format != "csv" && format != "json")
         return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
 
-    ConfigurationLoad load = loadProjectConfiguration(input.operands.front());
+    // The csv states no digest, so it needs no libcrypto.
+    ConfigurationLoad load = loadProjectConfiguration(
+        input.operands.front(), Mnemonics::Read, format == "csv" ? Digests::Skip : Digests::Take);
     if (load.error) {
         err << kProgram << ": " << *load.error << '\n';
         return kToolFailure;
