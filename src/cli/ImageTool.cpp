@@ -272,7 +272,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     app.require_subcommand(0, 1);
     CommandInput& input = parsed.input;
     std::string output;
+    // Only the command named first is set up, as CLI11 builds every option it
+    // is given at each start; without one, all are, for the messages.
+    const bool commandNamed = std::any_of(
+        std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return args.front() == c.name; });
     for (const Command& command : kCommands) {
+        if (commandNamed && args.front() != command.name)
+            continue;
         CLI::App* sub = app.add_subcommand(command.name);
         sub->set_help_flag("-h,--help");
         // Operands without a limit of their own (the table's counts are checked
