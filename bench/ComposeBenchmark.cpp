@@ -10,6 +10,19 @@
 // with the ratio of the composition to pugixml's parse of the same three
 // files (goal: at most 1).
 //
+// BM_ComposeCommand runs the real `qs20418-image compose PROJECT -o FILE`
+// and, in turns with it, a program that only parses the three files with
+// pugixml (PugixmlParse.cpp, linked with pugixml alone), each started afresh
+// (posix_spawn): CPU time of the child, loading and linking included, and
+// the ratio (goal: at most 1.05), for the large project and for one of three
+// empty files, where the start alone is measured.
+//
+// BM_ComposeOwnWork measures the composer's own work against pugixml's parse:
+// in a fresh process with glibc's trimming off, so that memory freed stays
+// with the process, one untimed run brings in every page the work needs, and
+// the CPU time of the second run is the work alone, without the page faults
+// that on a virtual machine can outweigh it (goal: at most 1.5).
+//
 // `qs20418-bench --large` (scripts/bench --large) instead generates the
 // largest map the files allow (64 slaves of 65,535 bytes each way, a
 // DefOffset.xml of about 268 MB) in a scratch folder and measures, each as a
@@ -26,11 +39,13 @@
 #include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +68,8 @@ constexpr int kPlacedPerSlave = 8; // 64 x 8 = 512 placed bytes in each directio
 std::string g_project;
 std::string g_changed; // the same project with one byte moved and one slave renamed
 std::string g_image; // the image composed from g_project
+std::string g_emptyProject; // three files of an empty root element each
+std::string g_commandOutput; // where `qs20418-image compose` writes
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -136,8 +153,9 @@ struct RunFigures {
     bool sound = false;
 };
 
-// `work` as the first run in a fresh process: a child forked for it.
-RunFigures firstRun(const std::function<bool()>& work)
+// `work` as the first run in a fresh process: a child forked for it, where
+// `before` runs first, unmeasured.
+RunFigures firstRun(const std::function<bool()>& work, const std::function<bool()>& before = {})
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -145,6 +163,8 @@ RunFigures firstRun(const std::function<bool()>& work)
     const pid_t child = ::fork();
     if (child == 0) {
         RunFigures figures;
+        if (before && !before())
+            ::_exit(1);
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const double residentBefore = statusBytes("VmRSS:");
         const double start = cpuSeconds();
@@ -214,6 +234,72 @@ void BM_ComposeFirstRun(benchmark::State& state)
     state.counters["pugixml_peak_KiB"] = median(parsePeak) / 1024;
 }
 BENCHMARK(BM_ComposeFirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The second of two runs in a fresh process with glibc's trimming off. The
+// child is forked, so it is told with mallopt (GLIBC_TUNABLES is read only
+// when a program starts): no free memory goes back to the system, and no
+// block is mapped on its own, which would go back when freed, so the second
+// run finds every page it needs in place.
+RunFigures ownWork(const std::function<bool()>& work)
+{
+    const auto keepMemory = [&work] {
+        ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
+        ::mallopt(M_MMAP_THRESHOLD, 32 << 20); // the largest glibc takes
+        return work();
+    };
+    return firstRun(work, keepMemory);
+}
+
+void BM_ComposeOwnWork(benchmark::State& state)
+{
+    constexpr int kRuns = 9;
+    std::vector<double> compose, parse;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            const RunFigures parsed = ownWork([] { return parseWithPugixml(g_project); });
+            const RunFigures composed = ownWork([] { return composeOnce(g_project); });
+            if (!parsed.sound || !composed.sound) {
+                state.SkipWithError("the project does not parse or compose");
+                return;
+            }
+            parse.push_back(parsed.seconds);
+            compose.push_back(composed.seconds);
+        }
+    }
+    state.counters["compose_us"] = median(compose) * 1e6;
+    state.counters["pugixml_us"] = median(parse) * 1e6;
+    state.counters["ratio"] = median(compose) / median(parse);
+}
+BENCHMARK(BM_ComposeOwnWork)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ComposeCommand(benchmark::State& state, const std::string* project)
+{
+    using qs::bench::ProgramFigures;
+    constexpr int kRuns = 15;
+    std::vector<double> command, parse, commandFaults, parseFaults;
+    for (auto _ : state) {
+        for (int i = 0; i < kRuns; ++i) {
+            const ProgramFigures parsed = qs::bench::runProgram({ QS_PUGIXML_PARSE, *project });
+            const ProgramFigures composed
+                = qs::bench::runProgram({ QS_IMAGE_TOOL, "compose", *project, "-o", g_commandOutput });
+            if (!parsed.succeeded || !composed.succeeded) {
+                state.SkipWithError("the project does not parse or compose");
+                return;
+            }
+            parse.push_back(parsed.seconds);
+            command.push_back(composed.seconds);
+            parseFaults.push_back(parsed.pageFaults);
+            commandFaults.push_back(composed.pageFaults);
+        }
+    }
+    state.counters["command_us"] = median(command) * 1e6;
+    state.counters["pugixml_us"] = median(parse) * 1e6;
+    state.counters["ratio"] = median(command) / median(parse);
+    state.counters["command_faults"] = median(commandFaults);
+    state.counters["pugixml_faults"] = median(parseFaults);
+}
+BENCHMARK_CAPTURE(BM_ComposeCommand, large, &g_project)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ComposeCommand, empty, &g_emptyProject)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReportHtml(benchmark::State& state)
 {
@@ -402,8 +488,14 @@ int main(int argc, char** argv)
     g_project = pattern + "/large";
     g_changed = pattern + "/changed";
     g_image = pattern + "/large.bin";
+    g_emptyProject = pattern + "/empty";
+    g_commandOutput = pattern + "/command.bin";
     fs::create_directory(g_project);
     fs::create_directory(g_changed);
+    fs::create_directory(g_emptyProject);
+    writeFile(g_emptyProject + "/pargen.xml", "<Par_Gen/>");
+    writeFile(g_emptyProject + "/DNET_Net.xml", "<DNET_Net/>");
+    writeFile(g_emptyProject + "/DefOffset.xml", "<Define_Offset/>");
     writeLargeProject(g_project);
     writeLargeProject(g_changed);
     {

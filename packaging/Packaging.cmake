@@ -57,6 +57,25 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcrypto is opened when something is first hashed (src/common/Sha256.cpp),
+# not linked, so dpkg-shlibdeps does not see it: the package that holds the
+# library the build found is named here, from the first release of its ABI
+# (the functions Sha256.cpp resolves are there since 3.0.0).
+find_program(QS_DPKG_QUERY dpkg-query)
+if(QS_DPKG_QUERY)
+    get_filename_component(_qs_crypto_file "${OPENSSL_CRYPTO_LIBRARY}" REALPATH)
+    execute_process(COMMAND ${QS_DPKG_QUERY} -S "${_qs_crypto_file}" RESULT_VARIABLE _qs_crypto_result
+        OUTPUT_VARIABLE _qs_crypto_owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(_qs_crypto_result EQUAL 0)
+        # "libssl3:amd64: /usr/lib/x86_64-linux-gnu/libcrypto.so.3"
+        string(REGEX REPLACE "[:,].*" "" _qs_crypto_package "${_qs_crypto_owner}")
+        string(REGEX MATCH "^[0-9]+" _qs_crypto_major "${OPENSSL_VERSION}")
+        set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_qs_crypto_package} (>= ${_qs_crypto_major}.0.0)")
+    endif()
+endif()
+if(NOT CPACK_DEBIAN_PACKAGE_DEPENDS)
+    message(STATUS "No Debian package holds ${OPENSSL_CRYPTO_LIBRARY}: a .deb made here will not declare libcrypto")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QS_HOMEPAGE})
 # The summary line comes from project(); this is the text below it.

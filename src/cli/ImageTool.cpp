@@ -272,7 +272,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     app.require_subcommand(0, 1);
     CommandInput& input = parsed.input;
     std::string output;
+    // Only the command named first is set up, as CLI11 builds every option it
+    // is given at each start; without one, all are, for the messages.
+    const bool commandNamed = std::any_of(
+        std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return args.front() == c.name; });
     for (const Command& command : kCommands) {
+        if (commandNamed && args.front() != command.name)
+            continue;
         CLI::App* sub = app.add_subcommand(command.name);
         sub->set_help_flag("-h,--help");
         // Operands without a limit of their own (the table's counts are checked
@@ -434,7 +440,9 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     if (format != "html" && format != "csv" && format != "json")
         return usageError(err, "unknown format " + format + " (html, csv or json)", "report");
 
-    ConfigurationLoad load = loadProjectConfiguration(input.operands.front());
+    // The csv states no digest, so it needs no libcrypto.
+    ConfigurationLoad load = loadProjectConfiguration(
+        input.operands.front(), Mnemonics::Read, format == "csv" ? Digests::Skip : Digests::Take);
     if (load.error) {
         err << kProgram << ": " << *load.error << '\n';
         return kToolFailure;

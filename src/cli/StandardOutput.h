@@ -24,7 +24,9 @@ private:
 
     int m_fd;
     int m_error = 0;
-    std::array<char, 1 << 16> m_buffer {};
+    // Not cleared: only the bytes written are touched, so a run that writes
+    // little never brings the whole buffer into memory.
+    std::array<char, 1 << 16> m_buffer;
 };
 
 // Gives each of the standard descriptors 0, 1 and 2 that is closed a

@@ -19,6 +19,13 @@ int digitValue(char c, int base)
 
 std::optional<std::int32_t> parseWholeNumber(std::string_view text)
 {
+    // A word such as "None", which most rows of an offset map hold, fails on
+    // its first character.
+    if (text.empty()
+        || (digitValue(text[0], 10) < 0 && text[0] != ' ' && text[0] != '-' && text[0] != '+' && text[0] != '$'
+            && text[0] != 'x' && text[0] != 'X'))
+        return std::nullopt;
+
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ')
         ++pos;

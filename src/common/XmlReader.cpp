@@ -149,6 +149,10 @@ XmlEvent XmlReader::next()
         }
         switch (m_place) {
         case Place::Content:
+            // A start tag right after markup, as row follows row in a
+            // project file: what content() would find, without its search.
+            if (m_end - m_pos > 1 && *m_pos == '<' && (classOf(m_pos + 1) & kNameStart))
+                return startTag();
             return content();
         case Place::Start:
             m_place = Place::Prolog;

@@ -4,11 +4,11 @@
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
+#include "common/Sha256.h"
 #include "eds/CatalogueCheck.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
-#include "review/Sha256.h"
 #include "settings/CommSettings.h"
 #include "workspace/Workspace.h"
 
@@ -103,8 +103,13 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
     }
 }
 
+ErrorText digestImage(Configuration& c)
+{
+    return sha256Hex(std::string_view(reinterpret_cast<const char*>(c.image.data()), c.image.size()), c.imageSha256);
+}
+
 // Read after composing, so they describe the files as the image was made from them.
-void digestProjectFiles(const std::string& folder, Configuration& c)
+ErrorText digestProjectFiles(const std::string& folder, Configuration& c)
 {
     const std::pair<const char*, std::string> files[] = { { kParGenFileName, parGenFilePath(folder) },
         { kDNetFileName, dnetFilePath(folder) }, { kDefOffsetFileName, defOffsetFilePath(folder) } };
@@ -118,11 +123,13 @@ void digestProjectFiles(const std::string& folder, Configuration& c)
             } else {
                 digest.present = true;
                 digest.size = content.size();
-                digest.sha256 = sha256Hex(content);
+                if (ErrorText undigested = sha256Hex(content, digest.sha256))
+                    return undigested;
             }
         }
         c.projectFiles.push_back(std::move(digest));
     }
+    return digestImage(c);
 }
 
 } // namespace
@@ -144,7 +151,7 @@ bool Configuration::gatewayInUse() const
     return false;
 }
 
-ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics)
+ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics, Digests digests)
 {
     ConfigurationLoad result;
     Configuration& c = result.configuration;
@@ -201,11 +208,12 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     offsetsReader.reset();
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
-    digestProjectFiles(folder, c);
+    if (digests == Digests::Take)
+        result.error = digestProjectFiles(folder, c);
     return result;
 }
 
-ConfigurationLoad loadImageConfiguration(const std::string& path)
+ConfigurationLoad loadImageConfiguration(const std::string& path, Digests digests)
 {
     ConfigurationLoad result;
     Configuration& c = result.configuration;
@@ -247,6 +255,8 @@ ConfigurationLoad loadImageConfiguration(const std::string& path)
     for (const ByteDirection direction : kByteDirections)
         placeEntries(checked.entries[direction], checked.slaves, direction, c.slaves);
     c.imageErrors = checked.errors;
+    if (digests == Digests::Take)
+        result.error = digestImage(c);
     return result;
 }
 
@@ -279,18 +289,18 @@ bool isProjectFolder(const std::string& path)
     return folderExists(withoutTrailingSeparators(path));
 }
 
-ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics)
+ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics, Digests digests)
 {
     const std::string trimmed = withoutTrailingSeparators(path);
     if (folderExists(trimmed))
-        return loadProjectConfiguration(path, mnemonics);
+        return loadProjectConfiguration(path, mnemonics, digests);
     if (!fileExists(trimmed)) {
         ConfigurationLoad result;
         result.configuration.path = path;
         result.error = quoted(path) + " is neither a project folder nor an image file.";
         return result;
     }
-    return loadImageConfiguration(path);
+    return loadImageConfiguration(path, digests);
 }
 
 std::optional<std::string> workspaceCatalogueFolder(const std::string& projectFolder)

@@ -42,7 +42,7 @@ struct ProjectFileDigest {
     std::string name; // pargen.xml, DNET_Net.xml, DefOffset.xml
     bool present = false;
     std::uint64_t size = 0;
-    std::string sha256; // 64 lower-case hexadecimal digits; empty when absent
+    std::string sha256; // 64 lower-case hexadecimal digits; empty when absent or not taken
 };
 
 // A slave whose byte counts differ from the device catalogue's entry of the
@@ -70,6 +70,7 @@ struct Configuration {
     std::vector<ProjectFileDigest> projectFiles;
 
     ConfigImage image {}; // the bytes `compose` writes, or the file's bytes
+    std::string imageSha256; // the image's SHA-256 (64 lower-case hexadecimal digits); empty when not taken
     // What the image check finds wrong with an image file; a composed image has none.
     std::vector<std::string> imageErrors;
     // What the offset map and slave list readers report on a project that still
@@ -97,17 +98,24 @@ struct ConfigurationLoad {
 // image needs neither, and skips their reading.
 enum class Mnemonics { Read, Skip };
 
+// Whether the SHA-256 digests of the image and of the project files are
+// taken: the report names them, a diff does not (and so never loads the
+// library that computes them).
+enum class Digests { Take, Skip };
+
 // Composes the project's image as `compose` does and, with Mnemonics::Read,
 // reads the slave list and offset map with their own readers from the
 // composer's parse of each file, so each file is parsed once and both read
 // the same bytes. An error from the composer ends it, with the composer's
 // message; nothing is written. A folder that checkProjectFolder refuses is
-// an error too.
-ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read);
+// an error too, and so is a digest that cannot be taken.
+ConfigurationLoad loadProjectConfiguration(
+    const std::string& projectFolder, Mnemonics mnemonics = Mnemonics::Read, Digests digests = Digests::Take);
 
 // Reads an image file. Only a file that is not 8192 bytes long (or cannot be
-// read) is an error; what the image check finds wrong is kept in imageErrors.
-ConfigurationLoad loadImageConfiguration(const std::string& path);
+// read), or a digest that cannot be taken, is an error; what the image check
+// finds wrong is kept in imageErrors.
+ConfigurationLoad loadImageConfiguration(const std::string& path, Digests digests = Digests::Take);
 
 // The rule that tells a project folder from any other folder, so that a `bin`
 // folder or a system folder is never read as an empty project: a project
@@ -118,7 +126,8 @@ ErrorText checkProjectFolder(const std::string& projectFolder);
 
 // A folder is read as a project, anything else as an image file.
 bool isProjectFolder(const std::string& path);
-ConfigurationLoad loadConfiguration(const std::string& path, Mnemonics mnemonics = Mnemonics::Read);
+ConfigurationLoad loadConfiguration(
+    const std::string& path, Mnemonics mnemonics = Mnemonics::Read, Digests digests = Digests::Take);
 
 // The device catalogue of the workspace a project folder lies in. A
 // workspace keeps its projects as PROJECTS/<name> beside its EDS folder, so

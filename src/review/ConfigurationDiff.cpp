@@ -403,8 +403,8 @@ ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration
 std::pair<ConfigurationLoad, ConfigurationLoad> loadConfigurationPair(const std::string& a, const std::string& b)
 {
     const Mnemonics mnemonics = isProjectFolder(a) && isProjectFolder(b) ? Mnemonics::Read : Mnemonics::Skip;
-    auto loadA = std::async(std::launch::async, [&] { return loadConfiguration(a, mnemonics); });
-    ConfigurationLoad loadB = loadConfiguration(b, mnemonics);
+    auto loadA = std::async(std::launch::async, [&] { return loadConfiguration(a, mnemonics, Digests::Skip); });
+    ConfigurationLoad loadB = loadConfiguration(b, mnemonics, Digests::Skip);
     return { loadA.get(), std::move(loadB) };
 }
 

@@ -59,7 +59,8 @@ struct ConfigurationDiff {
 ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration& b);
 
 // Reads both sides of a diff side by side, each a project folder or an image
-// file; the mnemonics only when both are projects, as only then they are compared.
+// file; the mnemonics only when both are projects, as only then they are
+// compared, and no digests, which a diff does not show.
 std::pair<ConfigurationLoad, ConfigurationLoad> loadConfigurationPair(const std::string& a, const std::string& b);
 
 // The changes as lines under headings for a person, and as JSON.

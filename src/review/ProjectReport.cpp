@@ -6,7 +6,6 @@
 #include "AppInfo.h"
 #include "common/JsonText.h"
 #include "common/ProjectFiles.h"
-#include "review/Sha256.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,11 +85,6 @@ std::string hex32(std::uint32_t value)
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
     return text;
-}
-
-std::string imageBytes(const Configuration& c)
-{
-    return std::string(reinterpret_cast<const char*>(c.image.data()), c.image.size());
 }
 
 std::string gatewayText(const Configuration& c)
@@ -410,7 +404,7 @@ private:
             ? std::string(kImageFolderName) + "/" + kImageFileName + " as composed"
             : m_c.name;
         m_out << "<tr><td>" << escaped(imageName) << "</td><td class=\"number\">" << m_c.image.size()
-              << " bytes</td><td><code>" << sha256Hex(imageBytes(m_c)) << "</code></td></tr>\n</tbody>\n</table>\n"
+              << " bytes</td><td><code>" << m_c.imageSha256 << "</code></td></tr>\n</tbody>\n</table>\n"
               << "<table>\n<tbody>\n";
         row("Image checksum", std::to_string(checksum) + " (" + hex32(checksum) + ")");
         m_out << "</tbody>\n</table>\n<p>The image that <code>qs20418-image compose</code> and \"Update Device\" "
@@ -645,8 +639,7 @@ std::string reportJson(const Configuration& c)
         << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output)
         << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"catalogueHints\": " << jsonHints(c)
         << ",\n  \"projectFiles\": " << jsonFiles(c) << ",\n  \"image\": {\"size\": " << c.image.size()
-        << ", \"sha256\": \"" << sha256Hex(imageBytes(c)) << "\", \"checksum\": " << storedChecksum(c.image.data())
-        << "}\n}\n";
+        << ", \"sha256\": \"" << c.imageSha256 << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";
     return out.str();
 }
 

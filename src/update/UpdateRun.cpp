@@ -3,7 +3,7 @@
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
-#include "review/Sha256.h"
+#include "common/Sha256.h"
 #include "workspace/Workspace.h"
 
 #include <ctime>
@@ -104,8 +104,9 @@ UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address
     ErrorText refused = refuseFolderLeavingProject(workspace.ProjectFolder, imageFolderPath(workspace.ProjectFolder));
     if (!refused)
         refused = readWholeFile(imageFilePath(workspace.ProjectFolder), image);
+    // A digest that cannot be taken (no libcrypto) leaves the log's "-".
     if (!refused)
-        digest = sha256Hex(image);
+        sha256Hex(image, digest);
 
     UpdaterCommand command;
     if (!refused)

@@ -25,7 +25,7 @@ std::string updateLogFilePath(const std::string& projectFolder);
 std::string updateOutcomeText(const RunResult& result, std::chrono::milliseconds bound);
 
 // One line of the log: the local time, the address, the four option words,
-// the image's SHA-256 ("-" when it could not be read) and the outcome, joined
+// the image's SHA-256 ("-" when it could not be read or digested) and the outcome, joined
 // by blanks. Control characters become blanks, so that a line stays one line.
 std::string updateLogLine(const std::tm& localTime, const std::string& address, const UpdateOptions& options,
     const std::string& imageSha256, const std::string& outcome);

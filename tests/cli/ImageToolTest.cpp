@@ -36,11 +36,13 @@ std::string shellQuoted(const std::string& text)
 }
 
 // Runs the built program, as a batch job would; `output` redirects its
-// standard output elsewhere (">/dev/full", ">&-") instead of capturing it.
-ToolRun runTool(const std::vector<std::string>& args, const std::string& output = std::string())
+// standard output elsewhere (">/dev/full", ">&-") instead of capturing it,
+// and `environment` ("NAME=value") goes before the command.
+ToolRun runTool(const std::vector<std::string>& args, const std::string& output = std::string(),
+    const std::string& environment = std::string())
 {
     TempFolder capture;
-    std::string command = shellQuoted(QS_IMAGE_TOOL);
+    std::string command = environment + " " + shellQuoted(QS_IMAGE_TOOL);
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
     command += (output.empty() ? " >" + shellQuoted(capture / "out") : " " + output) + " 2>"
@@ -132,6 +134,29 @@ TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(readBytes(m_project / "map.csv"), csv.out);
     EXPECT_FALSE(fs::exists(m_project / "bin")) << "a report composes in memory only";
+}
+
+// libcrypto is opened only when a digest is taken: where the library found
+// is not the real one, everything but the digests still works, and the
+// report that states them fails naming the library.
+TEST_F(ImageToolTest, OnlyDigestsNeedLibcrypto)
+{
+    const std::string absent = "LD_LIBRARY_PATH=" + shellQuoted(QS_ABSENT_CRYPTO_DIR);
+    const ToolRun composed = runTool({ "compose", m_project.path() }, std::string(), absent);
+    EXPECT_EQ(composed.status, kToolSuccess) << composed.err;
+    const ToolRun csv = runTool({ "report", "--format", "csv", m_project.path() }, std::string(), absent);
+    EXPECT_EQ(csv.status, kToolSuccess) << csv.err;
+    const ToolRun diff = runTool({ "diff", m_project.path(), m_project / "bin/bank.bin" }, std::string(), absent);
+    EXPECT_EQ(diff.status, kDiffEqual) << diff.err;
+
+    const ToolRun html = runTool({ "report", m_project.path() }, std::string(), absent);
+    EXPECT_EQ(html.status, kToolFailure);
+    EXPECT_EQ(html.out, "");
+    EXPECT_EQ(html.err.rfind("qs20418-image: SHA-256 digests need OpenSSL's library libcrypto.so.3, which cannot be "
+                             "loaded: ",
+                  0),
+        0u)
+        << html.err;
 }
 
 // Formula mnemonics reach the PLC programmer's spreadsheet as text.

@@ -1,3 +1,4 @@
+#include "Digest.h"
 #include "HeadlessBrowser.h"
 #include "ImageTestSupport.h"
 #include "JsonCheck.h"
@@ -6,7 +7,6 @@
 #include "offsets/SlaveColour.h"
 #include "review/Configuration.h"
 #include "review/ProjectReport.h"
-#include "review/Sha256.h"
 
 #include <pugixml.hpp>
 
@@ -48,13 +48,6 @@ std::vector<std::string> lines(const std::string& text, const std::string& separ
         out.push_back(text.substr(from, at - from));
     out.push_back(text.substr(from));
     return out;
-}
-
-TEST(Sha256, KnownDigests)
-{
-    EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
@@ -329,7 +322,7 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     const pugi::xml_node problems = page.find_node(
         [](const pugi::xml_node& n) { return std::strcmp(n.attribute("class").value(), "problems") == 0; });
     EXPECT_EQ(std::distance(problems.children("li").begin(), problems.children("li").end()), 5);
-    EXPECT_NE(html.find(sha256Hex(composedImage(kFixture))), std::string::npos);
+    EXPECT_NE(html.find(sha256Of(composedImage(kFixture))), std::string::npos);
     EXPECT_NE(html.find("<td>2508 (0x000009CC)</td>"), std::string::npos);
 
     // The browser refuses any load and any script, should one slip in.
@@ -385,9 +378,9 @@ TEST(ProjectReport, NamesEachProjectFileByDigestAndSameFilesGiveTheSameBytes)
         const Json& file = report["projectFiles"].items[i];
         EXPECT_EQ(file["name"].text, names[i]);
         EXPECT_EQ(file["size"].number, static_cast<double>(bytes.size()));
-        EXPECT_EQ(file["sha256"].text, sha256Hex(bytes));
+        EXPECT_EQ(file["sha256"].text, sha256Of(bytes));
         EXPECT_NE(html.find("<tr><td>" + std::string(names[i]) + "</td><td class=\"number\">"
-                      + std::to_string(bytes.size()) + " bytes</td><td><code>" + sha256Hex(bytes) + "</code>"),
+                      + std::to_string(bytes.size()) + " bytes</td><td><code>" + sha256Of(bytes) + "</code>"),
             std::string::npos)
             << names[i];
     }
@@ -607,7 +600,7 @@ TEST(ProjectReport, JsonFitsItsSchema)
     EXPECT_EQ(report["inputMap"].items.size(), 4u);
     EXPECT_EQ(report["outputMap"].items[2]["slaveId"].number, 3);
     EXPECT_EQ(report["problems"].items[2]["kind"].text, "output-collision");
-    EXPECT_EQ(report["image"]["sha256"].text, sha256Hex(composedImage(kFixture)));
+    EXPECT_EQ(report["image"]["sha256"].text, sha256Of(composedImage(kFixture)));
 
     // The checker itself catches a missing field and a wrong type.
     Json broken = report;

@@ -1,9 +1,9 @@
 #include "DialogDriver.h"
+#include "Digest.h"
 #include "GuiTestSupport.h"
 #include "PrivateNetwork.h"
 #include "UpdateTestSupport.h"
 
-#include "review/Sha256.h"
 #include "update/gui/UpdateDialog.h"
 #include "workspace/Workspace.h"
 
@@ -447,7 +447,7 @@ TEST_F(UpdateDialogTest, ExecuteShowsItsOutcomeAndLogsIt)
     const std::vector<std::string> lines = test::fileLines(join(join(m_workspace.ProjectFolder, "bin"), "update.log"));
     ASSERT_EQ(lines.size(), std::size(cases));
     // sha256 of 8192 bytes 0x5A
-    const std::string digest = sha256Hex(test::readFile(imagePath()));
+    const std::string digest = test::sha256Of(test::readFile(imagePath()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         // "2026-12-14 21:30:05 +0100 " and the rest.

@@ -1,9 +1,9 @@
 #include "DialogDriver.h"
+#include "Digest.h"
 #include "GuiTestSupport.h"
 #include "UpdateTestSupport.h"
 
 #include "platform/RunAndWait.h"
-#include "review/Sha256.h"
 #include "shell/MainWindow.h"
 #include "update/UpdateRun.h"
 
@@ -221,7 +221,8 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
 
     const std::vector<std::string> log = test::fileLines(join(join(plant, "bin"), "update.log"));
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].substr(26), "127.0.0.1 FW FR PW PR " + sha256Hex(bytes) + " Updater finished with exit status 0");
+    EXPECT_EQ(
+        log[0].substr(26), "127.0.0.1 FW FR PW PR " + test::sha256Of(bytes) + " Updater finished with exit status 0");
 }
 
 } // namespace
