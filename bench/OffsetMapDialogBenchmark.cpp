@@ -167,6 +167,7 @@ void BM_OkSavesTheMap(benchmark::State& state)
 {
     const Workspace workspace = workspaceFor(g_manySlaves);
     qs::OffsetMapDialog dialog(workspace);
+    dialog.ensureForm();
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("bitbtn1"));
     const std::size_t fileSize = fs::file_size(workspace.DefOffsetFile);
     g_messages = 0;

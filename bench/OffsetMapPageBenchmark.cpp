@@ -96,6 +96,7 @@ void BM_PaintMapAfterEdit(benchmark::State& state)
 {
     const qs::Workspace workspace = workspaceFor(projects().largest());
     qs::OffsetMapDialog dialog(workspace);
+    dialog.ensureForm(); // the Map page is chosen before the first showing
     auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     pages->setCurrentWidget(dialog.findChild<QWidget*>(QStringLiteral("TabSheet3")));
     dialog.show();
@@ -126,6 +127,7 @@ void BM_PlaceAllFromTheSlaveGrid(benchmark::State& state)
 {
     const qs::Workspace workspace = workspaceFor(projects().bulk());
     qs::OffsetMapDialog dialog(workspace);
+    dialog.ensureForm();
     auto* slaves = dialog.findChild<QTableView*>(QStringLiteral("ACG_DN_Slaves"));
     auto* placeAll = slaves->findChild<QAction*>(QStringLiteral("PlaceAllInFreePositions"));
     QAbstractItemModel* outputs = dialog.findChild<QTableView*>(QStringLiteral("ACG_ByteOUT"))->model();

@@ -11,13 +11,19 @@
 namespace qs {
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::AboutDialog>())
+{
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+}
+
+AboutDialog::~AboutDialog() = default;
+
+void AboutDialog::buildForm()
 {
     ui::loadShellResources();
     m_ui->setupUi(this);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setModal(true);
 
     m_ui->Label9->setText(QString::fromLatin1(app::kSoftwareCode));
     m_ui->Label10->setText(QString::fromLatin1(app::kVersion));
@@ -34,8 +40,6 @@ AboutDialog::AboutDialog(QWidget* parent)
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QDialog::accept);
     ui::pressWithCtrlReturn(*m_ui->LbButton1);
 }
-
-AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::showEvent(QShowEvent* event)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "common/gui/FormDialog.h"
 
 #include <memory>
 
@@ -12,7 +12,7 @@ namespace qs {
 
 // The About window: what this program is, its codes and version, and a link
 // to the maker's page behind the logo and the address.
-class AboutDialog : public QDialog {
+class AboutDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -20,6 +20,7 @@ public:
     ~AboutDialog() override;
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -88,6 +88,8 @@ void MainWindow::loadWorkspace(const WorkspaceFolderChoice& folders)
 }
 
 // Every window is made once, here, in this order, and kept until the end.
+// Each builds its form only when first shown (ui::FormDialog): a start pays
+// for the main window alone.
 void MainWindow::createWindows()
 {
     m_newProject = new NewProjectDialog(m_workspace, this);

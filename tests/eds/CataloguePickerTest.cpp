@@ -335,6 +335,7 @@ TEST_F(CataloguePickerTest, TheMapPageTitleSaysWhenARowDiffersFromTheCatalogue)
                   "<row ID=\"3\" NB_IN=\"9\" NB_OUT=\"9\" Mnemonic=\"not catalogued\"/></DNET_Net>");
     };
     OffsetMapDialog dialog(m_workspace);
+    dialog.ensureForm(); // its widgets are kept from before the first showing
     auto& pages = test::child<QTabWidget>(dialog, "PageControl1");
     const int map = pages.indexOf(&test::child<QWidget>(dialog, "TabSheet3"));
 

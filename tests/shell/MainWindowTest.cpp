@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/Paths.h"
 #include "common/gui/FolderChooserDialog.h"
+#include "common/gui/FormDialog.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
@@ -380,6 +381,24 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
     EXPECT_EQ(m_window->findChildren<AboutDialog*>().size(), 1);
     EXPECT_EQ(m_window->findChildren<SettingsDialog*>().size(), 1);
     EXPECT_EQ(m_window->findChildren<SlaveListDialog*>().size(), 1);
+}
+
+// A start builds the main window alone: every other window builds its form
+// when it is first shown, and only that one.
+TEST_F(MainWindowTest, TheOtherWindowsBuildTheirFormsWhenFirstShown)
+{
+    test::makeFolder(join(projects(), "Plant1"));
+    remember("Plant1");
+    start();
+    const QList<ui::FormDialog*> dialogs = m_window->findChildren<ui::FormDialog*>();
+    ASSERT_GE(dialogs.size(), 6);
+    for (const ui::FormDialog* dialog : dialogs)
+        EXPECT_FALSE(dialog->hasForm()) << dialog->metaObject()->className();
+
+    EXPECT_EQ(openAndCancel("btn_Prm_Gen"), QStringLiteral("Fpargen"));
+    for (const ui::FormDialog* dialog : dialogs)
+        EXPECT_EQ(dialog->hasForm(), qobject_cast<const SettingsDialog*>(dialog) != nullptr)
+            << dialog->metaObject()->className();
 }
 
 // The dialogs refer to the window's Workspace, so they have to go while the

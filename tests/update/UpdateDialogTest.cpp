@@ -170,6 +170,7 @@ TEST_F(UpdateDialogTest, ShowingFillsTheFieldsFromAValidLastAddressOnly)
         { "192.168.0.256", kept },
         { "", kept },
     };
+    m_dialog->ensureForm(); // the fields are filled before the first showing too
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastAddress);
         setAddress(kept);

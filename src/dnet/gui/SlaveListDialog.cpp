@@ -1,7 +1,6 @@
 #include "dnet/gui/SlaveListDialog.h"
 
 #include "common/ProjectFiles.h"
-#include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
@@ -43,15 +42,20 @@ constexpr int kColumnWidths[SlaveListModel::ColumnCount] = { 45, 65, 75, 75, 255
 } // namespace
 
 SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::SlaveListDialog>())
     , m_workspace(workspace)
-    , m_model(new SlaveListModel(this))
     , m_catalogue(new CataloguePickerDialog(workspace, this))
 {
-    ui::useFontFallbacks();
-    m_ui->setupUi(this);
     setModal(true);
+}
+
+SlaveListDialog::~SlaveListDialog() = default;
+
+void SlaveListDialog::buildForm()
+{
+    m_model = new SlaveListModel(this);
+    m_ui->setupUi(this);
     setUpGrid();
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SlaveListDialog::save);
@@ -60,8 +64,6 @@ SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
     ui::pressWithCtrlReturn(*m_ui->bitbtn1);
     connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
 }
-
-SlaveListDialog::~SlaveListDialog() = default;
 
 void SlaveListDialog::setUpGrid()
 {
@@ -158,6 +160,7 @@ void SlaveListDialog::fillFromCatalogue()
 
 void SlaveListDialog::reject()
 {
+    ensureForm();
     ui::commitOpenEditor(*m_ui->ASG);
     if (m_model->rows() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
         return;

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "dnet/SlaveList.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -21,7 +20,7 @@ class SlaveListModel;
 // grid from DNET_Net.xml. "OK" takes the cell still being typed, checks,
 // asks before rows after an empty ID are dropped, then saves; Cancel writes
 // nothing, and Escape or the close button ask first when there are edits.
-class SlaveListDialog : public QDialog {
+class SlaveListDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -32,6 +31,7 @@ public:
     void reject() override;
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -43,7 +43,7 @@ private:
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
-    SlaveListModel* m_model = nullptr; // owned by the dialog
+    SlaveListModel* m_model = nullptr; // owned by the dialog, made with the form
     CataloguePickerDialog* m_catalogue = nullptr; // owned by the dialog
     SlaveList m_loaded; // what the opening showed, to tell edits from it
     bool m_readCompletely = true; // false: OK asks before replacing DNET_Net.xml

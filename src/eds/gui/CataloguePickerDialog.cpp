@@ -1,7 +1,6 @@
 #include "eds/gui/CataloguePickerDialog.h"
 
 #include "common/gui/BusyCursor.h"
-#include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
 #include "common/gui/Text.h"
@@ -43,15 +42,20 @@ bool isFolder(const std::string& path)
 } // namespace
 
 CataloguePickerDialog::CataloguePickerDialog(const Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::CataloguePickerDialog>())
     , m_workspace(workspace)
-    , m_model(new CatalogueModel(this))
     , m_importFolder(ui::corePath(QDir::homePath()))
 {
-    ui::useFontFallbacks();
-    m_ui->setupUi(this);
     setModal(true);
+}
+
+CataloguePickerDialog::~CataloguePickerDialog() = default;
+
+void CataloguePickerDialog::buildForm()
+{
+    m_model = new CatalogueModel(this);
+    m_ui->setupUi(this);
 
     QTableView& list = *m_ui->CatalogueList;
     list.setModel(m_model);
@@ -72,10 +76,9 @@ CataloguePickerDialog::CataloguePickerDialog(const Workspace& workspace, QWidget
     connect(m_ui->Btn_Close, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-CataloguePickerDialog::~CataloguePickerDialog() = default;
-
 void CataloguePickerDialog::setTargetRow(int row)
 {
+    ensureForm();
     m_targetRow = row;
     m_ui->Btn_Use->setText(QStringLiteral("Use for row %1").arg(row));
 }

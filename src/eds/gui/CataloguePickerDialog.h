@@ -1,9 +1,8 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "eds/Catalogue.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <optional>
@@ -25,7 +24,7 @@ class CatalogueModel;
 // it with the chosen entry; EDS files come in through "Import EDS…",
 // "Import folder…" or by dropping them on the window. Every showing reads
 // the catalogue afresh (over its index).
-class CataloguePickerDialog : public QDialog {
+class CataloguePickerDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -41,6 +40,7 @@ public:
     static std::vector<std::string> droppedPaths(const QMimeData& data);
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -59,7 +59,7 @@ private:
 
     std::unique_ptr<Ui::CataloguePickerDialog> m_ui;
     const Workspace& m_workspace;
-    CatalogueModel* m_model = nullptr; // owned by the dialog
+    CatalogueModel* m_model = nullptr; // owned by the dialog, made with the form
     int m_targetRow = 1;
     std::optional<eds::CatalogueEntry> m_chosen;
     std::string m_importFolder; // where the last import looked

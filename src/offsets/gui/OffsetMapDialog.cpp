@@ -47,12 +47,16 @@ void useFixedRows(QTableView& view)
 } // namespace
 
 OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::OffsetMapDialog>())
     , m_workspace(workspace)
 {
-    m_ui->setupUi(this);
     setModal(true);
+}
+
+void OffsetMapDialog::buildForm()
+{
+    m_ui->setupUi(this);
 
     m_inputChoices = new OffsetChoiceModel(this);
     m_outputChoices = new OffsetChoiceModel(this);
@@ -127,6 +131,7 @@ OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
 
 void OffsetMapDialog::reject()
 {
+    ensureForm();
     storeSlaveBytes();
     if (m_project.map != m_loadedMap && ui::askToDiscardChanges() != ui::Answer::Confirm)
         return;
@@ -137,6 +142,8 @@ OffsetMapDialog::~OffsetMapDialog()
 {
     // The grids close their editors now, while the records they would write
     // to still exist.
+    if (!hasForm())
+        return;
     m_inputBytes->showSlave(nullptr);
     m_outputBytes->showSlave(nullptr);
 }
@@ -152,6 +159,7 @@ void OffsetMapDialog::showEvent(QShowEvent* event)
 
 void OffsetMapDialog::reload()
 {
+    ensureForm();
     // Edits of the last opening are dropped, not stored: the views let go of
     // the old records before they are released.
     for (QTableView* view : { m_ui->ACG_ByteIN, m_ui->ACG_ByteOUT })

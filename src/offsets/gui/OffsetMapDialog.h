@@ -1,10 +1,9 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "offsets/OffsetProject.h"
 #include "offsets/PlacementIndex.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -35,7 +34,7 @@ class SlaveTableModel;
 // edit; the byte grids place their selected rows in bulk and the slave grid
 // every byte of every slave (all of them edits like any other, which Cancel
 // discards); the map page exports the placement as CSV.
-class OffsetMapDialog : public QDialog {
+class OffsetMapDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -51,6 +50,7 @@ public:
     void reject() override;
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -83,7 +83,7 @@ private:
     PlacementIndex m_placement; // what the map page draws, kept up to date with every edit
 
     // The choice lists, one per Offset column, and the one delegate shared
-    // by both byte grids.
+    // by both byte grids; made with the form.
     OffsetChoiceModel* m_inputChoices = nullptr;
     OffsetChoiceModel* m_outputChoices = nullptr;
     SlaveTableModel* m_slaves = nullptr;

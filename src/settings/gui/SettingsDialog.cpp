@@ -2,7 +2,6 @@
 
 #include "common/ProjectFiles.h"
 #include "common/gui/AddressFields.h"
-#include "common/gui/Fonts.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
@@ -46,16 +45,21 @@ constexpr TextField kTextFields[] = {
 } // namespace
 
 SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::SettingsDialog>())
     , m_workspace(workspace)
 {
-    ui::useFontFallbacks();
-    m_ui->setupUi(this);
     // A tool window whose title bar has no buttons: it is left through OK,
     // Cancel or Escape.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+void SettingsDialog::buildForm()
+{
+    m_ui->setupUi(this);
 
     // An octet row is complete after its fourth field: a "." there goes nowhere.
     const auto octet = [this](std::size_t index) { return m_ui.get()->*kTextFields[index].edit; };
@@ -69,8 +73,6 @@ SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     ui::pressWithCtrlReturn(*m_ui->bitbtn1);
 }
-
-SettingsDialog::~SettingsDialog() = default;
 
 void SettingsDialog::showEvent(QShowEvent* event)
 {
@@ -125,6 +127,7 @@ void SettingsDialog::save()
 
 void SettingsDialog::reject()
 {
+    ensureForm();
     if (typedSettings() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
         return;
     QDialog::reject();

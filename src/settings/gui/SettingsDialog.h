@@ -1,9 +1,8 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "settings/CommSettings.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <memory>
 
@@ -17,7 +16,7 @@ namespace qs {
 // settings of the current project. Created once and reused; every showing
 // reads the project's pargen.xml afresh, so a cancelled edit leaves no
 // trace. "OK" checks and saves, and stays open when either fails.
-class SettingsDialog : public QDialog {
+class SettingsDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -28,6 +27,7 @@ public:
     void reject() override;
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
 
 private:

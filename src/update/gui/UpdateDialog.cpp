@@ -29,17 +29,23 @@ const QColor kNotFoundColour(255, 0, 0);
 } // namespace
 
 UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::UpdateDialog>())
     , m_workspace(workspace)
     , m_launch([](const std::string& program, const std::vector<std::string>& arguments,
                    std::chrono::milliseconds bound) { return runAndWait(program, arguments, bound); })
 {
-    m_ui->setupUi(this);
     // A fixed dialog border with only the close button.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowCloseButtonHint);
     setModal(true);
+}
+
+UpdateDialog::~UpdateDialog() = default;
+
+void UpdateDialog::buildForm()
+{
+    m_ui->setupUi(this);
 
     // A "." in the fourth field is typed like any other character.
     ui::useDotToAdvance({ m_ui->E_IP1, m_ui->E_IP2, m_ui->E_IP3, m_ui->E_IP4 }, ui::LastFieldDot::Typed);
@@ -55,8 +61,6 @@ UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
     ui::pressWithCtrlReturn(*m_ui->LbButton2);
     ui::pressWithCtrlReturn(*m_ui->LbButton4);
 }
-
-UpdateDialog::~UpdateDialog() = default;
 
 void UpdateDialog::setPingTimeout(std::chrono::milliseconds timeout)
 {
@@ -80,6 +84,7 @@ void UpdateDialog::setSearchPath(std::string searchPath)
 
 void UpdateDialog::setImageAddress(const std::string& address)
 {
+    ensureForm();
     m_ui->LImageAddress->setText(QString::fromLatin1(kImageAddress) + ui::qText(address));
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "platform/IcmpEcho.h"
 #include "platform/RunAndWait.h"
 #include "update/IpAddress.h"
 #include "update/UpdateRun.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <chrono>
 #include <functional>
@@ -31,7 +30,7 @@ namespace qs {
 // from one showing to the next, and every showing starts on the address page
 // with no device found. Next stores the confirmed address as LastIpAddress.
 // Execute shows what became of the updater and logs it in the project.
-class UpdateDialog : public QDialog {
+class UpdateDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -50,6 +49,7 @@ public:
     void setSearchPath(std::string searchPath);
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -11,15 +11,21 @@
 namespace qs {
 
 NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
-    : QDialog(parent)
+    : ui::FormDialog(parent)
     , m_ui(std::make_unique<Ui::NewProjectDialog>())
     , m_workspace(workspace)
 {
-    m_ui->setupUi(this);
     // A small tool window whose title bar has no buttons: the dialog is left
     // through OK or Cancel.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
+}
+
+NewProjectDialog::~NewProjectDialog() = default;
+
+void NewProjectDialog::buildForm()
+{
+    m_ui->setupUi(this);
 
     connect(m_ui->bitbtn1, &QPushButton::clicked, this, [this] {
         createProject();
@@ -31,8 +37,6 @@ NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
     });
     ui::pressWithCtrlReturn(*m_ui->bitbtn1);
 }
-
-NewProjectDialog::~NewProjectDialog() = default;
 
 void NewProjectDialog::setDestinationFolder(const std::string& folder)
 {

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "common/gui/FormDialog.h"
 #include "workspace/Workspace.h"
-
-#include <QDialog>
 
 #include <memory>
 #include <string>
@@ -18,7 +17,7 @@ namespace qs {
 // typed name and its may-close flag for the whole run. Its result is
 // Accepted exactly when a project was created and made current; otherwise
 // the workspace is as it was.
-class NewProjectDialog : public QDialog {
+class NewProjectDialog : public ui::FormDialog {
     Q_OBJECT
 
 public:
@@ -32,6 +31,7 @@ public:
     void done(int result) override;
 
 protected:
+    void buildForm() override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

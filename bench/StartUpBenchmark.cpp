@@ -1,0 +1,141 @@
+// Start-up as the user meets it: from exec of the program in a fresh process
+// to its main window mapped and painted, in CPU seconds, beside the same for
+// a bare Qt Widgets window (a QApplication and a QMainWindow shown) measured
+// in the same run. Goal: the program under 1.05 times the bare window.
+//
+// Both programs run unchanged on Qt's offscreen platform; the preloaded
+// start-up probe stops each at its first exposed window and reports the CPU
+// time the process has used by then. Starts of the two alternate, so that a
+// busy machine weighs on both alike; the figures are the medians.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kTimeLimitSeconds = 60; // a program that never shows a window is stopped
+constexpr const char* kMainWindowCaption = "Tavrix Strandel QS20418";
+
+std::string g_workspace;
+
+struct Start {
+    double cpuSeconds = 0;
+    std::string title; // of the window that was mapped
+};
+
+// Runs `arguments` (the program first) with the probe preloaded, until the
+// probe reports its first mapped window; nothing when it never does.
+std::optional<Start> startUntilMapped(const std::vector<std::string>& arguments)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return std::nullopt;
+    std::vector<std::string> environment { std::string("LD_PRELOAD=") + QS_STARTUP_PROBE,
+        "QS_STARTUP_PROBE_FD=" + std::to_string(report[1]) };
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::string_view(*variable).rfind("LD_PRELOAD=", 0) != 0)
+            environment.emplace_back(*variable);
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        // Qt's warnings about the offscreen platform stay out of the results.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::alarm(kTimeLimitSeconds); // kept across exec
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    std::string line;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<std::size_t>(got));
+    ::close(report[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos || line.empty() || line.back() != '\n')
+        return std::nullopt;
+    return Start { std::stod(line.substr(0, space)), line.substr(space + 1, line.size() - space - 2) };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void BM_StartUpToMappedWindow(benchmark::State& state)
+{
+    const std::vector<std::string> program { QS_PROGRAM, "--workspace", g_workspace };
+    const std::vector<std::string> bare { QS_BARE_WINDOW };
+    // Once each unmeasured: the files are read from the cache from now on,
+    // and the workspace's folders exist as after any first start.
+    if (!startUntilMapped(bare) || !startUntilMapped(program)) {
+        state.SkipWithError("a program did not show its window");
+        return;
+    }
+    std::vector<double> programSeconds, bareSeconds;
+    for (auto _ : state) {
+        const std::optional<Start> baseline = startUntilMapped(bare);
+        const std::optional<Start> started = startUntilMapped(program);
+        if (!baseline || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
+            state.SkipWithError("the main window was not the window shown");
+            return;
+        }
+        bareSeconds.push_back(baseline->cpuSeconds);
+        programSeconds.push_back(started->cpuSeconds);
+        state.SetIterationTime(started->cpuSeconds);
+    }
+    state.counters["program_cpu_s"] = median(programSeconds);
+    state.counters["bare_cpu_s"] = median(bareSeconds);
+    state.counters["ratio_to_bare"] = median(programSeconds) / median(bareSeconds);
+}
+BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::string pattern = (fs::temp_directory_path() / "qs-bench-startup-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return 1;
+    g_workspace = pattern;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::error_code ignored;
+    fs::remove_all(pattern, ignored);
+    return 0;
+}
