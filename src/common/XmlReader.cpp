@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace qs::xml {
 namespace {
@@ -196,6 +197,21 @@ ErrorText XmlReader::finish()
     }
 }
 
+namespace {
+
+// From this size on a block is mapped rather than taken from the heap.
+constexpr std::size_t kMappedFrom = std::size_t { 256 } << 10;
+
+} // namespace
+
+void XmlFileBytes::Release::operator()(char* data) const
+{
+    if (capacity >= kMappedFrom)
+        ::munmap(data, capacity);
+    else
+        delete[] data;
+}
+
 ErrorText XmlFileBytes::read(const std::string& path)
 {
     m_data.reset();
@@ -204,8 +220,16 @@ ErrorText XmlFileBytes::read(const std::string& path)
     ErrorText error = readWholeFile(
         path,
         [this](std::size_t capacity) {
-            m_data.reset(new (std::nothrow) char[capacity]);
-            return m_data.get();
+            char* block = nullptr;
+            if (capacity >= kMappedFrom) {
+                void* mapped = ::mmap(
+                    nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                block = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
+            } else {
+                block = new (std::nothrow) char[capacity];
+            }
+            m_data = std::unique_ptr<char, Release>(block, Release { capacity });
+            return block;
         },
         data, m_size);
     if (error)

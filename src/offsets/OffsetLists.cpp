@@ -27,11 +27,6 @@ std::optional<std::int32_t> plainPosition(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
-bool byIndex(const std::pair<std::uint32_t, std::string>& entry, std::size_t index)
-{
-    return entry.first < index;
-}
-
 } // namespace
 
 std::int32_t offsetPosition(std::string_view text)
@@ -40,49 +35,82 @@ std::int32_t offsetPosition(std::string_view text)
     return std::max(wholeNumberOr(text, -1), -1);
 }
 
-const std::string& SparseTexts::operator[](std::size_t index) const
+std::string_view SparseTexts::operator[](std::size_t index) const
 {
-    static const std::string empty;
-    const auto found = std::lower_bound(m_texts.begin(), m_texts.end(), index, byIndex);
-    return found != m_texts.end() && found->first == index ? found->second : empty;
+    const Texts& texts = m_texts.get();
+    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index,
+        [](const Entry& entry, std::size_t wanted) { return entry.index < wanted; });
+    if (found == texts.entries.end() || found->index != index)
+        return {};
+    return std::string_view(texts.characters).substr(found->start, found->length);
 }
 
 void SparseTexts::set(std::size_t index, std::string_view text)
 {
+    const Texts& now = m_texts.get();
     // A file is read in byte order: appending is the common case.
-    if (m_texts.empty() || m_texts.back().first < index) {
-        if (!text.empty())
-            m_texts.emplace_back(static_cast<std::uint32_t>(index), std::string(text));
+    const bool append = now.entries.empty() || now.entries.back().index < index;
+    if (append && text.empty())
+        return;
+    Texts& texts = m_texts.change();
+    const Entry entry { static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(texts.characters.size()),
+        static_cast<std::uint32_t>(text.size()) };
+    if (append) {
+        texts.entries.push_back(entry);
+        texts.characters.append(text);
         return;
     }
-    const auto found = std::lower_bound(m_texts.begin(), m_texts.end(), index, byIndex);
-    if (found != m_texts.end() && found->first == index) {
-        if (text.empty())
-            m_texts.erase(found);
-        else
-            found->second.assign(text);
-    } else if (!text.empty()) {
-        m_texts.emplace(found, static_cast<std::uint32_t>(index), std::string(text));
+    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index,
+        [](const Entry& e, std::size_t wanted) { return e.index < wanted; });
+    if (text.empty()) {
+        if (found != texts.entries.end() && found->index == index)
+            texts.entries.erase(found);
+        return;
     }
+    if (found != texts.entries.end() && found->index == index)
+        *found = entry;
+    else
+        texts.entries.insert(found, entry);
+    texts.characters.append(text);
+}
+
+bool SparseTexts::operator==(const SparseTexts& other) const
+{
+    if (m_size != other.m_size)
+        return false;
+    if (m_texts.sameAs(other.m_texts))
+        return true;
+    const Texts& a = m_texts.get();
+    const Texts& b = other.m_texts.get();
+    if (a.entries.size() != b.entries.size())
+        return false;
+    for (std::size_t i = 0; i < a.entries.size(); ++i) {
+        const Entry& x = a.entries[i];
+        const Entry& y = b.entries[i];
+        if (x.index != y.index || x.length != y.length
+            || a.characters.compare(x.start, x.length, b.characters, y.start, y.length) != 0)
+            return false;
+    }
+    return true;
 }
 
 OffsetList::OffsetList(std::size_t size)
-    : m_positions(size, kNone)
-    , m_otherTexts(size)
+    : m_otherTexts(size)
 {
+    m_positions.change().assign(size, kNone);
 }
 
 std::string OffsetList::text(std::size_t byte) const
 {
-    const std::int32_t value = m_positions[byte];
+    const std::int32_t value = m_positions.get()[byte];
     if (value >= 0)
         return std::to_string(value);
-    return value == kNone ? std::string(kOffsetNone) : m_otherTexts[byte];
+    return value == kNone ? std::string(kOffsetNone) : std::string(m_otherTexts[byte]);
 }
 
 std::int32_t OffsetList::position(std::size_t byte) const
 {
-    const std::int32_t value = m_positions[byte];
+    const std::int32_t value = m_positions.get()[byte];
     if (value >= 0)
         return value;
     return value == kNone ? -1 : offsetPosition(m_otherTexts[byte]);
@@ -90,23 +118,29 @@ std::int32_t OffsetList::position(std::size_t byte) const
 
 void OffsetList::setText(std::size_t byte, std::string_view text)
 {
-    if (m_positions[byte] == kOther)
-        m_otherTexts.set(byte, {});
-    if (text == kOffsetNone) {
-        m_positions[byte] = kNone;
-    } else if (const auto position = plainPosition(text)) {
-        m_positions[byte] = *position;
-    } else {
-        m_positions[byte] = kOther;
+    std::int32_t value = kOther;
+    if (text == kOffsetNone)
+        value = kNone;
+    else if (const auto position = plainPosition(text))
+        value = *position;
+    setValue(byte, value);
+    if (value == kOther)
         m_otherTexts.set(byte, text);
-    }
 }
 
 void OffsetList::setPosition(std::size_t byte, std::int32_t position)
 {
-    if (m_positions[byte] == kOther)
+    setValue(byte, std::max(position, kNone));
+}
+
+void OffsetList::setValue(std::size_t byte, std::int32_t value)
+{
+    const std::int32_t was = m_positions.get()[byte];
+    if (was == kOther)
         m_otherTexts.set(byte, {});
-    m_positions[byte] = std::max(position, kNone);
+    // Rewriting what stands there keeps a list shared with its copies.
+    if (was != value || value == kOther)
+        m_positions.change()[byte] = value;
 }
 
 } // namespace qs

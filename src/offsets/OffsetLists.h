@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace qs {
@@ -15,8 +15,33 @@ inline constexpr const char* kOffsetNone = "None";
 // the duplicate check, the Define Offset dialog and the image.
 std::int32_t offsetPosition(std::string_view text);
 
+// Data that copies of a list share until one of them changes it: the Define
+// Offset dialog keeps the map as it was read beside the one being edited, and
+// only the lists edited cost a second copy.
+template <typename T> class SharedUntilChanged {
+public:
+    const T& get() const
+    {
+        static const T empty {};
+        return m_data ? *m_data : empty;
+    }
+    T& change()
+    {
+        if (!m_data)
+            m_data = std::make_shared<T>();
+        else if (m_data.use_count() > 1)
+            m_data = std::make_shared<T>(*m_data);
+        return *m_data;
+    }
+    bool sameAs(const SharedUntilChanged& other) const { return m_data == other.m_data; }
+
+private:
+    std::shared_ptr<T> m_data;
+};
+
 // A list of texts, one per slave byte, most of them empty (mnemonics): only
-// the others cost memory, so a map of 64 × 65535 bytes each way stays small.
+// the others cost memory, their characters kept side by side, so a map of
+// 64 × 65535 bytes each way stays small and a first opening touches little.
 class SparseTexts {
 public:
     SparseTexts() = default;
@@ -27,19 +52,40 @@ public:
     }
 
     std::size_t size() const { return m_size; }
-    // The text of entry `index` (below size()), empty unless set.
-    const std::string& operator[](std::size_t index) const;
+    // The text of entry `index` (below size()), empty unless set. Valid until
+    // the list changes.
+    std::string_view operator[](std::size_t index) const;
     void set(std::size_t index, std::string_view text);
 
-    // The entries that are not empty, by ascending index.
-    const std::vector<std::pair<std::uint32_t, std::string>>& nonEmpty() const { return m_texts; }
+    // Calls visit(index, text) for each entry that is not empty, by ascending
+    // index, until it returns false.
+    template <typename Visit> void visitNonEmpty(Visit visit) const
+    {
+        const Texts& texts = m_texts.get();
+        for (const Entry& entry : texts.entries) {
+            if (!visit(
+                    std::size_t { entry.index }, std::string_view(texts.characters).substr(entry.start, entry.length)))
+                return;
+        }
+    }
+    bool allEmpty() const { return m_texts.get().entries.empty(); }
 
-    bool operator==(const SparseTexts& other) const { return m_size == other.m_size && m_texts == other.m_texts; }
+    bool operator==(const SparseTexts& other) const;
     bool operator!=(const SparseTexts& other) const { return !(*this == other); }
 
 private:
+    struct Entry {
+        std::uint32_t index;
+        std::uint32_t start; // in `characters`
+        std::uint32_t length;
+    };
+    struct Texts {
+        std::vector<Entry> entries; // sorted by index
+        std::string characters; // a replaced text's characters stay behind until the next copy
+    };
+
     std::size_t m_size = 0;
-    std::vector<std::pair<std::uint32_t, std::string>> m_texts; // sorted by index
+    SharedUntilChanged<Texts> m_texts;
 };
 
 // The offset texts of one direction of a slave, one per byte. Most texts are
@@ -52,7 +98,7 @@ public:
     // `size` bytes, all "None".
     explicit OffsetList(std::size_t size);
 
-    std::size_t size() const { return m_positions.size(); }
+    std::size_t size() const { return m_positions.get().size(); }
     std::string text(std::size_t byte) const;
     // offsetPosition of the byte's text, without building it.
     std::int32_t position(std::size_t byte) const;
@@ -60,20 +106,23 @@ public:
     // The plain form of a position; a negative one sets "None".
     void setPosition(std::size_t byte, std::int32_t position);
 
-    // The texts that are neither "None" nor a plain position, by ascending byte.
+    // The texts that are neither "None" nor a plain position.
     const SparseTexts& otherTexts() const { return m_otherTexts; }
 
     bool operator==(const OffsetList& other) const
     {
-        return m_positions == other.m_positions && m_otherTexts == other.m_otherTexts;
+        return (m_positions.sameAs(other.m_positions) || m_positions.get() == other.m_positions.get())
+            && m_otherTexts == other.m_otherTexts;
     }
     bool operator!=(const OffsetList& other) const { return !(*this == other); }
 
 private:
+    void setValue(std::size_t byte, std::int32_t value);
+
     static constexpr std::int32_t kNone = -1;
     static constexpr std::int32_t kOther = -2; // the text is in m_otherTexts
 
-    std::vector<std::int32_t> m_positions;
+    SharedUntilChanged<std::vector<std::int32_t>> m_positions;
     SparseTexts m_otherTexts;
 };
 

@@ -250,13 +250,17 @@ ErrorText checkOffsetMapText(const OffsetMap& map)
                 = { { kOffset, &offsetTexts(record, direction).otherTexts() },
                       { kMnemonic, &mnemonicTexts(record, direction) } };
             for (const auto& [column, texts] : columns) {
-                for (const auto& [byte, text] : texts->nonEmpty()) {
+                ErrorText problem;
+                texts->visitNonEmpty([&, column = column](std::size_t byte, std::string_view text) {
                     // The field's name is built only for a text that fails.
                     if (checkStorableText(text, std::string()))
-                        return checkStorableText(text,
+                        problem = checkStorableText(text,
                             std::string(column) + " of " + side + " byte " + std::to_string(byte) + " of slave "
                                 + std::to_string(slave + 1) + " (ID " + std::to_string(record.ID) + ")");
-                }
+                    return !problem;
+                });
+                if (problem)
+                    return problem;
             }
         }
     }

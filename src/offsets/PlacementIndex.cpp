@@ -28,12 +28,25 @@ void PlacementIndex::rebuild(const OffsetMap& map)
         Side& s = side(direction);
         s.claims.clear();
         s.positions.assign(map.size(), {});
-        const auto placed = placedByPosition(map.size(), [&](std::size_t slave) -> const std::vector<std::int32_t>& {
-            return s.positions[slave] = offsetPositions(map[slave], direction);
-        });
-        // In slave and byte order within a position, so each list stays sorted.
-        for (const PlacedByte& p : placed)
-            s.claims[p.position].push_back({ p.slave, p.byte });
+        // Each list is sized before it is filled: a large map would otherwise
+        // leave a trail of outgrown copies.
+        std::unordered_map<std::int32_t, std::size_t> counts;
+        for (std::size_t slave = 0; slave < map.size(); ++slave) {
+            s.positions[slave] = offsetPositions(map[slave], direction);
+            for (const std::int32_t position : s.positions[slave]) {
+                if (position >= 0)
+                    ++counts[position];
+            }
+        }
+        for (const auto& [position, count] : counts)
+            s.claims[position].reserve(count);
+        // In slave and byte order, so each position's list comes out sorted.
+        for (std::size_t slave = 0; slave < map.size(); ++slave) {
+            for (std::size_t byte = 0; byte < s.positions[slave].size(); ++byte) {
+                if (s.positions[slave][byte] >= 0)
+                    s.claims[s.positions[slave][byte]].push_back({ slave, byte });
+            }
+        }
     }
 }
 

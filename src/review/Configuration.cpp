@@ -134,11 +134,10 @@ ErrorText digestProjectFiles(const std::string& folder, Configuration& c)
 
 } // namespace
 
-const std::string& ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
+std::string_view ConfiguredSlave::byteMnemonic(ByteDirection direction, std::size_t byte) const
 {
-    static const std::string none;
-    const auto& mnemonics = byteMnemonics[direction];
-    return byte < mnemonics.size() ? mnemonics[byte] : none;
+    const SparseTexts& mnemonics = byteMnemonics[direction];
+    return byte < mnemonics.size() ? mnemonics[byte] : std::string_view();
 }
 
 bool Configuration::gatewayInUse() const

@@ -33,7 +33,7 @@ struct ConfiguredSlave {
     PerDirection<SparseTexts> byteMnemonics;
 
     // The byte's mnemonic, or the empty text when unknown.
-    const std::string& byteMnemonic(ByteDirection direction, std::size_t byte) const;
+    std::string_view byteMnemonic(ByteDirection direction, std::size_t byte) const;
 };
 
 // What a project file held when it was read: so a printed report can be

@@ -1,11 +1,14 @@
 #include "review/ConfigurationDiff.h"
 
+#include "common/Files.h"
 #include "common/JsonText.h"
+#include "common/ProjectFiles.h"
 
 #include <algorithm>
 #include <future>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 namespace qs {
 namespace {
@@ -34,9 +37,21 @@ std::string bytesText(std::size_t count, const char* direction)
     return std::to_string(count) + " " + direction + (count == 1 ? " byte" : " bytes");
 }
 
-std::string quotedText(const std::string& text)
+// Above this the two sides of a diff are read one after the other.
+constexpr std::size_t kSideBySideLimit = std::size_t { 64 } << 20;
+
+// The size of a project's DefOffset.xml, 0 for anything else.
+std::size_t offsetMapBytes(const std::string& path)
 {
-    return "\"" + text + "\"";
+    std::size_t size = 0;
+    if (!isProjectFolder(path) || regularFileSize(defOffsetFilePath(path), size))
+        return 0;
+    return size;
+}
+
+std::string quotedText(std::string_view text)
+{
+    return "\"" + std::string(text) + "\"";
 }
 
 void compareSettings(const Configuration& a, const Configuration& b, std::vector<Change>& changes)
@@ -403,6 +418,13 @@ ConfigurationDiff diffConfigurations(const Configuration& a, const Configuration
 std::pair<ConfigurationLoad, ConfigurationLoad> loadConfigurationPair(const std::string& a, const std::string& b)
 {
     const Mnemonics mnemonics = isProjectFolder(a) && isProjectFolder(b) ? Mnemonics::Read : Mnemonics::Skip;
+    // Read side by side on two cores, unless the offset maps are large: each
+    // reading holds its map file's bytes at its peak, and a comparison needs
+    // only what is read, so large sides are read one after the other.
+    if (offsetMapBytes(a) + offsetMapBytes(b) > kSideBySideLimit) {
+        ConfigurationLoad loadA = loadConfiguration(a, mnemonics, Digests::Skip);
+        return { std::move(loadA), loadConfiguration(b, mnemonics, Digests::Skip) };
+    }
     auto loadA = std::async(std::launch::async, [&] { return loadConfiguration(a, mnemonics, Digests::Skip); });
     ConfigurationLoad loadB = loadConfiguration(b, mnemonics, Digests::Skip);
     return { loadA.get(), std::move(loadB) };

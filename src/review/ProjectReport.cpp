@@ -94,7 +94,7 @@ std::string gatewayText(const Configuration& c)
 
 // ---- html -------------------------------------------------------------------
 
-std::string escaped(const std::string& text)
+std::string escaped(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -346,9 +346,10 @@ private:
                 continue;
             }
             for (std::size_t i = 0; i < here.size(); ++i) {
-                const std::string& mnemonic = m_c.slaves[here[i].slave].byteMnemonic(direction, here[i].byte);
-                title += (i ? "; " : "") + byteLabel(m_c, direction, here[i])
-                    + (mnemonic.empty() ? "" : " \"" + mnemonic + "\"");
+                const std::string_view mnemonic = m_c.slaves[here[i].slave].byteMnemonic(direction, here[i].byte);
+                title += (i ? "; " : "") + byteLabel(m_c, direction, here[i]);
+                if (!mnemonic.empty())
+                    title.append(" \"").append(mnemonic).append("\"");
             }
             const ConfiguredSlave& slave = m_c.slaves[here[0].slave];
             const bool shared = here.size() > 1;

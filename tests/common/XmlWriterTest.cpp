@@ -108,7 +108,8 @@ TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
                 for (std::size_t i = 0; i < qs::declaredByteCount(record, direction); ++i) {
                     pugi::xml_node row = bytes.append_child(kRow);
                     row.append_attribute(kOffset).set_value(qs::offsetTexts(record, direction).text(i).c_str());
-                    row.append_attribute(kMnemonic).set_value(qs::mnemonicTexts(record, direction)[i].c_str());
+                    row.append_attribute(kMnemonic).set_value(
+                        std::string(qs::mnemonicTexts(record, direction)[i]).c_str());
                 }
             }
         }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -38,7 +40,7 @@ TEST(OffsetList, KeepsEveryTextAsItStandsAndReadsItsPosition)
         EXPECT_EQ(list.text(1), c.text);
         EXPECT_EQ(list.position(1), c.position);
         EXPECT_EQ(list.position(1), qs::offsetPosition(c.text));
-        EXPECT_EQ(!list.otherTexts().nonEmpty().empty(), c.keptAsText && !c.text.empty());
+        EXPECT_EQ(!list.otherTexts().allEmpty(), c.keptAsText && !c.text.empty());
         EXPECT_EQ(list.text(0), "None");
         EXPECT_EQ(list.text(2), "None");
 
@@ -58,7 +60,7 @@ TEST(OffsetList, SetPositionWritesThePlainFormOrNone)
     list.setPosition(1, -7);
     EXPECT_EQ(list.text(0), "12");
     EXPECT_EQ(list.text(1), "None");
-    EXPECT_TRUE(list.otherTexts().nonEmpty().empty());
+    EXPECT_TRUE(list.otherTexts().allEmpty());
     EXPECT_EQ(list, [] {
         qs::OffsetList typed(2);
         typed.setText(0, "12");
@@ -79,14 +81,52 @@ TEST(SparseTexts, HoldsOnlyTheTextsThatAreNotEmpty)
     EXPECT_EQ(texts[1], "uno");
     EXPECT_EQ(texts[3], "three");
     EXPECT_EQ(texts[4], "");
-    ASSERT_EQ(texts.nonEmpty().size(), 2U);
-    EXPECT_EQ(texts.nonEmpty()[0].first, 1U);
-    EXPECT_EQ(texts.nonEmpty()[1].first, 3U);
+    std::vector<std::size_t> visited;
+    texts.visitNonEmpty([&visited](std::size_t index, std::string_view) {
+        visited.push_back(index);
+        return true;
+    });
+    EXPECT_EQ(visited, (std::vector<std::size_t> { 1, 3 }));
 
     qs::SparseTexts inOrder(5);
     inOrder.set(1, "uno");
     inOrder.set(3, "three");
     EXPECT_EQ(texts, inOrder);
+}
+
+// The dialog keeps the map as read beside the one being edited: the two
+// share their lists until one changes, and neither sees the other's edits.
+TEST(OffsetList, CopiesAreIndependentOnceEitherIsEdited)
+{
+    qs::OffsetList read(3);
+    read.setText(0, "7");
+    read.setText(1, "abc");
+    qs::SparseTexts readMnemonics(3);
+    readMnemonics.set(2, "temp");
+
+    qs::OffsetList edited = read;
+    qs::SparseTexts editedMnemonics = readMnemonics;
+    EXPECT_EQ(edited, read);
+    edited.setText(1, "9");
+    edited.setPosition(2, 4);
+    editedMnemonics.set(2, "pressure");
+    editedMnemonics.set(0, "flow");
+
+    EXPECT_EQ(read.text(0), "7");
+    EXPECT_EQ(read.text(1), "abc");
+    EXPECT_EQ(read.text(2), "None");
+    EXPECT_EQ(readMnemonics[0], "");
+    EXPECT_EQ(readMnemonics[2], "temp");
+    EXPECT_NE(edited, read);
+    EXPECT_NE(editedMnemonics, readMnemonics);
+
+    // Edited back, they are equal again by content.
+    edited.setText(1, "abc");
+    edited.setText(2, "None");
+    editedMnemonics.set(2, "temp");
+    editedMnemonics.set(0, "");
+    EXPECT_EQ(edited, read);
+    EXPECT_EQ(editedMnemonics, readMnemonics);
 }
 
 } // namespace

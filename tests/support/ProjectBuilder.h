@@ -48,7 +48,7 @@ inline Texts texts(const SparseTexts& list)
 {
     Texts result;
     for (std::size_t i = 0; i < list.size(); ++i)
-        result.push_back(list[i]);
+        result.emplace_back(list[i]);
     return result;
 }
 

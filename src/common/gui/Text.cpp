@@ -5,9 +5,9 @@
 
 namespace qs::ui {
 
-QString qText(const std::string& text)
+QString qText(std::string_view text)
 {
-    return QString::fromStdString(text);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string coreText(const QString& text)

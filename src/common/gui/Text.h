@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 // The one crossing between the core's strings and Qt's. The core keeps texts
 // as UTF-8 and paths as the bytes the file system has: a folder name that is
@@ -10,7 +11,7 @@
 namespace qs::ui {
 
 // A text of the core (a value, a message) for a widget.
-QString qText(const std::string& text);
+QString qText(std::string_view text);
 // A widget's text for the core.
 std::string coreText(const QString& text);
 
