@@ -42,7 +42,7 @@ const std::string& largestOffsetMap()
                 for (std::size_t i = 0; i < offsets.size(); ++i) {
                     pugi::xml_node row = bytes.append_child(qs::defoffsetfile::kRow);
                     row.append_attribute(qs::defoffsetfile::kOffset).set_value(offsets.text(i).c_str());
-                    row.append_attribute(qs::defoffsetfile::kMnemonic).set_value(mnemonics[i].c_str());
+                    row.append_attribute(qs::defoffsetfile::kMnemonic).set_value(std::string(mnemonics[i]).c_str());
                 }
             }
         }
