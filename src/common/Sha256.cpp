@@ -14,9 +14,13 @@ constexpr const char* kLibrary = "libcrypto.so." QS_SHA256_NUMBER_TEXT(OPENSSL_S
 #undef QS_SHA256_NUMBER_TEXT
 #undef QS_SHA256_TEXT
 
-// The two functions a digest needs, with the types OpenSSL's headers declare.
+// The functions a digest needs, with the types OpenSSL's headers declare.
 struct Crypto {
-    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
     decltype(&EVP_sha256) sha256 = nullptr;
     ErrorText error;
 };
@@ -32,7 +36,10 @@ Crypto loadCrypto()
     Crypto crypto;
     // Never closed: a program that hashed once is likely to hash again.
     void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library || !resolve(library, "EVP_Digest", crypto.digest) || !resolve(library, "EVP_sha256", crypto.sha256)) {
+    if (!library || !resolve(library, "EVP_MD_CTX_new", crypto.newContext)
+        || !resolve(library, "EVP_MD_CTX_free", crypto.freeContext)
+        || !resolve(library, "EVP_DigestInit_ex", crypto.init) || !resolve(library, "EVP_DigestUpdate", crypto.update)
+        || !resolve(library, "EVP_DigestFinal_ex", crypto.final) || !resolve(library, "EVP_sha256", crypto.sha256)) {
         const char* reason = ::dlerror();
         crypto.error = std::string("SHA-256 digests need OpenSSL's library ") + kLibrary
             + ", which cannot be loaded: " + (reason ? reason : "unknown reason") + ".";
@@ -40,19 +47,51 @@ Crypto loadCrypto()
     return crypto;
 }
 
+const Crypto& crypto()
+{
+    // Loaded once, by whichever thread hashes first.
+    static const Crypto loaded = loadCrypto();
+    return loaded;
+}
+
+const ErrorText kDigestFailed = std::string("OpenSSL could not compute a SHA-256 digest.");
+
 } // namespace
 
-ErrorText sha256Hex(std::string_view bytes, std::string& hex)
+Sha256::Sha256()
+{
+    const Crypto& c = crypto();
+    if (c.error) {
+        m_error = c.error;
+        return;
+    }
+    auto* context = c.newContext();
+    m_context = context;
+    if (context == nullptr || c.init(context, c.sha256(), nullptr) != 1)
+        m_error = kDigestFailed;
+}
+
+Sha256::~Sha256()
+{
+    if (m_context != nullptr)
+        crypto().freeContext(static_cast<EVP_MD_CTX*>(m_context));
+}
+
+void Sha256::add(std::string_view bytes)
+{
+    if (!m_error && crypto().update(static_cast<EVP_MD_CTX*>(m_context), bytes.data(), bytes.size()) != 1)
+        m_error = kDigestFailed;
+}
+
+ErrorText Sha256::finish(std::string& hex)
 {
     hex.clear();
-    // Loaded once, by whichever thread hashes first.
-    static const Crypto crypto = loadCrypto();
-    if (crypto.error)
-        return crypto.error;
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (crypto.digest(bytes.data(), bytes.size(), digest, &length, crypto.sha256(), nullptr) != 1)
-        return std::string("OpenSSL could not compute a SHA-256 digest.");
+    if (!m_error && crypto().final(static_cast<EVP_MD_CTX*>(m_context), digest, &length) != 1)
+        m_error = kDigestFailed;
+    if (m_error)
+        return m_error;
     static const char digits[] = "0123456789abcdef";
     hex.reserve(2 * length);
     for (unsigned int i = 0; i < length; ++i) {
@@ -60,6 +99,13 @@ ErrorText sha256Hex(std::string_view bytes, std::string& hex)
         hex += digits[digest[i] & 0x0F];
     }
     return std::nullopt;
+}
+
+ErrorText sha256Hex(std::string_view bytes, std::string& hex)
+{
+    Sha256 digest;
+    digest.add(bytes);
+    return digest.finish(hex);
 }
 
 } // namespace qs

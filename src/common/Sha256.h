@@ -7,11 +7,29 @@
 
 namespace qs {
 
-// The SHA-256 digest of `bytes` as 64 lower-case hexadecimal digits, into
-// `hex` (left empty on an error). OpenSSL's libcrypto computes it; the
-// library is loaded on the first call, not at the program's start, so that
-// a run that hashes nothing (qs20418-image compose, say) does not pay for
-// loading it. The error names the library when it cannot be loaded.
+// A SHA-256 digest taken piece by piece, so that a large file is hashed
+// without being held. OpenSSL's libcrypto computes it; the library is loaded
+// by the first digest, not at the program's start, so that a run that hashes
+// nothing (qs20418-image compose, say) does not pay for loading it.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void add(std::string_view bytes);
+    // The digest of what was added as 64 lower-case hexadecimal digits, into
+    // `hex` (left empty on an error). The error names the library when it
+    // cannot be loaded.
+    ErrorText finish(std::string& hex);
+
+private:
+    void* m_context = nullptr; // OpenSSL's EVP_MD_CTX
+    ErrorText m_error;
+};
+
+// The digest of `bytes`, as Sha256 gives it.
 ErrorText sha256Hex(std::string_view bytes, std::string& hex);
 
 } // namespace qs

@@ -116,14 +116,19 @@ ErrorText digestProjectFiles(const std::string& folder, Configuration& c)
     for (const auto& [name, path] : files) {
         ProjectFileDigest digest;
         digest.name = name;
-        std::string content;
         if (fileExists(path)) {
-            if (ErrorText error = readWholeFile(path, content)) {
+            // Hashed as it is read: the largest map file is never held.
+            Sha256 sha256;
+            std::uint64_t size = 0;
+            if (ErrorText error = readFileInPieces(path, [&](std::string_view piece) {
+                    sha256.add(piece);
+                    size += piece.size();
+                })) {
                 c.readerNotes.push_back(*error);
             } else {
                 digest.present = true;
-                digest.size = content.size();
-                if (ErrorText undigested = sha256Hex(content, digest.sha256))
+                digest.size = size;
+                if (ErrorText undigested = sha256.finish(digest.sha256))
                     return undigested;
             }
         }
