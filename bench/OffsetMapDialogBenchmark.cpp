@@ -7,6 +7,7 @@
 // Runs on Qt's offscreen platform.
 #include "common/gui/Messages.h"
 #include "offsets/gui/OffsetMapDialog.h"
+#include "shell/MainWindow.h"
 #include "workspace/Workspace.h"
 
 #include <QAbstractItemModel>
@@ -45,6 +46,7 @@ constexpr int kPlacedOutputsPerSlave = 7; // 64 x 7 = 448 distinct output positi
 std::string g_manySlaves; // 64 slaves x 1,000 bytes each way
 std::string g_largeSlaves; // 2 slaves x 65,535 bytes each way
 std::string g_emptyProject; // no files at all
+std::string g_workspaceFolder; // the main window's, for a first opening
 int g_messages = 0;
 
 void writeFile(const std::string& path, const std::string& text)
@@ -220,17 +222,20 @@ void BM_OpenDialogHeap(benchmark::State& state)
 }
 BENCHMARK(BM_OpenDialogHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The first opening in a fresh process, as a user meets it: the dialog was
-// made at start-up, and show() reads the project, builds what the form needs
-// and paints the first slave. This program runs again with
-// `--first-opening <project>` for each figure and prints wall and CPU
-// milliseconds and the bytes shown.
+// The first opening in a fresh process, as a user meets it: the main window
+// is up, the dialog was made at start-up, and show() reads the project,
+// builds the dialog's form and paints the first slave. This program runs
+// again with `--first-opening <project> <workspace folder>` for each figure
+// and prints wall and CPU milliseconds and the bytes shown.
 constexpr const char* kFirstOpening = "--first-opening";
 
-int openOnce(const std::string& folder)
+int openOnce(const std::string& folder, const std::string& workspaceFolder)
 {
+    qs::MainWindow window(QString::fromStdString(workspaceFolder));
+    window.show();
+    QApplication::processEvents();
     const Workspace workspace = workspaceFor(folder);
-    qs::OffsetMapDialog dialog(workspace);
+    qs::OffsetMapDialog dialog(workspace, &window);
     const auto wallStart = std::chrono::steady_clock::now();
     const double cpuStart = qs::bench::cpuSeconds();
     dialog.show();
@@ -258,7 +263,8 @@ Opening openInFreshProcess(const std::string& folder)
         ::close(out[0]);
         ::close(out[1]);
         const std::string self = fs::read_symlink("/proc/self/exe").string();
-        ::execl(self.c_str(), self.c_str(), kFirstOpening, folder.c_str(), static_cast<char*>(nullptr));
+        ::execl(self.c_str(), self.c_str(), kFirstOpening, folder.c_str(), g_workspaceFolder.c_str(),
+            static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -315,8 +321,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     qs::ui::setMessageSink([](const qs::ui::Message&) { ++g_messages; });
-    if (argc == 3 && std::strcmp(argv[1], kFirstOpening) == 0)
-        return openOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], kFirstOpening) == 0)
+        return openOnce(argv[2], argv[3]);
 
     std::string pattern = (fs::temp_directory_path() / "qs-bench-offsets-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -324,9 +330,11 @@ int main(int argc, char** argv)
     g_manySlaves = pattern + "/many";
     g_largeSlaves = pattern + "/large";
     g_emptyProject = pattern + "/empty";
+    g_workspaceFolder = pattern + "/workspace";
     writeProject(g_manySlaves, kSlaves, kBytesEachWay);
     writeProject(g_largeSlaves, 2, kLargestSlave);
     fs::create_directories(g_emptyProject);
+    fs::create_directories(g_workspaceFolder);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
