@@ -27,6 +27,9 @@ std::optional<std::int32_t> plainPosition(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+// Entries a list makes room for when it gets its first text.
+constexpr std::size_t kFirstRoom = 1024;
+
 } // namespace
 
 std::int32_t offsetPosition(std::string_view text)
@@ -53,6 +56,13 @@ void SparseTexts::set(std::size_t index, std::string_view text)
     if (append && text.empty())
         return;
     Texts& texts = m_texts.change();
+    if (texts.entries.empty()) {
+        // A list that has one text mostly has many (a file's mnemonics): room
+        // for a good part of them at once spares growing a step at a time.
+        const std::size_t room = std::min<std::size_t>(m_size, kFirstRoom);
+        texts.entries.reserve(room);
+        texts.characters.reserve(room * std::max<std::size_t>(text.size(), 8));
+    }
     const Entry entry { static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(texts.characters.size()),
         static_cast<std::uint32_t>(text.size()) };
     if (append) {
