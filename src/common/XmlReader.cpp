@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace qs::xml {
 namespace {
@@ -199,18 +200,18 @@ ErrorText XmlReader::finish()
 
 namespace {
 
-// From this size on a block is mapped rather than taken from the heap.
-constexpr std::size_t kMappedFrom = std::size_t { 256 } << 10;
+// Faults in the whole pages of [data, data + size) in one call. Only a
+// speed-up: a kernel without it leaves the pages to be touched one by one.
+void populatePages(char* data, std::size_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 } // namespace
-
-void XmlFileBytes::Release::operator()(char* data) const
-{
-    if (capacity >= kMappedFrom)
-        ::munmap(data, capacity);
-    else
-        delete[] data;
-}
 
 ErrorText XmlFileBytes::read(const std::string& path)
 {
@@ -220,16 +221,10 @@ ErrorText XmlFileBytes::read(const std::string& path)
     ErrorText error = readWholeFile(
         path,
         [this](std::size_t capacity) {
-            char* block = nullptr;
-            if (capacity >= kMappedFrom) {
-                void* mapped = ::mmap(
-                    nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-                block = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
-            } else {
-                block = new (std::nothrow) char[capacity];
-            }
-            m_data = std::unique_ptr<char, Release>(block, Release { capacity });
-            return block;
+            m_data.reset(new (std::nothrow) char[capacity]);
+            if (m_data)
+                populatePages(m_data.get(), capacity);
+            return m_data.get();
         },
         data, m_size);
     if (error)

@@ -191,9 +191,10 @@ private:
 };
 
 // A whole file's bytes for an XmlReader, in one block that is not cleared
-// before the read: a map of hundreds of megabytes is touched once. A large
-// block is mapped with all its pages at once: on a virtual machine a first
-// touch of each page costs more than reading the bytes into it.
+// before the read: a map of hundreds of megabytes is touched once. The
+// block's pages are asked for all at once before the read: on a virtual
+// machine a first touch of each page costs more than reading the bytes into
+// it, while a block whose pages the heap hands out again costs nothing more.
 class XmlFileBytes {
 public:
     std::string_view view() const { return { m_data.get(), m_size }; }
@@ -202,12 +203,7 @@ public:
     ErrorText read(const std::string& path);
 
 private:
-    struct Release {
-        std::size_t capacity;
-        void operator()(char* data) const;
-    };
-
-    std::unique_ptr<char, Release> m_data { nullptr, Release { 0 } };
+    std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
 };
 
