@@ -1,12 +1,13 @@
 // Start-up as the user meets it: from exec of the program in a fresh process
 // to its main window mapped and painted, in CPU seconds, beside the same for
 // a bare Qt Widgets window (a QApplication and a QMainWindow shown) measured
-// in the same run. Goal: the program under 1.05 times the bare window.
+// in the same run. Goal: the program under 1.05 times the bare window. The
+// same bare window with a line of text gives what showing any text costs.
 //
-// Both programs run unchanged on Qt's offscreen platform; the preloaded
+// The programs run unchanged on Qt's offscreen platform; the preloaded
 // start-up probe stops each at its first exposed window and reports the CPU
-// time the process has used by then. Starts of the two alternate, so that a
-// busy machine weighs on both alike; the figures are the medians.
+// time the process has used by then. Their starts alternate, so that a busy
+// machine weighs on all alike; the figures are the medians.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -94,27 +95,32 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
 {
     const std::vector<std::string> program { QS_PROGRAM, "--workspace", g_workspace };
     const std::vector<std::string> bare { QS_BARE_WINDOW };
+    const std::vector<std::string> bareWithText { QS_BARE_WINDOW, "--with-text" };
     // Once each unmeasured: the files are read from the cache from now on,
     // and the workspace's folders exist as after any first start.
-    if (!startUntilMapped(bare) || !startUntilMapped(program)) {
+    if (!startUntilMapped(bare) || !startUntilMapped(bareWithText) || !startUntilMapped(program)) {
         state.SkipWithError("a program did not show its window");
         return;
     }
-    std::vector<double> programSeconds, bareSeconds;
+    std::vector<double> programSeconds, bareSeconds, textSeconds;
     for (auto _ : state) {
         const std::optional<Start> baseline = startUntilMapped(bare);
+        const std::optional<Start> withText = startUntilMapped(bareWithText);
         const std::optional<Start> started = startUntilMapped(program);
-        if (!baseline || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
+        if (!baseline || !withText || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
             state.SkipWithError("the main window was not the window shown");
             return;
         }
         bareSeconds.push_back(baseline->cpuSeconds);
+        textSeconds.push_back(withText->cpuSeconds);
         programSeconds.push_back(started->cpuSeconds);
         state.SetIterationTime(started->cpuSeconds);
     }
     state.counters["program_cpu_s"] = median(programSeconds);
     state.counters["bare_cpu_s"] = median(bareSeconds);
     state.counters["ratio_to_bare"] = median(programSeconds) / median(bareSeconds);
+    // A window that shows text, as the main window must.
+    state.counters["ratio_to_bare_with_text"] = median(programSeconds) / median(textSeconds);
 }
 BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
