@@ -11,7 +11,7 @@
 namespace qs {
 
 AboutDialog::AboutDialog(QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "FAbout")
     , m_ui(std::make_unique<Ui::AboutDialog>())
 {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -392,13 +392,23 @@ TEST_F(MainWindowTest, TheOtherWindowsBuildTheirFormsWhenFirstShown)
     start();
     const QList<ui::FormDialog*> dialogs = m_window->findChildren<ui::FormDialog*>();
     ASSERT_GE(dialogs.size(), 6);
-    for (const ui::FormDialog* dialog : dialogs)
+    QStringList names;
+    for (const ui::FormDialog* dialog : dialogs) {
         EXPECT_FALSE(dialog->hasForm()) << dialog->metaObject()->className();
+        names << dialog->objectName();
+    }
 
     EXPECT_EQ(openAndCancel("btn_Prm_Gen"), QStringLiteral("Fpargen"));
     for (const ui::FormDialog* dialog : dialogs)
         EXPECT_EQ(dialog->hasForm(), qobject_cast<const SettingsDialog*>(dialog) != nullptr)
             << dialog->metaObject()->className();
+
+    // Each window has its name from the start, the one its form gives it.
+    for (int i = 0; i < dialogs.size(); ++i) {
+        dialogs[i]->ensureForm();
+        EXPECT_FALSE(names[i].isEmpty()) << dialogs[i]->metaObject()->className();
+        EXPECT_EQ(dialogs[i]->objectName(), names[i]);
+    }
 }
 
 // The dialogs refer to the window's Workspace, so they have to go while the

@@ -4,9 +4,10 @@
 
 namespace qs::ui {
 
-FormDialog::FormDialog(QWidget* parent)
+FormDialog::FormDialog(QWidget* parent, const char* objectName)
     : QDialog(parent)
 {
+    setObjectName(QString::fromLatin1(objectName));
 }
 
 void FormDialog::ensureForm()

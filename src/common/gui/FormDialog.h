@@ -24,7 +24,9 @@ public:
     void setVisible(bool visible) override;
 
 protected:
-    explicit FormDialog(QWidget* parent);
+    // `objectName` is the one the form gives the window: it names the window
+    // from the start, before any form exists.
+    FormDialog(QWidget* parent, const char* objectName);
 
     // Builds the form: setupUi, models, delegates, connections. Run once.
     // The window's flags and modality are the constructor's, so that the

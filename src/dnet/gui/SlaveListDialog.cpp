@@ -42,7 +42,7 @@ constexpr int kColumnWidths[SlaveListModel::ColumnCount] = { 45, 65, 75, 75, 255
 } // namespace
 
 SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "FDNet")
     , m_ui(std::make_unique<Ui::SlaveListDialog>())
     , m_workspace(workspace)
     , m_catalogue(new CataloguePickerDialog(workspace, this))

@@ -42,7 +42,7 @@ bool isFolder(const std::string& path)
 } // namespace
 
 CataloguePickerDialog::CataloguePickerDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "FCatalogue")
     , m_ui(std::make_unique<Ui::CataloguePickerDialog>())
     , m_workspace(workspace)
     , m_importFolder(ui::corePath(QDir::homePath()))

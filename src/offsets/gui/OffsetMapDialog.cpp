@@ -47,7 +47,7 @@ void useFixedRows(QTableView& view)
 } // namespace
 
 OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "FDefOffset")
     , m_ui(std::make_unique<Ui::OffsetMapDialog>())
     , m_workspace(workspace)
 {

@@ -45,7 +45,7 @@ constexpr TextField kTextFields[] = {
 } // namespace
 
 SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "Fpargen")
     , m_ui(std::make_unique<Ui::SettingsDialog>())
     , m_workspace(workspace)
 {

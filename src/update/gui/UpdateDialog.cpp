@@ -29,7 +29,7 @@ const QColor kNotFoundColour(255, 0, 0);
 } // namespace
 
 UpdateDialog::UpdateDialog(Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "FBootTCP")
     , m_ui(std::make_unique<Ui::UpdateDialog>())
     , m_workspace(workspace)
     , m_launch([](const std::string& program, const std::vector<std::string>& arguments,

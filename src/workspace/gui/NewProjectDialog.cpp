@@ -11,7 +11,7 @@
 namespace qs {
 
 NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent)
+    : ui::FormDialog(parent, "Fsaveproj")
     , m_ui(std::make_unique<Ui::NewProjectDialog>())
     , m_workspace(workspace)
 {
