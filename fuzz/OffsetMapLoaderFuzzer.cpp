@@ -70,9 +70,9 @@ qs::ErrorText readThroughTree(const std::string& path, qs::OffsetMap& map)
                 const char* offset = qs::xml::findAttribute(row, kOffset);
                 const char* mnemonic = qs::xml::findAttribute(row, kMnemonic);
                 if (offset)
-                    qs::offsetTexts(record, direction)[byte] = offset;
+                    qs::offsetTexts(record, direction).setText(byte, offset);
                 if (mnemonic)
-                    qs::mnemonicTexts(record, direction)[byte] = mnemonic;
+                    qs::mnemonicTexts(record, direction).set(byte, mnemonic);
                 if (!offset || !mnemonic)
                     add("row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction) + "\" in " + nodeText
                         + " has no \"" + (offset ? kMnemonic : kOffset) + "\" attribute");
