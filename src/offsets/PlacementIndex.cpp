@@ -27,14 +27,17 @@ void PlacementIndex::rebuild(const OffsetMap& map)
     for (const ByteDirection direction : kByteDirections) {
         Side& s = side(direction);
         s.claims.clear();
-        s.positions.assign(map.size(), {});
+        // Copies of the map's lists, which share their data until edited.
+        s.known.clear();
+        s.known.reserve(map.size());
+        for (const SlaveOffsets& record : map)
+            s.known.push_back(offsetTexts(record, direction));
         // Each list is sized before it is filled: a large map would otherwise
         // leave a trail of outgrown copies.
         std::unordered_map<std::int32_t, std::size_t> counts;
         for (std::size_t slave = 0; slave < map.size(); ++slave) {
-            s.positions[slave] = offsetPositions(map[slave], direction);
-            for (const std::int32_t position : s.positions[slave]) {
-                if (position >= 0)
+            for (std::size_t byte = 0; byte < byteCount(map[slave], direction); ++byte) {
+                if (const std::int32_t position = s.known[slave].position(byte); position >= 0)
                     ++counts[position];
             }
         }
@@ -42,9 +45,9 @@ void PlacementIndex::rebuild(const OffsetMap& map)
             s.claims[position].reserve(count);
         // In slave and byte order, so each position's list comes out sorted.
         for (std::size_t slave = 0; slave < map.size(); ++slave) {
-            for (std::size_t byte = 0; byte < s.positions[slave].size(); ++byte) {
-                if (s.positions[slave][byte] >= 0)
-                    s.claims[s.positions[slave][byte]].push_back({ slave, byte });
+            for (std::size_t byte = 0; byte < byteCount(map[slave], direction); ++byte) {
+                if (const std::int32_t position = s.known[slave].position(byte); position >= 0)
+                    s.claims[position].push_back({ slave, byte });
             }
         }
     }
@@ -53,9 +56,10 @@ void PlacementIndex::rebuild(const OffsetMap& map)
 bool PlacementIndex::update(const OffsetMap& map, ByteDirection direction, SlaveByte ref)
 {
     Side& s = side(direction);
-    if (ref.slave >= s.positions.size() || ref.slave >= map.size() || ref.byte >= s.positions[ref.slave].size())
+    if (ref.slave >= s.known.size() || ref.slave >= map.size() || ref.byte >= byteCount(map[ref.slave], direction)
+        || ref.byte >= s.known[ref.slave].size())
         return false;
-    std::int32_t& known = s.positions[ref.slave][ref.byte];
+    const std::int32_t known = s.known[ref.slave].position(ref.byte);
     const std::int32_t now = offsetTexts(map[ref.slave], direction).position(ref.byte);
     if (now == known)
         return false;
@@ -72,7 +76,7 @@ bool PlacementIndex::update(const OffsetMap& map, ByteDirection direction, Slave
         std::vector<SlaveByte>& list = s.claims[now];
         list.insert(std::lower_bound(list.begin(), list.end(), ref), ref);
     }
-    known = now;
+    s.known[ref.slave].setPosition(ref.byte, now);
     return true;
 }
 

@@ -68,7 +68,7 @@ public:
 
 private:
     struct Side {
-        std::vector<std::vector<std::int32_t>> positions; // [slave][byte], -1 when not passed
+        std::vector<OffsetList> known; // per slave, the offsets as last read
         std::unordered_map<std::int32_t, std::vector<SlaveByte>> claims;
     };
 
