@@ -258,6 +258,14 @@ struct ParsedCommandLine {
     std::optional<int> status; // set when there is nothing more to do
 };
 
+// The command the arguments name first, if any.
+const Command* namedCommand(const std::vector<std::string>& args)
+{
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
+    return command == std::end(kCommands) ? nullptr : command;
+}
+
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     ParsedCommandLine parsed;
@@ -274,10 +282,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     std::string output;
     // Only the command named first is set up, as CLI11 builds every option it
     // is given at each start; without one, all are, for the messages.
-    const bool commandNamed = std::any_of(
-        std::begin(kCommands), std::end(kCommands), [&](const Command& c) { return args.front() == c.name; });
+    const Command* const named = namedCommand(args);
     for (const Command& command : kCommands) {
-        if (commandNamed && args.front() != command.name)
+        if (named != nullptr && named != &command)
             continue;
         CLI::App* sub = app.add_subcommand(command.name);
         sub->set_help_flag("-h,--help");
@@ -502,9 +509,8 @@ int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)
 // The error status of the command the arguments name.
 int failureStatus(const std::vector<std::string>& args)
 {
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-        [&](const Command& c) { return !args.empty() && args.front() == c.name; });
-    return command == std::end(kCommands) ? kToolFailure : command->failure;
+    const Command* const command = namedCommand(args);
+    return command == nullptr ? kToolFailure : command->failure;
 }
 
 } // namespace

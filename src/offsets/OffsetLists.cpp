@@ -30,6 +30,9 @@ std::optional<std::int32_t> plainPosition(std::string_view text)
 // Entries a list makes room for when it gets its first text.
 constexpr std::size_t kFirstRoom = 1024;
 
+// Orders a list's entries by the index they hold.
+constexpr auto byIndex = [](const auto& entry, std::size_t wanted) { return entry.index < wanted; };
+
 } // namespace
 
 std::int32_t offsetPosition(std::string_view text)
@@ -41,8 +44,7 @@ std::int32_t offsetPosition(std::string_view text)
 std::string_view SparseTexts::operator[](std::size_t index) const
 {
     const Texts& texts = m_texts.get();
-    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index,
-        [](const Entry& entry, std::size_t wanted) { return entry.index < wanted; });
+    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index, byIndex);
     if (found == texts.entries.end() || found->index != index)
         return {};
     return std::string_view(texts.characters).substr(found->start, found->length);
@@ -70,8 +72,7 @@ void SparseTexts::set(std::size_t index, std::string_view text)
         texts.characters.append(text);
         return;
     }
-    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index,
-        [](const Entry& e, std::size_t wanted) { return e.index < wanted; });
+    const auto found = std::lower_bound(texts.entries.begin(), texts.entries.end(), index, byIndex);
     if (text.empty()) {
         if (found != texts.entries.end() && found->index == index)
             texts.entries.erase(found);

@@ -171,11 +171,11 @@ void OffsetMapDialog::reload()
 
     m_ui->MapStatus->clear();
     // The last opening's project goes before the next is read: the largest
-    // map would otherwise be held twice at the peak.
+    // map would otherwise be held twice at the peak (the placement index
+    // shares its lists).
     m_project = {};
     m_loadedMap = {};
     m_placement.rebuild(m_project.map);
-    m_ui->MapView->refresh();
     m_project = loadOffsetProject({ m_workspace.ProjectFolder, m_workspace.ParGenFile, m_workspace.DefOffsetFile });
     m_loadedMap = m_project.map;
     m_placement.rebuild(m_project.map);
