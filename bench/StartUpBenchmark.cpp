@@ -2,7 +2,10 @@
 // to its main window mapped and painted, in CPU seconds, beside the same for
 // a bare Qt Widgets window (a QApplication and a QMainWindow shown) measured
 // in the same run. Goal: the program under 1.05 times the bare window. The
-// same bare window with a line of text gives what showing any text costs.
+// same bare window with a line of text gives what showing any text costs, and
+// the main window's form shown by a program that does nothing else gives
+// what Qt costs to show this window: the program's own start-up work is what
+// lies beyond that last baseline.
 //
 // The programs run unchanged on Qt's offscreen platform; the preloaded
 // start-up probe stops each at its first exposed window and reports the CPU
@@ -96,23 +99,27 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
     const std::vector<std::string> program { QS_PROGRAM, "--workspace", g_workspace };
     const std::vector<std::string> bare { QS_BARE_WINDOW };
     const std::vector<std::string> bareWithText { QS_BARE_WINDOW, "--with-text" };
+    const std::vector<std::string> form { QS_BARE_FORM };
     // Once each unmeasured: the files are read from the cache from now on,
     // and the workspace's folders exist as after any first start.
-    if (!startUntilMapped(bare) || !startUntilMapped(bareWithText) || !startUntilMapped(program)) {
+    if (!startUntilMapped(bare) || !startUntilMapped(bareWithText) || !startUntilMapped(form)
+        || !startUntilMapped(program)) {
         state.SkipWithError("a program did not show its window");
         return;
     }
-    std::vector<double> programSeconds, bareSeconds, textSeconds;
+    std::vector<double> programSeconds, bareSeconds, textSeconds, formSeconds;
     for (auto _ : state) {
         const std::optional<Start> baseline = startUntilMapped(bare);
         const std::optional<Start> withText = startUntilMapped(bareWithText);
+        const std::optional<Start> formOnly = startUntilMapped(form);
         const std::optional<Start> started = startUntilMapped(program);
-        if (!baseline || !withText || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
+        if (!baseline || !withText || !formOnly || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
             state.SkipWithError("the main window was not the window shown");
             return;
         }
         bareSeconds.push_back(baseline->cpuSeconds);
         textSeconds.push_back(withText->cpuSeconds);
+        formSeconds.push_back(formOnly->cpuSeconds);
         programSeconds.push_back(started->cpuSeconds);
         state.SetIterationTime(started->cpuSeconds);
     }
@@ -121,8 +128,10 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
     state.counters["ratio_to_bare"] = median(programSeconds) / median(bareSeconds);
     // A window that shows text, as the main window must.
     state.counters["ratio_to_bare_with_text"] = median(programSeconds) / median(textSeconds);
+    // The same window, shown by a program that does nothing else.
+    state.counters["ratio_to_form"] = median(programSeconds) / median(formSeconds);
 }
-BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
 
 } // namespace
 

@@ -22,8 +22,8 @@ AboutDialog::~AboutDialog() = default;
 
 void AboutDialog::buildForm()
 {
-    ui::loadShellResources();
     m_ui->setupUi(this);
+    m_ui->Image2->setPixmap(ui::logoPixmap());
 
     m_ui->Label9->setText(QString::fromLatin1(app::kSoftwareCode));
     m_ui->Label10->setText(QString::fromLatin1(app::kVersion));

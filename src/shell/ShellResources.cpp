@@ -1,20 +1,17 @@
 #include "shell/ShellResources.h"
 
-#include <QtGlobal>
+#include "LogoPixels.h"
 
-// The pictures are compiled into a static library, where nothing refers to
-// them; they have to be registered by name, and only outside any namespace.
-static void registerShellResources()
-{
-    Q_INIT_RESOURCE(shell);
-}
+#include <QImage>
 
 namespace qs::ui {
 
-void loadShellResources()
+QPixmap logoPixmap()
 {
-    static const bool loaded = (registerShellResources(), true);
-    static_cast<void>(loaded);
+    // The image only borrows the pixels; the pixmap takes its own copy.
+    const QImage logo(reinterpret_cast<const uchar*>(pixels::kLogo), pixels::kLogoWidth, pixels::kLogoHeight,
+        pixels::kLogoWidth * static_cast<int>(sizeof pixels::kLogo[0]), QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(logo);
 }
 
 } // namespace qs::ui

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPixmap>
+
 namespace qs::ui {
 
-// Makes the shell's pictures (":/shell/logo.png") available; call it before
-// using one. Calling it again does nothing.
-void loadShellResources();
+// The maker's logo, the program's window icon and the About window's
+// picture. Compiled in as pixels (resources/logo.png, converted at build
+// time), so that the first window shows it without decoding an image.
+QPixmap logoPixmap();
 
 } // namespace qs::ui

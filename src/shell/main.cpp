@@ -44,8 +44,7 @@ int run(int argc, char* argv[])
     // every window caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(qs::ui::kApplicationTitle));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(qs::app::kAppId));
-    qs::ui::loadShellResources();
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/shell/logo.png")));
+    QApplication::setWindowIcon(QIcon(qs::ui::logoPixmap()));
 
     if (const qs::ErrorText error = qs::prepareWorkspaceFolder(commandLine.workspace)) {
         printLine(stderr, *error);

@@ -10,11 +10,13 @@
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
 #include "shell/MainWindow.h"
+#include "shell/ShellResources.h"
 #include "shell/WebLink.h"
 #include "workspace/ProfileFile.h"
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -571,6 +573,18 @@ TEST_F(MainWindowTest, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("NB_OUT")));
     EXPECT_EQ(test::readFile(join(plant, "bin/bank.bin")), "previous image");
     EXPECT_TRUE(m_window->isVisible());
+}
+
+// The logo is compiled in as pixels converted from its PNG at build time: a
+// wrong byte order or a lost alpha channel would show here.
+TEST(ShellResources, TheLogoIsThePictureOfItsFile)
+{
+    const QImage file = QImage(QStringLiteral(QS_LOGO_PNG), "PNG").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(file.isNull());
+    const QImage compiled = ui::logoPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(compiled.size(), file.size());
+    EXPECT_TRUE(compiled == file);
+    EXPECT_TRUE(file.hasAlphaChannel());
 }
 
 } // namespace
