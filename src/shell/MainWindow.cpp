@@ -49,7 +49,6 @@ MainWindow::MainWindow(const QString& appFolder, QWidget* parent)
 MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::MainWindow>())
-    , m_composer(std::make_unique<ImageComposer>())
 {
     m_ui->setupUi(this);
     // A fixed window whose title bar carries no buttons: the program is
@@ -164,6 +163,8 @@ void MainWindow::updateDevice()
     }
     // A composition or write error ends the sequence here, reported as an
     // unhandled error: the update dialog never opens over a stale image.
+    if (!m_composer)
+        m_composer = std::make_unique<ImageComposer>();
     ErrorText error = m_composer->composeImage(m_workspace.ProjectFolder);
     if (!error)
         error = m_composer->saveImage(m_workspace.ProjectFolder);

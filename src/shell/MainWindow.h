@@ -66,7 +66,9 @@ private:
     Workspace m_workspace;
     QString m_workspaceDescription; // which folder the run uses and why, for the About window
     std::unique_ptr<Ui::MainWindow> m_ui;
-    std::unique_ptr<ImageComposer> m_composer; // its tables and image buffer live for the whole run
+    // Its tables and image buffer, made at the first Update Device, live for
+    // the rest of the run.
+    std::unique_ptr<ImageComposer> m_composer;
     NewProjectDialog* m_newProject = nullptr; // child windows, deleted by the destructor
     AboutDialog* m_about = nullptr;
     SettingsDialog* m_settings = nullptr;
