@@ -1,14 +1,18 @@
-// The start-up benchmark's closest baseline: the main window's own form
-// (MainWindow.ui) on a plain widget, shown by a program that does nothing
-// else. What the program costs beyond it is its own work at start-up.
+// The start-up benchmark's closest baseline: the main window as the user
+// sees it, its form (MainWindow.ui) and its icon, on a plain widget shown by
+// a program that does nothing else. What the program costs beyond it is its
+// own work at start-up.
+#include "shell/ShellResources.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(QIcon(qs::ui::logoPixmap()));
     QWidget window;
     Ui::MainWindow form;
     form.setupUi(&window);

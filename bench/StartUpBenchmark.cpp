@@ -3,14 +3,15 @@
 // a bare Qt Widgets window (a QApplication and a QMainWindow shown) measured
 // in the same run. Goal: the program under 1.05 times the bare window. The
 // same bare window with a line of text gives what showing any text costs, and
-// the main window's form shown by a program that does nothing else gives
-// what Qt costs to show this window: the program's own start-up work is what
-// lies beyond that last baseline.
+// the main window's form and icon shown by a program that does nothing else
+// give what Qt costs to show this window: the program's own start-up work is
+// what lies beyond that last baseline.
 //
 // The programs run unchanged on Qt's offscreen platform; the preloaded
 // start-up probe stops each at its first exposed window and reports the CPU
 // time the process has used by then. Their starts alternate, so that a busy
-// machine weighs on all alike; the figures are the medians.
+// machine weighs on all alike; a ratio is the median of the ratios of
+// neighbouring starts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -96,42 +97,58 @@ double median(std::vector<double> values)
 
 void BM_StartUpToMappedWindow(benchmark::State& state)
 {
-    const std::vector<std::string> program { QS_PROGRAM, "--workspace", g_workspace };
-    const std::vector<std::string> bare { QS_BARE_WINDOW };
-    const std::vector<std::string> bareWithText { QS_BARE_WINDOW, "--with-text" };
-    const std::vector<std::string> form { QS_BARE_FORM };
+    struct Contender {
+        const char* ratioCounter; // of the program to this baseline; none for the program
+        std::vector<std::string> arguments;
+        std::vector<double> seconds {};
+    };
+    std::vector<Contender> contenders {
+        { nullptr, { QS_PROGRAM, "--workspace", g_workspace } },
+        { "ratio_to_bare", { QS_BARE_WINDOW } },
+        // A window that shows text, as the main window must.
+        { "ratio_to_bare_with_text", { QS_BARE_WINDOW, "--with-text" } },
+        // The same window, shown by a program that does nothing else.
+        { "ratio_to_form", { QS_BARE_FORM } },
+    };
     // Once each unmeasured: the files are read from the cache from now on,
     // and the workspace's folders exist as after any first start.
-    if (!startUntilMapped(bare) || !startUntilMapped(bareWithText) || !startUntilMapped(form)
-        || !startUntilMapped(program)) {
-        state.SkipWithError("a program did not show its window");
-        return;
-    }
-    std::vector<double> programSeconds, bareSeconds, textSeconds, formSeconds;
-    for (auto _ : state) {
-        const std::optional<Start> baseline = startUntilMapped(bare);
-        const std::optional<Start> withText = startUntilMapped(bareWithText);
-        const std::optional<Start> formOnly = startUntilMapped(form);
-        const std::optional<Start> started = startUntilMapped(program);
-        if (!baseline || !withText || !formOnly || !started || started->title.rfind(kMainWindowCaption, 0) != 0) {
-            state.SkipWithError("the main window was not the window shown");
+    for (const Contender& contender : contenders) {
+        if (!startUntilMapped(contender.arguments)) {
+            state.SkipWithError("a program did not show its window");
             return;
         }
-        bareSeconds.push_back(baseline->cpuSeconds);
-        textSeconds.push_back(withText->cpuSeconds);
-        formSeconds.push_back(formOnly->cpuSeconds);
-        programSeconds.push_back(started->cpuSeconds);
-        state.SetIterationTime(started->cpuSeconds);
     }
-    state.counters["program_cpu_s"] = median(programSeconds);
-    state.counters["bare_cpu_s"] = median(bareSeconds);
-    state.counters["ratio_to_bare"] = median(programSeconds) / median(bareSeconds);
-    // A window that shows text, as the main window must.
-    state.counters["ratio_to_bare_with_text"] = median(programSeconds) / median(textSeconds);
-    // The same window, shown by a program that does nothing else.
-    state.counters["ratio_to_form"] = median(programSeconds) / median(formSeconds);
+    std::size_t round = 0;
+    for (auto _ : state) {
+        // Each round starts with the next program, so that none always
+        // follows the same one.
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            Contender& contender = contenders[(round + i) % contenders.size()];
+            const std::optional<Start> started = startUntilMapped(contender.arguments);
+            if (!started || (!contender.ratioCounter && started->title.rfind(kMainWindowCaption, 0) != 0)) {
+                state.SkipWithError("a program did not show its window, or the main window was not the one shown");
+                return;
+            }
+            contender.seconds.push_back(started->cpuSeconds);
+        }
+        state.SetIterationTime(contenders.front().seconds.back());
+        ++round;
+    }
+    // Each ratio is the median of the rounds' ratios: a round's starts lie
+    // close together in time, so a slow spell of the machine weighs on both.
+    const std::vector<double>& program = contenders.front().seconds;
+    state.counters["program_cpu_s"] = median(program);
+    for (const Contender& baseline : contenders) {
+        if (!baseline.ratioCounter)
+            continue;
+        std::vector<double> ratios;
+        for (std::size_t r = 0; r < program.size(); ++r)
+            ratios.push_back(program[r] / baseline.seconds[r]);
+        state.counters[baseline.ratioCounter] = median(ratios);
+    }
+    state.counters["bare_cpu_s"] = median(contenders[1].seconds);
 }
-BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(31);
+BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(101);
 
 } // namespace
 
