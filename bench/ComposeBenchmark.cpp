@@ -45,6 +45,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,7 @@ using qs::bench::statusBytes;
 
 struct RunFigures {
     double seconds = 0; // CPU
+    double wallSeconds = 0; // what the user waits, writing and flushing files included
     double peakGrowth = 0; // bytes the resident set grew by at its peak
     bool sound = false;
 };
@@ -168,8 +170,10 @@ RunFigures firstRun(const std::function<bool()>& work, const std::function<bool(
         std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
         const double residentBefore = statusBytes("VmRSS:");
         const double start = cpuSeconds();
+        const auto wallStart = std::chrono::steady_clock::now();
         figures.sound = work();
         figures.seconds = cpuSeconds() - start;
+        figures.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         figures.peakGrowth = statusBytes("VmHWM:") - residentBefore;
         const ssize_t written = ::write(channel[1], &figures, sizeof figures);
         ::_exit(written == sizeof figures ? 0 : 1);
@@ -404,7 +408,7 @@ int runLarge()
     writeLargestProject(folder);
     const double fileSize = static_cast<double>(fs::file_size(folder + "/DefOffset.xml"));
     std::printf("DefOffset.xml: %.1f MB (64 slaves x 65,535 bytes each way), each figure a first run in a fresh "
-                "process (CPU time, resident-set growth at the peak)\n",
+                "process (CPU time, wall-clock time, resident-set growth at the peak)\n",
         fileSize / 1e6);
 
     const auto loadMap = [&folder] {
@@ -450,7 +454,7 @@ int runLarge()
     double baseline = 0;
     int result = 0;
     for (const Case& c : cases) {
-        std::vector<double> seconds, peaks;
+        std::vector<double> seconds, wallSeconds, peaks;
         for (int i = 0; i < kRuns; ++i) {
             const RunFigures figures = firstRun(c.work);
             if (!figures.sound) {
@@ -459,6 +463,7 @@ int runLarge()
                 break;
             }
             seconds.push_back(figures.seconds);
+            wallSeconds.push_back(figures.wallSeconds);
             peaks.push_back(figures.peakGrowth);
         }
         if (seconds.size() != kRuns)
@@ -467,8 +472,8 @@ int runLarge()
         const double peak = median(peaks);
         if (baseline == 0)
             baseline = time;
-        std::printf("%-40s %7.2f s CPU  %5.2fx pugixml  peak +%7.1f MiB  %.2f B per map byte\n", c.name, time,
-            time / baseline, peak / (1024 * 1024), peak / fileSize);
+        std::printf("%-40s %7.2f s CPU  %5.2fx pugixml  %7.2f s wall  peak +%7.1f MiB  %.2f B per map byte\n", c.name,
+            time, time / baseline, median(wallSeconds), peak / (1024 * 1024), peak / fileSize);
     }
     std::error_code ignored;
     fs::remove_all(pattern, ignored);
