@@ -1,5 +1,5 @@
-// The start-up benchmark's closest baseline: the main window as the user
-// sees it, its form (MainWindow.ui) and its icon, on a plain widget shown by
+// The start-up benchmark's closest baseline: the main window's form
+// (MainWindow.ui, with its own texts) and its icon, on a plain widget shown by
 // a program that does nothing else. What the program costs beyond it is its
 // own work at start-up.
 #include "shell/ShellResources.h"

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -102,14 +103,14 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
         std::vector<std::string> arguments;
         std::vector<double> seconds {};
     };
-    std::vector<Contender> contenders {
+    std::array<Contender, 4> contenders { {
         { nullptr, { QS_PROGRAM, "--workspace", g_workspace } },
         { "ratio_to_bare", { QS_BARE_WINDOW } },
         // A window that shows text, as the main window must.
         { "ratio_to_bare_with_text", { QS_BARE_WINDOW, "--with-text" } },
         // The same window, shown by a program that does nothing else.
         { "ratio_to_form", { QS_BARE_FORM } },
-    };
+    } };
     // Once each unmeasured: the files are read from the cache from now on,
     // and the workspace's folders exist as after any first start.
     for (const Contender& contender : contenders) {
@@ -118,12 +119,14 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
             return;
         }
     }
+    // The rounds' orders form a balanced Latin square: over four rounds each
+    // program comes once in every place and follows each other one once, so
+    // that whatever a start leaves behind weighs on all alike.
+    constexpr std::size_t kOrders[4][4] = { { 0, 1, 3, 2 }, { 1, 2, 0, 3 }, { 2, 3, 1, 0 }, { 3, 0, 2, 1 } };
     std::size_t round = 0;
     for (auto _ : state) {
-        // Each round starts with the next program, so that none always
-        // follows the same one.
-        for (std::size_t i = 0; i < contenders.size(); ++i) {
-            Contender& contender = contenders[(round + i) % contenders.size()];
+        for (const std::size_t index : kOrders[round % std::size(kOrders)]) {
+            Contender& contender = contenders[index];
             const std::optional<Start> started = startUntilMapped(contender.arguments);
             if (!started || (!contender.ratioCounter && started->title.rfind(kMainWindowCaption, 0) != 0)) {
                 state.SkipWithError("a program did not show its window, or the main window was not the one shown");
@@ -148,7 +151,7 @@ void BM_StartUpToMappedWindow(benchmark::State& state)
     }
     state.counters["bare_cpu_s"] = median(contenders[1].seconds);
 }
-BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(101);
+BENCHMARK(BM_StartUpToMappedWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 } // namespace
 

@@ -8,7 +8,8 @@ namespace qs::ui {
 
 QPixmap logoPixmap()
 {
-    // The image only borrows the pixels; the pixmap takes its own copy.
+    // The image and the pixmap share the pixels, which live for the whole run
+    // and are read-only: Qt copies them before anything would write to them.
     const QImage logo(reinterpret_cast<const uchar*>(pixels::kLogo), pixels::kLogoWidth, pixels::kLogoHeight,
         pixels::kLogoWidth * static_cast<int>(sizeof pixels::kLogo[0]), QImage::Format_ARGB32_Premultiplied);
     return QPixmap::fromImage(logo);

@@ -579,9 +579,11 @@ TEST_F(MainWindowTest, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
 // wrong byte order or a lost alpha channel would show here.
 TEST(ShellResources, TheLogoIsThePictureOfItsFile)
 {
-    const QImage file = QImage(QStringLiteral(QS_LOGO_PNG), "PNG").convertToFormat(QImage::Format_ARGB32);
+    // Compared premultiplied, as the pixels are kept: exact whatever the
+    // colour of a transparent pixel.
+    const QImage file = QImage(QStringLiteral(QS_LOGO_PNG), "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_FALSE(file.isNull());
-    const QImage compiled = ui::logoPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage compiled = ui::logoPixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(compiled.size(), file.size());
     EXPECT_TRUE(compiled == file);
     EXPECT_TRUE(file.hasAlphaChannel());
