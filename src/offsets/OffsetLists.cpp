@@ -37,6 +37,9 @@ constexpr auto byIndex = [](const auto& entry, std::size_t wanted) { return entr
 
 std::int32_t offsetPosition(std::string_view text)
 {
+    // Most rows of a map hold "None": told at once, before any number rule.
+    if (text == kOffsetNone)
+        return -1;
     // Any negative number means "not passed" as much as "None" does.
     return std::max(wholeNumberOr(text, -1), -1);
 }
