@@ -8,12 +8,11 @@
 // fresh process (a child forked for it, so every page the run needs is
 // touched first there), CPU time, median of 7 runs of each, taken in turns.
 // BM_XmlReadWarm repeats each read in this process. Both print the ratio of
-// the reader to pugixml, and of today's read (the check, then pugixml) too.
+// the reader to pugixml.
 //
 // BM_OffsetMapSave writes the same maps from memory: the streaming writer
 // against building pugixml's tree and saving it, as the offset map saves
 // today (goal: the streaming save well below that).
-#include "common/XmlCheck.h"
 #include "common/XmlReader.h"
 #include "common/XmlWriter.h"
 
@@ -133,7 +132,7 @@ bool streamingRead(std::string_view text)
     return rows > 0;
 }
 
-enum class Read { Pugixml, Reader, CheckThenPugixml };
+enum class Read { Pugixml, Reader };
 
 // One read of `text`; `buffer` is the copy pugixml parses in place, made
 // before the clock starts.
@@ -153,10 +152,6 @@ Figures measure(Read read, const std::string& text, std::string& buffer)
         break;
     case Read::Reader:
         figures.sound = streamingRead(text);
-        break;
-    case Read::CheckThenPugixml:
-        figures.sound = !qs::xml::checkWellFormed(buffer)
-            && doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseOptions, pugi::encoding_utf8);
         break;
     }
     figures.seconds = cpuSeconds() - start;
@@ -198,21 +193,19 @@ double median(std::vector<double> values)
 template <typename Measure> void compare(benchmark::State& state, int runs, bool firstRun, Measure&& run)
 {
     const std::string& text = offsetMap(static_cast<int>(state.range(0)));
-    std::vector<double> pugixml, reader, current;
+    std::vector<double> pugixml, reader;
     Figures readerFigures;
     Figures pugixmlFigures;
     for (auto _ : state) {
         for (int i = 0; i < runs; ++i) {
             pugixmlFigures = run(Read::Pugixml, text);
             readerFigures = run(Read::Reader, text);
-            const Figures today = run(Read::CheckThenPugixml, text);
-            if (!pugixmlFigures.sound || !readerFigures.sound || !today.sound) {
+            if (!pugixmlFigures.sound || !readerFigures.sound) {
                 state.SkipWithError("a read failed");
                 return;
             }
             pugixml.push_back(pugixmlFigures.seconds);
             reader.push_back(readerFigures.seconds);
-            current.push_back(today.seconds);
         }
         state.SetIterationTime(median(reader));
     }
@@ -220,9 +213,7 @@ template <typename Measure> void compare(benchmark::State& state, int runs, bool
     state.counters["map_MB"] = size / 1e6;
     state.counters["pugixml_ms"] = median(pugixml) * 1e3;
     state.counters["reader_ms"] = median(reader) * 1e3;
-    state.counters["check+pugixml_ms"] = median(current) * 1e3;
     state.counters["reader/pugixml"] = median(reader) / median(pugixml);
-    state.counters["check+pugixml/pugixml"] = median(current) / median(pugixml);
     state.counters["reader_allocs"] = readerFigures.allocations;
     if (firstRun) {
         // Memory per map byte: what the read adds to the resident set at its peak.

@@ -392,4 +392,51 @@ void removeStaleTemporaries(const std::string& path)
     ::closedir(dir);
 }
 
+InputFile::~InputFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ErrorText InputFile::open(const std::string& path)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_path = path;
+    struct stat info { };
+    return openRegularFile(path, m_fd, info);
+}
+
+InputFile::Piece InputFile::read(char* into, std::size_t room)
+{
+    Piece piece;
+    while (piece.size < room) {
+        const ssize_t n = ::read(m_fd, into + piece.size, room - piece.size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            piece.error = describe("Cannot read file", m_path, errno);
+        if (n <= 0)
+            break;
+        piece.size += static_cast<std::size_t>(n);
+    }
+    return piece;
+}
+
+InputFile::Piece InputFile::readAt(std::uint64_t offset, char* into, std::size_t room) const
+{
+    Piece piece;
+    while (piece.size < room) {
+        const ssize_t n = ::pread(m_fd, into + piece.size, room - piece.size, static_cast<off_t>(offset + piece.size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            piece.error = describe("Cannot read file", m_path, errno);
+        if (n <= 0)
+            break;
+        piece.size += static_cast<std::size_t>(n);
+    }
+    return piece;
+}
+
 } // namespace qs

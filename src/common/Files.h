@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -63,5 +64,32 @@ ErrorText writeIntoExisting(const std::string& path, std::string_view content);
 // rename (another process, a second window). Called after each replacement
 // and when a project is opened.
 void removeStaleTemporaries(const std::string& path);
+
+// A regular file open for reading in pieces; closed when it goes.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // The same errors as readWholeFile.
+    ErrorText open(const std::string& path);
+
+    struct Piece {
+        std::size_t size = 0; // 0 at the end of the file
+        ErrorText error; // the error names the path
+    };
+    // Fills [into, into + room) as far as the file goes.
+    Piece read(char* into, std::size_t room);
+    // The same from `offset` on, leaving the position of read() as it was.
+    Piece readAt(std::uint64_t offset, char* into, std::size_t room) const;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+};
 
 } // namespace qs

@@ -1,6 +1,7 @@
 #include "common/StorableText.h"
 
-#include "common/XmlCheck.h"
+#include "common/Utf8.h"
+#include "common/XmlCharacters.h"
 
 #include <cstdio>
 
@@ -9,7 +10,7 @@ namespace qs {
 ErrorText checkStorableText(std::string_view text, const std::string& field)
 {
     for (std::size_t at = 0; at < text.size();) {
-        const xml::Utf8Char decoded = xml::decodeUtf8(text, at);
+        const Utf8Char decoded = decodeUtf8(text, at);
         if (decoded.length == 0)
             return "The field " + quoted(field)
                 + " holds bytes that are not UTF-8 text, which a project file cannot store. Retype it.";

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <string>
 
-// The character classes that the well-formedness check and the streaming
-// reader share, so that both accept and refuse the same characters.
+// The characters of XML 1.0 as the reader classes them.
 namespace qs::xml {
 
 // Byte classes for the hot loops; anything not marked takes the slow path
@@ -41,6 +40,13 @@ constexpr std::array<unsigned char, 256> makeXmlByteClasses()
 }
 
 inline constexpr std::array<unsigned char, 256> kXmlByteClass = makeXmlByteClasses();
+
+// Whether `c` is a character XML 1.0 can carry (Char production).
+inline bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
 
 // Name characters of XML 1.0 (NameStartChar and NameChar productions).
 bool isNameStartChar(char32_t c);

@@ -1,5 +1,7 @@
 #include "common/XmlEncoding.h"
 
+#include "common/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -42,6 +44,16 @@ std::optional<std::pair<std::string_view, std::size_t>> declaredEncoding(std::st
     return std::make_pair(declaration.substr(at + 1, end - at - 1), at + 1);
 }
 
+// The EncName production: a letter, then letters, digits, ".", "_" or "-".
+bool isEncodingName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0]))
+        return false;
+    return std::all_of(name.begin() + 1, name.end(),
+        [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-'; });
+}
+
 char32_t unit16(std::string_view bytes, std::size_t at, bool littleEndian)
 {
     const auto lo = static_cast<unsigned char>(bytes[at + (littleEndian ? 0 : 1)]);
@@ -78,25 +90,6 @@ bool isUtf16(SourceEncoding encoding)
 }
 
 } // namespace
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 EncodingCheck detectEncoding(std::string_view bytes)
 {
@@ -138,27 +131,33 @@ EncodingCheck detectEncoding(std::string_view bytes)
         check.fault = XmlFault { why, at };
         return check;
     };
+    if (!isEncodingName(declared->first))
+        return refuse("Malformed encoding name in the XML declaration");
     if (isUtf16(found.encoding)) {
         const bool fits = name == "UTF-16" || (name == "UTF-16LE" && found.encoding == SourceEncoding::Utf16LE)
             || (name == "UTF-16BE" && found.encoding == SourceEncoding::Utf16BE);
         if (!fits)
-            return refuse("The file is in UTF-16 but declares the encoding \"" + std::string(declared->first) + "\"");
+            return refuse("The file is in UTF-16 but declares the encoding \"" + shownText(declared->first) + "\"");
         return check;
     }
-    if (name == "UTF-8" || name == "UTF8" || name == "US-ASCII" || name == "ASCII")
+    if (name == "UTF-8" || name == "UTF8")
         return check;
+    if (name == "US-ASCII" || name == "ASCII") {
+        found.asciiOnly = true;
+        return check;
+    }
     if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "ISO_8859-1" || name == "LATIN1" || name == "LATIN-1"
         || name == "L1") {
         if (found.bomLength != 0)
             return refuse("The file starts with a UTF-8 byte-order mark but declares the encoding \""
-                + std::string(declared->first) + "\"");
+                + shownText(declared->first) + "\"");
         found.encoding = SourceEncoding::Latin1;
         return check;
     }
     if (name.rfind("UTF-16", 0) == 0)
-        return refuse("The file declares the encoding \"" + std::string(declared->first)
+        return refuse("The file declares the encoding \"" + shownText(declared->first)
             + "\" but is not in UTF-16 (it has no byte-order mark)");
-    return refuse("The file declares the encoding \"" + std::string(declared->first)
+    return refuse("The file declares the encoding \"" + shownText(declared->first)
         + "\", which is not supported; save it as UTF-8");
 }
 
@@ -186,6 +185,38 @@ std::optional<XmlFault> utf8Text(
     return fault;
 }
 
+namespace {
+
+// Enough of a line for the 40 characters a message shows, whatever its length.
+constexpr std::size_t kShownBytes = 400;
+// The line's bytes that can give them.
+constexpr std::size_t kLineBytes = kShownBytes + 4;
+
+std::string shownText(std::string_view text, std::size_t limit)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && shown.size() < limit;) {
+        const Utf8Char decoded = decodeUtf8(text, i);
+        const char32_t code = decoded.code;
+        if (decoded.length == 0 || (code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F) || code == 0xFFFE
+            || code == 0xFFFF) {
+            shown += "\xEF\xBF\xBD";
+            i += decoded.length == 0 ? 1 : decoded.length;
+        } else {
+            shown.append(text.substr(i, decoded.length));
+            i += decoded.length;
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+std::string shownText(std::string_view text)
+{
+    return shownText(text, std::string::npos);
+}
+
 LineAt lineAt(std::string_view text, std::size_t offset)
 {
     offset = std::min(offset, text.size());
@@ -198,20 +229,53 @@ LineAt lineAt(std::string_view text, std::size_t offset)
         }
     }
     std::size_t end = start;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+    while (end < text.size() && end - start < kLineBytes && text[end] != '\n' && text[end] != '\r')
         ++end;
-    // Enough for the 40 characters the message shows, whatever the line's length.
-    for (std::size_t i = start; i < end && line.text.size() < 400;) {
-        const Utf8Char decoded = decodeUtf8(text, i);
-        if (decoded.length == 0 || (decoded.code < 0x20 && decoded.code != '\t') || decoded.code == 0x7F) {
-            line.text += "\xEF\xBF\xBD";
-            i += decoded.length == 0 ? 1 : decoded.length;
-        } else {
-            line.text.append(text.substr(i, decoded.length));
-            i += decoded.length;
+    line.text = shownText(text.substr(start, end - start), kShownBytes);
+    return line;
+}
+
+void LineFinder::add(std::string_view piece)
+{
+    for (const char c : piece) {
+        if (m_done)
+            return;
+        const bool beforeOffset = m_at++ < m_offset;
+        if (m_carriageReturn) {
+            m_carriageReturn = false;
+            if (c == '\n' && !beforeOffset) {
+                m_done = true; // "\r\n" after the offset ends the line at the "\r"
+                return;
+            }
+            if (c != '\n') {
+                ++m_number;
+                m_text.clear();
+                m_lineEnded = false;
+            }
+        }
+        if (!beforeOffset && (m_lineEnded || c == '\n' || c == '\r' || m_text.size() == kLineBytes)) {
+            m_done = true;
+            return;
+        }
+        if (c == '\n') {
+            ++m_number;
+            m_text.clear();
+            m_lineEnded = false;
+        } else if (c == '\r') {
+            m_carriageReturn = true;
+            m_lineEnded = true;
+        } else if (!m_lineEnded && m_text.size() < kLineBytes) {
+            m_text += c;
         }
     }
-    return line;
+}
+
+LineAt LineFinder::line() const
+{
+    // A "\r" that ends the text ends a line.
+    if (m_carriageReturn)
+        return { m_number + 1, std::string() };
+    return { m_number, shownText(m_text, kShownBytes) };
 }
 
 } // namespace qs::xml

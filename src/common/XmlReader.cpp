@@ -1,18 +1,25 @@
 #include "common/XmlReader.h"
 
-#include "common/Files.h"
+#include "common/Utf8.h"
 #include "common/Xml.h"
 #include "common/XmlCharacters.h"
-#include "common/XmlEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace qs::xml {
 namespace {
+
+// How much of a piece of markup must follow a fault for it to be told: the
+// longest look ahead any rule takes ("<![CDATA[", a UTF-8 character) is
+// shorter.
+constexpr std::ptrdiff_t kLookAhead = 16;
+// Beyond a name copied out of the buffer, so that the eight-byte comparison
+// of nameRepeats() can read there.
+constexpr std::size_t kNamePadding = 8;
+// Enough of a file's start to tell its encoding, however small the pieces.
+constexpr std::size_t kEncodingHead = 4096;
 
 unsigned char classOf(const char* at)
 {
@@ -124,6 +131,10 @@ const char* appendReference(const char* at, std::string& out)
 
 } // namespace
 
+XmlReader::XmlReader() = default;
+
+XmlReader::~XmlReader() = default;
+
 XmlReader::XmlReader(std::string_view bytes)
 {
     const EncodingCheck encoding = detectEncoding(bytes);
@@ -135,15 +146,162 @@ XmlReader::XmlReader(std::string_view bytes)
     m_begin = text.data() ? text.data() : &nothing;
     m_pos = m_begin;
     m_end = m_begin + text.size();
+    m_asciiOnly = encoding.found.asciiOnly;
     if (fault) {
         m_fault = std::move(fault);
         m_place = Place::Done;
     }
 }
 
+ErrorText XmlReader::open(const std::string& path, BytesSeen seen, std::size_t pieceSize)
+{
+    if (ErrorText error = m_file.open(path))
+        return error;
+    m_seen = std::move(seen);
+    m_capacity = std::max<std::size_t>(pieceSize, 4 * kLookAhead);
+    m_buffer.reset(new char[m_capacity]);
+    const InputFile::Piece piece = m_file.read(m_buffer.get(), m_capacity);
+    if (piece.error)
+        return piece.error;
+    if (m_seen && piece.size != 0)
+        m_seen({ m_buffer.get(), piece.size });
+    m_atEnd = piece.size < m_capacity;
+    startFile(piece.size);
+    return std::nullopt;
+}
+
+// The first piece read. The encoding, from the file's head, tells how the
+// rest is read.
+void XmlReader::startFile(std::size_t firstPieceSize)
+{
+    const std::string_view first(m_buffer.get(), firstPieceSize);
+    std::string head(kEncodingHead, '\0');
+    const InputFile::Piece headRead = m_file.readAt(0, head.data(), head.size());
+    head.resize(headRead.size);
+    const EncodingCheck encoding = detectEncoding(head);
+    m_asciiOnly = encoding.found.asciiOnly;
+    std::optional<XmlFault> fault = encoding.fault;
+    if (encoding.found.encoding == SourceEncoding::Utf8) {
+        m_byteOrderMark = encoding.found.bomLength;
+        m_begin = m_buffer.get() + m_byteOrderMark;
+        m_end = m_buffer.get() + firstPieceSize;
+    } else {
+        // Other encodings are converted whole: the program saves UTF-8, so
+        // these come only from other editors, and are small.
+        std::string bytes(first);
+        while (!m_atEnd) {
+            const InputFile::Piece piece = m_file.read(m_buffer.get(), m_capacity);
+            if (piece.error) {
+                m_readError = piece.error;
+                break;
+            }
+            if (m_seen && piece.size != 0)
+                m_seen({ m_buffer.get(), piece.size });
+            bytes.append(m_buffer.get(), piece.size);
+            m_atEnd = piece.size < m_capacity;
+        }
+        m_buffer.reset();
+        m_capacity = 0;
+        m_atEnd = true;
+        std::string_view text;
+        if (std::optional<XmlFault> conversionFault = xml::utf8Text(bytes, encoding.found, m_converted, text))
+            fault = std::move(conversionFault);
+        m_begin = m_converted.data();
+        m_end = m_begin + m_converted.size();
+    }
+    m_pos = m_begin;
+    if (m_readError)
+        fault = XmlFault { *m_readError, 0 };
+    if (fault) {
+        m_fault = std::move(fault);
+        m_place = Place::Done;
+    }
+}
+
+// Moves the buffer on to the event that ran past its end (at m_pos) and
+// reads the next piece behind it; false when the file could not be read on.
+bool XmlReader::readOn()
+{
+    keepOpenNames();
+    const std::size_t kept = static_cast<std::size_t>(m_end - m_pos);
+    // A piece of markup larger than half the buffer doubles it, so that each
+    // byte is looked at a bounded number of times.
+    if (kept > m_capacity / 2) {
+        const std::size_t capacity = m_capacity * 2;
+        std::unique_ptr<char[]> larger(new char[capacity]);
+        std::memcpy(larger.get(), m_pos, kept);
+        m_buffer = std::move(larger);
+        m_capacity = capacity;
+    } else if (kept != 0) {
+        std::memmove(m_buffer.get(), m_pos, kept);
+    }
+    m_offset += static_cast<std::uint64_t>(m_pos - m_begin);
+    m_begin = m_buffer.get();
+    m_pos = m_begin;
+    const InputFile::Piece piece = m_file.read(m_buffer.get() + kept, m_capacity - kept);
+    m_end = m_begin + kept + piece.size;
+    if (piece.error) {
+        m_readError = piece.error;
+        return false;
+    }
+    if (m_seen && piece.size != 0)
+        m_seen({ m_buffer.get() + kept, piece.size });
+    m_atEnd = piece.size < m_capacity - kept;
+    return true;
+}
+
+// Before the buffer moves on: the names of open elements that lie in it are
+// copied out, and the names kept only as hints for the next start tag are
+// dropped.
+void XmlReader::keepOpenNames()
+{
+    if (m_nameCopies.size() < m_depth)
+        m_nameCopies.resize(m_depth);
+    const char* const bufferBegin = m_buffer.get();
+    const char* const bufferEnd = bufferBegin + m_capacity;
+    for (std::size_t i = m_firstNameInBuffer; i < m_depth; ++i) {
+        OpenName& open = m_open[i];
+        if (open.data < bufferBegin || open.data >= bufferEnd)
+            continue;
+        std::vector<char>& copy = m_nameCopies[i];
+        copy.assign(open.size + kNamePadding, '\0');
+        std::memcpy(copy.data(), open.data, open.size);
+        open.data = copy.data();
+    }
+    m_firstNameInBuffer = m_depth;
+    m_open.resize(m_depth);
+    m_attributes.clear();
+    m_attributeCount = 0;
+}
+
 XmlEvent XmlReader::next()
 {
-    m_decoded.clear();
+    for (;;) {
+        m_decoded.clear();
+        // What an event changes before it is read whole, restored when the
+        // piece in the buffer ends before the event does.
+        const char* const start = m_pos;
+        const std::size_t depth = m_depth;
+        const Place place = m_place;
+        const bool rootSeen = m_rootSeen;
+        try {
+            return readEvent();
+        } catch (const NeedMore&) {
+            m_pos = start;
+            m_depth = depth;
+            m_place = place;
+            m_rootSeen = rootSeen;
+            m_closeEmpty = false;
+            if (!readOn()) {
+                m_fault = XmlFault { *m_readError, static_cast<std::size_t>(m_offset) };
+                m_place = Place::Done;
+            }
+        }
+    }
+}
+
+XmlEvent XmlReader::readEvent()
+{
     try {
         if (m_closeEmpty) {
             m_closeEmpty = false;
@@ -198,51 +356,43 @@ ErrorText XmlReader::finish()
     }
 }
 
-namespace {
-
-// Faults in the whole pages of [data, data + size) in one call. Only a
-// speed-up: a kernel without it leaves the pages to be touched one by one.
-void populatePages(char* data, std::size_t size)
-{
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-}
-
-} // namespace
-
-ErrorText XmlFileBytes::read(const std::string& path)
-{
-    m_data.reset();
-    m_size = 0;
-    char* data = nullptr;
-    ErrorText error = readWholeFile(
-        path,
-        [this](std::size_t capacity) {
-            m_data.reset(new (std::nothrow) char[capacity]);
-            if (m_data)
-                populatePages(m_data.get(), capacity);
-            return m_data.get();
-        },
-        data, m_size);
-    if (error)
-        m_size = 0;
-    return error;
-}
-
 std::string XmlReader::faultText() const
 {
     if (!m_fault)
         return std::string();
-    const LineAt line = lineAt(utf8Text(), m_fault->offset);
+    if (m_readError)
+        return *m_readError;
+    const LineAt line = faultLine();
     return parseErrorText(m_fault->reason, line.number, line.text);
+}
+
+// The fault's line. A file whose start has left the buffer is read again
+// from its start, through a small buffer, up to the end of that line.
+LineAt XmlReader::faultLine() const
+{
+    if (!m_buffer || (m_offset == 0 && m_atEnd))
+        return lineAt(utf8Text(), m_fault->offset);
+    LineFinder finder(m_fault->offset);
+    std::vector<char> piece(64 * 1024);
+    std::uint64_t at = m_byteOrderMark;
+    while (!finder.done()) {
+        const InputFile::Piece read = m_file.readAt(at, piece.data(), piece.size());
+        if (read.error || read.size == 0)
+            break;
+        finder.add({ piece.data(), read.size });
+        at += read.size;
+    }
+    return finder.line();
 }
 
 void XmlReader::fail(std::string reason, const char* at)
 {
-    m_fault = XmlFault { std::move(reason), static_cast<std::size_t>(at - m_begin) };
+    // A rule that looked at the last bytes of the buffer may have judged a
+    // piece cut short: read on and judge it whole.
+    if (!m_atEnd && m_end - std::max(at, m_pos) < kLookAhead)
+        throw NeedMore {};
+    m_fault
+        = XmlFault { std::move(reason), static_cast<std::size_t>(m_offset + static_cast<std::uint64_t>(at - m_begin)) };
     throw Stop {};
 }
 
@@ -266,9 +416,17 @@ void XmlReader::expect(char what, const char* reason)
     ++m_pos;
 }
 
-void XmlReader::failEndsInside(const char* what)
+// Told where what is left open began, so that the line shown is the one to mend.
+void XmlReader::failEndsInside(const char* what, const char* start)
 {
-    fail(std::string("The file ends inside ") + what);
+    if (!m_atEnd)
+        throw NeedMore {};
+    fail(std::string("The file ends inside ") + what, start);
+}
+
+void XmlReader::failNotAscii()
+{
+    fail("A byte above 0x7F in a file whose XML declaration names the encoding \"US-ASCII\"");
 }
 
 bool XmlReader::skipBlanks()
@@ -292,6 +450,8 @@ char32_t XmlReader::character()
         ++m_pos;
         return b;
     }
+    if (m_asciiOnly)
+        failNotAscii();
     const Utf8Char decoded = decodeUtf8(utf8Text(), static_cast<std::size_t>(m_pos - m_begin));
     if (decoded.length == 0)
         fail("Invalid UTF-8 byte sequence");
@@ -321,11 +481,13 @@ std::string_view XmlReader::name(const char* what)
 std::string_view XmlReader::unicodeName(const char* what)
 {
     const char* start = m_pos;
-    needMore(what);
+    needMore(what, m_pos);
     const std::string_view text = utf8Text();
     if (!(classOf(m_pos) & kNameStart)) {
         if (static_cast<unsigned char>(*m_pos) < 0x80)
             fail(std::string("Invalid name of ") + what);
+        if (m_asciiOnly)
+            failNotAscii();
         const Utf8Char decoded = decodeUtf8(text, static_cast<std::size_t>(m_pos - m_begin));
         if (decoded.length == 0)
             fail("Invalid UTF-8 byte sequence");
@@ -342,6 +504,8 @@ std::string_view XmlReader::unicodeName(const char* what)
         m_pos = p;
         if (p == m_end || static_cast<unsigned char>(*p) < 0x80)
             break;
+        if (m_asciiOnly)
+            failNotAscii();
         const Utf8Char decoded = decodeUtf8(text, static_cast<std::size_t>(p - m_begin));
         if (decoded.length == 0)
             fail("Invalid UTF-8 byte sequence");
@@ -414,7 +578,7 @@ void XmlReader::xmlDeclaration()
         skipBlanks();
         expect('=', "Malformed XML declaration");
         skipBlanks();
-        needMore("the XML declaration");
+        needMore("the XML declaration", m_pos);
         const char quote = *m_pos;
         if (quote != '"' && quote != '\'')
             fail("Malformed XML declaration");
@@ -429,7 +593,7 @@ void XmlReader::xmlDeclaration()
     const std::string_view version = attribute("version", true);
     if (version.size() < 3 || version.substr(0, 2) != "1."
         || version.find_first_not_of("0123456789", 2) != std::string_view::npos)
-        fail("The XML declaration names version \"" + std::string(version) + "\"; only XML 1.x is read");
+        fail("The XML declaration names version \"" + shownText(version) + "\"; only XML 1.x is read");
     const std::string_view encoding = attribute("encoding", false);
     if (encoding.data()
         && (encoding.empty()
@@ -449,6 +613,7 @@ XmlEvent XmlReader::outside()
 {
     skipBlanks();
     if (m_pos == m_end) {
+        needData();
         if (!m_rootSeen)
             fail("The document holds no root element");
         m_place = Place::Done;
@@ -580,7 +745,7 @@ void XmlReader::comment()
         while (p < m_end && (classOf(p) & kTextPlain) && *p != '-')
             ++p;
         m_pos = p;
-        needMore("a comment");
+        needMore("a comment", start - 4);
         if (*m_pos == '-' && startsWith("--")) {
             if (startsWith("-->")) {
                 setName({});
@@ -601,8 +766,8 @@ void XmlReader::processingInstruction()
     const char* start = m_pos;
     const std::string_view target = name("a processing instruction");
     if (target.size() == 3 && (target[0] | 0x20) == 'x' && (target[1] | 0x20) == 'm' && (target[2] | 0x20) == 'l')
-        fail(start == m_begin + 2 ? "Malformed XML declaration"
-                                  : "An XML declaration that is not at the very start of the file",
+        fail(m_offset == 0 && start == m_begin + 2 ? "Malformed XML declaration"
+                                                   : "An XML declaration that is not at the very start of the file",
             start - 2);
     const char* valueStart = m_pos;
     if (!startsWith("?>")) {
@@ -610,7 +775,7 @@ void XmlReader::processingInstruction()
             fail("Malformed processing instruction");
         valueStart = m_pos;
         for (;;) {
-            needMore("a processing instruction");
+            needMore("a processing instruction", start - 2);
             if (*m_pos == '?' && startsWith("?>"))
                 break;
             character();
@@ -631,7 +796,7 @@ void XmlReader::cdata()
         while (p < m_end && (classOf(p) & kTextPlain))
             ++p;
         m_pos = p;
-        needMore("a CDATA section");
+        needMore("a CDATA section", start - 9);
         if (*m_pos == ']' && startsWith("]]>")) {
             setName({});
             m_attributeCount = 0;
@@ -661,6 +826,7 @@ XmlEvent XmlReader::startTag()
     OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
     open.data = element.data();
     open.size = element.size();
+    m_firstNameInBuffer = std::min(m_firstNameInBuffer, m_depth);
     ++m_depth;
     m_attributeCount = 0;
     m_value = {};
@@ -671,7 +837,7 @@ XmlEvent XmlReader::startTag()
             ++p;
         if (p == end) {
             m_pos = p;
-            failEndsInside("a start tag");
+            failEndsInside("a start tag", p);
         }
         const char c = *p;
         if (c == '>') {
@@ -699,6 +865,8 @@ XmlEvent XmlReader::startTag()
         } else {
             attributeName = localName(p, "an attribute");
         }
+        if (p == end)
+            needData(); // the name may go on: judge it whole
         if (m_attributeCount < 15) {
             for (std::size_t i = 0; i < m_attributeCount; ++i) {
                 const std::string_view seen = m_attributes[i].name;
@@ -718,7 +886,7 @@ XmlEvent XmlReader::startTag()
             ++p;
         if (p == end) {
             m_pos = p;
-            failEndsInside("a start tag");
+            failEndsInside("a start tag", p);
         }
         const char quote = *p;
         if (quote != '"' && quote != '\'')
@@ -729,7 +897,7 @@ XmlEvent XmlReader::startTag()
             p = skipClass<kAttrVerbatim>(p, end);
             if (p == end) {
                 m_pos = p;
-                failEndsInside("an attribute value");
+                failEndsInside("an attribute value", valueStart - 1);
             }
             const char v = *p;
             if (v == quote)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/Error.h"
-#include "common/XmlCheck.h"
+#include "common/Files.h"
+#include "common/XmlEncoding.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,17 +53,28 @@ private:
     std::size_t m_count;
 };
 
-// A pull reader over a project file's bytes that checks, in the same single
-// pass, everything checkWellFormed() checks, with the same reasons at the
-// same places, and the encodings detectEncoding() accepts. It builds no tree:
-// names and most values are views into the bytes; only a text that needs
-// decoding is copied, into a buffer the reader reuses.
+// A pull reader over a project file that checks, in the same single pass,
+// that it is one well-formed XML 1.0 document: valid UTF-8 of characters XML
+// allows, one root element and nothing but comments, processing
+// instructions and blanks around it, an XML declaration only at the very
+// start, matching tags, unique attributes, only the five predefined entities
+// and character references, no "<" in attribute values, no DOCTYPE (its
+// internal entities would otherwise be read literally), and one of the
+// encodings detectEncoding() accepts. It builds no tree: names and most
+// values are views into its buffer; only a text that needs decoding is
+// copied, into a buffer the reader reuses.
+//
+// A file is read through one buffer of about 1 MiB, reused piece after
+// piece, so that a map of hundreds of megabytes is never held; the buffer
+// grows only for a single piece of markup or text larger than itself.
 //
 // What it hands out reads as pugixml reads the same document (comments and
 // processing instructions kept, blanks alone between elements dropped, the
 // XML declaration passed over).
 //
-//     XmlReader reader(bytes);
+//     XmlReader reader;
+//     if (ErrorText error = reader.open(path))
+//         return error;
 //     for (XmlEvent event = reader.next(); event != XmlEvent::End; event = reader.next()) {
 //         if (event == XmlEvent::Fault)
 //             return reader.faultText();
@@ -73,10 +87,22 @@ private:
 // cheaply) and keeps nothing of a file that ends in Fault.
 class XmlReader {
 public:
-    // `bytes` is the whole file and must outlive the reader. UTF-8 (with or
-    // without a byte-order mark) is read in place; UTF-16 and ISO-8859-1 are
-    // converted into a copy the reader holds.
+    // Reads a file: open() first.
+    XmlReader();
+    // Reads a document held whole, which must outlive the reader. UTF-8 (with
+    // or without a byte-order mark) is read in place; UTF-16 and ISO-8859-1
+    // are converted into a copy the reader holds.
     explicit XmlReader(std::string_view bytes);
+    ~XmlReader();
+
+    // Opens the file to read (the read errors readWholeFile gives) and reads
+    // its first piece. `seen`, when given, is handed every byte of the file
+    // as it is read, in order, once: a digest is taken in the same pass.
+    // `pieceSize` is the buffer's size (at least 64 bytes); tests make it
+    // small, so that pieces end everywhere.
+    using BytesSeen = std::function<void(std::string_view piece)>;
+    static constexpr std::size_t kPieceSize = std::size_t { 1 } << 20;
+    ErrorText open(const std::string& path, BytesSeen seen = {}, std::size_t pieceSize = kPieceSize);
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
 
@@ -110,32 +136,45 @@ public:
         return std::nullopt;
     }
 
-    // The fault, its offset counted in utf8Text().
+    // The fault, its offset counted in the document as UTF-8 without
+    // byte-order mark. A file that could not be read on is a fault too, its
+    // reason the read error.
     const std::optional<XmlFault>& fault() const { return m_fault; }
 
-    // The fault as the user reads it, the same text loadFile() gives: the
-    // reason, "Line: " and the line number, and the start of that line.
+    // The fault as the user reads it (parseErrorText): the reason, "Line: "
+    // and the line number, and the start of that line; a read error as it is.
     std::string faultText() const;
-
-    // The document as UTF-8 without byte-order mark: a view into the bytes,
-    // or the converted copy.
-    std::string_view utf8Text() const { return { m_begin, static_cast<std::size_t>(m_end - m_begin) }; }
 
 private:
     enum class Place : unsigned char { Start, Prolog, Content, Epilog, Done };
     struct Stop { };
+    struct NeedMore { }; // the piece in the buffer ends before the event does
+
+    XmlEvent readEvent();
+    void startFile(std::size_t firstPieceSize);
+    bool readOn();
+    void keepOpenNames();
+    LineAt faultLine() const;
+    std::string_view utf8Text() const { return { m_begin, static_cast<std::size_t>(m_end - m_begin) }; }
+    void needData()
+    {
+        if (!m_atEnd)
+            throw NeedMore {};
+    }
 
     [[noreturn]] void fail(std::string reason, const char* at);
     [[noreturn]] void fail(std::string reason) { fail(std::move(reason), m_pos); }
 
-    [[noreturn]] void failEndsInside(const char* what);
+    [[noreturn]] void failEndsInside(const char* what, const char* start);
+    [[noreturn]] void failNotAscii();
     bool startsWith(std::string_view prefix) const;
     void expect(std::string_view what, const char* reason);
     void expect(char what, const char* reason);
-    void needMore(const char* what)
+    // The document must go on at m_pos inside what began at `start`.
+    void needMore(const char* what, const char* start)
     {
         if (m_pos >= m_end)
-            failEndsInside(what);
+            failEndsInside(what, start);
     }
     bool skipBlanks();
     char32_t character();
@@ -158,9 +197,20 @@ private:
     std::string_view lineEndsRead(std::string_view raw);
 
     std::string m_converted;
-    const char* m_begin;
-    const char* m_pos;
-    const char* m_end;
+    const char* m_begin = nullptr; // the buffer's first byte, at m_offset in the document
+    const char* m_pos = nullptr;
+    const char* m_end = nullptr;
+    std::uint64_t m_offset = 0;
+    bool m_atEnd = true; // the buffer holds the document's last byte
+    bool m_asciiOnly = false;
+
+    // A file read in pieces.
+    InputFile m_file;
+    BytesSeen m_seen;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_capacity = 0;
+    std::size_t m_byteOrderMark = 0; // bytes of the file before the document
+    ErrorText m_readError;
     Place m_place = Place::Start;
     bool m_rootSeen = false;
     bool m_closeEmpty = false; // the last StartElement was "<a/>": its EndElement comes next
@@ -180,6 +230,10 @@ private:
 
     std::vector<OpenName> m_open; // the open elements in its first m_depth entries
     std::size_t m_depth = 0;
+    // Entries of m_open from this one on may name bytes in the buffer; the
+    // others name their copies, kept when the buffer moved on.
+    std::size_t m_firstNameInBuffer = 0;
+    std::vector<std::vector<char>> m_nameCopies;
     std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
     std::size_t m_attributeCount = 0;
     std::unordered_set<std::string_view> m_attributeSet;
@@ -188,23 +242,6 @@ private:
     std::string_view m_value;
     std::string m_decoded;
     std::optional<XmlFault> m_fault;
-};
-
-// A whole file's bytes for an XmlReader, in one block that is not cleared
-// before the read: a map of hundreds of megabytes is touched once. The
-// block's pages are asked for all at once before the read: on a virtual
-// machine a first touch of each page costs more than reading the bytes into
-// it, while a block whose pages the heap hands out again costs nothing more.
-class XmlFileBytes {
-public:
-    std::string_view view() const { return { m_data.get(), m_size }; }
-
-    // The read error, the same text loadFile() gives for it.
-    ErrorText read(const std::string& path);
-
-private:
-    std::unique_ptr<char[]> m_data;
-    std::size_t m_size = 0;
 };
 
 } // namespace qs::xml

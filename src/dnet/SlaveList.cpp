@@ -1,8 +1,10 @@
 #include "dnet/SlaveList.h"
 
+#include "common/Paths.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
+#include "common/XmlReader.h"
 #include "dnet/DNetNames.h"
 #include "dnet/SlaveRows.h"
 
@@ -32,11 +34,15 @@ std::string rowMessage(std::size_t rowNumber, const char* rest)
 SlaveListLoad loadSlaveList(const std::string& path)
 {
     SlaveListLoad result;
-    pugi::xml_document doc;
-    if (!xml::loadExistingFile(path, doc, result.error))
+    bool present = false;
+    if ((result.error = probeOptionalFile(path, present)) || !present)
         return result;
-
-    SlaveRows read = readSlaveRows(xml::rootElement(doc), MnemonicAttribute::Required);
+    xml::XmlReader reader;
+    if ((result.error = reader.open(path)))
+        return result;
+    SlaveRows read;
+    if ((result.error = readSlaveRows(reader, MnemonicAttribute::Required, read)))
+        return result;
     std::size_t index = 0;
     for (SlaveRow& row : read.rows)
         result.rows[index++] = std::move(row);
@@ -80,18 +86,19 @@ ErrorText saveSlaveList(const std::string& path, const SlaveList& list)
 {
     if (auto error = checkSlaveListText(list))
         return error;
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(dnetfile::kRoot);
-    for (const SlaveRow& row : list) {
-        if (row.ID.empty())
-            break;
-        pugi::xml_node element = root.append_child(dnetfile::kRow);
-        element.append_attribute(dnetfile::kId).set_value(row.ID.c_str());
-        element.append_attribute(dnetfile::kInputCount).set_value(row.NB_IN.c_str());
-        element.append_attribute(dnetfile::kOutputCount).set_value(row.NB_OUT.c_str());
-        element.append_attribute(dnetfile::kMnemonic).set_value(row.Mnemonic.c_str());
-    }
-    return xml::saveFile(path, doc);
+    return xml::saveDocument(path, [&list](xml::XmlWriter& writer) {
+        writer.startElement(dnetfile::kRoot);
+        for (const SlaveRow& row : list) {
+            if (row.ID.empty())
+                break;
+            writer.startElement(dnetfile::kRow);
+            writer.attribute(dnetfile::kId, row.ID);
+            writer.attribute(dnetfile::kInputCount, row.NB_IN);
+            writer.attribute(dnetfile::kOutputCount, row.NB_OUT);
+            writer.attribute(dnetfile::kMnemonic, row.Mnemonic);
+            writer.endElement();
+        }
+    });
 }
 
 } // namespace qs

@@ -1,7 +1,6 @@
 #include "dnet/SlaveRows.h"
 
 #include "common/Error.h"
-#include "common/Xml.h"
 #include "dnet/DNetNames.h"
 
 #include <optional>
@@ -36,35 +35,6 @@ template <typename Find> const char* readRow(Find&& find, MnemonicAttribute mnem
 }
 
 } // namespace
-
-SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic)
-{
-    SlaveRows result;
-    std::size_t rowNumber = 0;
-    for (const pugi::xml_node& child : root.children()) {
-        if (rowNumber == kSlaveRowCount) {
-            result.moreThanListHolds = true;
-            break;
-        }
-        ++rowNumber;
-        if (child.type() != pugi::node_element) {
-            result.fault = SlaveRowFault { rowNumber, nullptr };
-            break;
-        }
-        SlaveRow row;
-        const auto find = [&child](const char* name) -> std::optional<const char*> {
-            const char* value = xml::findAttribute(child, name);
-            return value ? std::optional<const char*>(value) : std::nullopt;
-        };
-        if (const char* missing = readRow(find, mnemonic, row)) {
-            result.fault = SlaveRowFault { rowNumber, missing };
-            result.partialRow = std::move(row);
-            break;
-        }
-        result.rows.push_back(std::move(row));
-    }
-    return result;
-}
 
 ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& result)
 {

@@ -4,8 +4,6 @@
 #include "common/XmlReader.h"
 #include "dnet/SlaveList.h"
 
-#include <pugixml.hpp>
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,14 +28,12 @@ enum class MnemonicAttribute { Required, Optional };
 
 // The one walk over the rows of DNET_Net.xml that every reader of the file
 // shares, so that the DeviceNet Network dialog, the offset map and the image
-// agree on which row is which slave. By position: every child of the root is
-// a row, whatever its name, and the first 64 are read. A child that is not an
+// agree on which row is which slave: in one pass through `reader`, which
+// reads the whole document. By position: every child of the root is a row,
+// whatever its name, and the first 64 are read. A child that is not an
 // element, or lacks "ID", "NB_IN" or "NB_OUT" (or "Mnemonic" when required),
-// ends the walk; the rows before it stand.
-SlaveRows readSlaveRows(const pugi::xml_node& root, MnemonicAttribute mnemonic);
-
-// The same walk in one pass through `reader`, which reads the whole document:
-// the fault text when it is not well-formed (`rows` is then void).
+// ends the walk; the rows before it stand. The fault text when the document
+// is not well-formed (`rows` is then void).
 ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& rows);
 
 } // namespace qs

@@ -1,6 +1,6 @@
 #include "eds/EdsText.h"
 
-#include "common/XmlCheck.h"
+#include "common/Utf8.h"
 
 #include <algorithm>
 #include <utility>
@@ -383,7 +383,7 @@ std::string decodeEdsBytes(std::string_view bytes)
             ++at;
             continue;
         }
-        const std::size_t length = xml::decodeUtf8(bytes, at).length;
+        const std::size_t length = decodeUtf8(bytes, at).length;
         if (length == 0) {
             utf8 = false;
             break;

@@ -68,7 +68,6 @@ ErrorText ImageComposer::composeImage(const std::string& projectFolder, const Pa
         storeTables();
         error = readCommSettings(projectFolder, alsoRead);
     }
-    m_document.reset();
     if (error) {
         // Nothing half-made may stay behind to be saved.
         m_image.fill(0);
@@ -142,19 +141,22 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, 
     return std::nullopt;
 }
 
-ErrorText ImageComposer::loadDocument(const std::string& path)
+ErrorText ImageComposer::openFile(
+    xml::XmlReader& reader, const std::string& path, const ParsedFileReader& alsoRead) const
 {
-    if (ErrorText error = xml::loadFile(path, m_document))
+    xml::XmlReader::BytesSeen seen;
+    if (alsoRead.bytesRead)
+        seen = [&alsoRead, &path](std::string_view piece) { alsoRead.bytesRead(path, piece); };
+    if (ErrorText error = reader.open(path, std::move(seen)))
         return path + ": " + *error;
     return std::nullopt;
 }
 
 ErrorText ImageComposer::readSlaveList(const std::string& path, const ParsedFileReader& alsoRead)
 {
-    xml::XmlFileBytes bytes;
-    if (ErrorText error = bytes.read(path))
-        return path + ": " + *error;
-    xml::XmlReader reader(bytes.view());
+    xml::XmlReader reader;
+    if (ErrorText error = openFile(reader, path, alsoRead))
+        return error;
     // The rows the DeviceNet Network dialog shows, in its order.
     SlaveRows read;
     if (ErrorText fault = readSlaveRows(reader, MnemonicAttribute::Optional, read))
@@ -266,10 +268,9 @@ private:
 
 ErrorText ImageComposer::readOffsetMap(const std::string& path, const ParsedFileReader& alsoRead)
 {
-    xml::XmlFileBytes bytes;
-    if (ErrorText error = bytes.read(path))
-        return path + ": " + *error;
-    xml::XmlReader reader(bytes.view());
+    xml::XmlReader reader;
+    if (ErrorText error = openFile(reader, path, alsoRead))
+        return error;
     PlacementReader placements(*this, path, alsoRead.offsetMap ? alsoRead.offsetMap(path) : nullptr);
     // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
     if (ErrorText fault = defoffsetfile::walkRows(reader, m_slaveCount, placements))
@@ -305,22 +306,25 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     bool present = false;
     if (ErrorText error = probeOptionalFile(path, present); error || !present)
         return error;
-    if (ErrorText error = loadDocument(path))
+    xml::XmlReader reader;
+    if (ErrorText error = openFile(reader, path, alsoRead))
         return error;
-    const pugi::xml_node root = xml::rootElement(m_document);
+    const pargenfile::ParGenLoad read = pargenfile::readParGen(reader);
+    if (read.error)
+        return path + ": " + *read.error;
+    const pargenfile::ElementTexts& texts = read.texts;
 
     // Nothing in here fails: a missing element or a text that is no number
     // takes its fallback.
     ImageSettings& s = m_settings;
-    using pargenfile::numberOr;
     for (std::size_t i = 0; i < 4; ++i) {
-        s.IpAddress[i] = low8(numberOr(root, pargenfile::kIpAddress[i], pargenfile::kDefaultIpAddress[i]));
-        s.SubnetMask[i] = low8(numberOr(root, pargenfile::kSubnetMask[i], pargenfile::kDefaultSubnetMask[i]));
-        s.DefaultGateway[i] = low8(numberOr(root, pargenfile::kGateway[i], pargenfile::kDefaultGateway[i]));
+        s.IpAddress[i] = low8(texts.numberOr(pargenfile::kIpAddress[i], pargenfile::kDefaultIpAddress[i]));
+        s.SubnetMask[i] = low8(texts.numberOr(pargenfile::kSubnetMask[i], pargenfile::kDefaultSubnetMask[i]));
+        s.DefaultGateway[i] = low8(texts.numberOr(pargenfile::kGateway[i], pargenfile::kDefaultGateway[i]));
     }
 
     // Only the exact text "1" turns the gateway on, as in the dialog.
-    if (pargenfile::elementText(root, pargenfile::kGatewayEnabled) != std::optional<std::string>("1")) {
+    if (texts.text(pargenfile::kGatewayEnabled) != std::optional<std::string>("1")) {
         for (std::uint8_t& octet : s.DefaultGateway)
             octet = 255;
     }
@@ -329,12 +333,12 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     s.Port1 = kEtherNetIpPort;
     s.Port2 = kEtherNetIpPort;
 
-    s.EthInputSize = static_cast<std::uint32_t>(numberOr(root, pargenfile::kInputSize, 500));
-    s.EthOutputSize = static_cast<std::uint32_t>(numberOr(root, pargenfile::kOutputSize, 500));
-    s.DeviceId = low8(numberOr(root, pargenfile::kDeviceId, 0));
+    s.EthInputSize = static_cast<std::uint32_t>(texts.numberOr(pargenfile::kInputSize, 500));
+    s.EthOutputSize = static_cast<std::uint32_t>(texts.numberOr(pargenfile::kOutputSize, 500));
+    s.DeviceId = low8(texts.numberOr(pargenfile::kDeviceId, 0));
 
     // Index of the dialog's list "125K", "250K", "500K".
-    switch (numberOr(root, pargenfile::kBaudRate, 2)) {
+    switch (texts.numberOr(pargenfile::kBaudRate, 2)) {
     case 0:
         s.BaudRate = 125000;
         break;
@@ -346,7 +350,7 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
         break;
     }
     if (alsoRead.settings)
-        alsoRead.settings(path, root);
+        alsoRead.settings(path, texts);
     return std::nullopt;
 }
 

@@ -5,8 +5,7 @@
 #include "dnet/SlaveRows.h"
 #include "image/ConfigImage.h"
 #include "offsets/DefOffsetRows.h"
-
-#include <pugixml.hpp>
+#include "settings/ParGenElements.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,8 +22,11 @@ struct ParsedFileReader {
     // Called before the pass over DefOffset.xml: a visitor that is handed the
     // same rows as the composer (of the slaves the composer read), or nullptr.
     std::function<defoffsetfile::RowVisitor*(const std::string& path)> offsetMap;
-    // pargen.xml's tree, once it is read.
-    std::function<void(const std::string& path, const pugi::xml_node& root)> settings;
+    // pargen.xml's elements, once it is read whole.
+    std::function<void(const std::string& path, const pargenfile::ElementTexts& texts)> settings;
+    // Every byte of each file read, piece by piece as it is read (a digest
+    // taken in the same pass).
+    std::function<void(const std::string& path, std::string_view piece)> bytesRead;
 };
 
 // Composes the configuration image from a project's three files as they
@@ -74,7 +76,7 @@ private:
 
     ErrorText readSlaveList(const std::string& path, const ParsedFileReader& alsoRead);
     ErrorText readOffsetMap(const std::string& path, const ParsedFileReader& alsoRead);
-    ErrorText loadDocument(const std::string& path);
+    ErrorText openFile(xml::XmlReader& reader, const std::string& path, const ParsedFileReader& alsoRead) const;
 
     class PlacementReader;
 
@@ -87,10 +89,6 @@ private:
     std::uint32_t m_slaveCount = 0;
     PerDirection<std::uint32_t> m_byteSums;
     PerDirection<std::uint32_t> m_entryCounts;
-
-    // The small pargen.xml is read into a tree; the other two files in one
-    // pass without one.
-    pugi::xml_document m_document;
 
     bool m_composed = false;
     std::string m_composedFolder;

@@ -1,22 +1,20 @@
 #include "offsets/ArraySizes.h"
 
-#include "common/Xml.h"
 #include "settings/ParGenElements.h"
 #include "settings/ParGenNames.h"
 
 namespace qs {
+
 ArraySizesLoad loadArraySizes(const std::string& path)
 {
     ArraySizesLoad result;
-    pugi::xml_document doc;
-    if (!xml::loadExistingFile(path, doc, result.error)) {
-        if (result.error)
-            result.error = path + ": " + *result.error;
+    const pargenfile::ParGenLoad read = pargenfile::loadParGen(path);
+    if (read.error) {
+        result.error = path + ": " + *read.error;
         return result;
     }
-    const pugi::xml_node root = xml::rootElement(doc);
-    result.sizes.input = pargenfile::numberOr(root, pargenfile::kInputSize, kArraySizeFallback);
-    result.sizes.output = pargenfile::numberOr(root, pargenfile::kOutputSize, kArraySizeFallback);
+    result.sizes.input = read.texts.numberOr(pargenfile::kInputSize, kArraySizeFallback);
+    result.sizes.output = read.texts.numberOr(pargenfile::kOutputSize, kArraySizeFallback);
     return result;
 }
 

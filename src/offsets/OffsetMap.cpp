@@ -113,10 +113,9 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
     bool present = false;
     if ((result.error = probeOptionalFile(path, present)) || !present)
         return result;
-    xml::XmlFileBytes bytes;
-    if ((result.error = bytes.read(path)))
+    xml::XmlReader reader;
+    if ((result.error = reader.open(path)))
         return result;
-    xml::XmlReader reader(bytes.view());
     SlaveRows read;
     if ((result.error = readSlaveRows(reader, MnemonicAttribute::Optional, read)))
         return result;
@@ -171,10 +170,9 @@ ErrorText loadOffsets(const std::string& path, OffsetMap& map)
     bool present = false;
     if (ErrorText error = probeOptionalFile(path, present); error || !present)
         return error;
-    xml::XmlFileBytes bytes;
-    if (ErrorText error = bytes.read(path))
+    xml::XmlReader reader;
+    if (ErrorText error = reader.open(path))
         return error;
-    xml::XmlReader reader(bytes.view());
     OffsetsReader offsets(path, map);
     if (ErrorText fault = defoffsetfile::walkRows(reader, map.size(), offsets)) {
         // What was read before the fault is not kept.

@@ -13,6 +13,7 @@
 #include "workspace/Workspace.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <dirent.h>
 #include <memory>
@@ -108,34 +109,58 @@ ErrorText digestImage(Configuration& c)
     return sha256Hex(std::string_view(reinterpret_cast<const char*>(c.image.data()), c.image.size()), c.imageSha256);
 }
 
-// Read after composing, so they describe the files as the image was made from them.
-ErrorText digestProjectFiles(const std::string& folder, Configuration& c)
-{
-    const std::pair<const char*, std::string> files[] = { { kParGenFileName, parGenFilePath(folder) },
-        { kDNetFileName, dnetFilePath(folder) }, { kDefOffsetFileName, defOffsetFilePath(folder) } };
-    for (const auto& [name, path] : files) {
-        ProjectFileDigest digest;
-        digest.name = name;
-        if (fileExists(path)) {
-            // Hashed as it is read: the largest map file is never held.
-            Sha256 sha256;
-            std::uint64_t size = 0;
-            if (ErrorText error = readFileInPieces(path, [&](std::string_view piece) {
-                    sha256.add(piece);
-                    size += piece.size();
-                })) {
-                c.readerNotes.push_back(*error);
-            } else {
-                digest.present = true;
-                digest.size = size;
-                if (ErrorText undigested = sha256.finish(digest.sha256))
-                    return undigested;
+// The digests of the three project files, taken from the pieces the
+// composer reads, in the same pass: the largest map file is never held, nor
+// read twice.
+class ProjectFileDigests {
+public:
+    explicit ProjectFileDigests(const std::string& folder)
+        : m_files { { { kParGenFileName, parGenFilePath(folder) }, { kDNetFileName, dnetFilePath(folder) },
+            { kDefOffsetFileName, defOffsetFilePath(folder) } } }
+    {
+    }
+
+    void add(const std::string& path, std::string_view piece)
+    {
+        for (File& file : m_files) {
+            if (file.path == path) {
+                file.sha256.add(piece);
+                file.size += piece.size();
+                return;
             }
         }
-        c.projectFiles.push_back(std::move(digest));
     }
-    return digestImage(c);
-}
+
+    ErrorText finish(Configuration& c)
+    {
+        for (File& file : m_files) {
+            ProjectFileDigest digest;
+            digest.name = file.name;
+            if (fileExists(file.path)) {
+                digest.present = true;
+                digest.size = file.size;
+                if (ErrorText undigested = file.sha256.finish(digest.sha256))
+                    return undigested;
+            }
+            c.projectFiles.push_back(std::move(digest));
+        }
+        return digestImage(c);
+    }
+
+private:
+    struct File {
+        File(const char* fileName, std::string filePath)
+            : name(fileName)
+            , path(std::move(filePath))
+        {
+        }
+        const char* name;
+        std::string path;
+        Sha256 sha256;
+        std::uint64_t size = 0;
+    };
+    std::array<File, 3> m_files;
+};
 
 } // namespace
 
@@ -185,10 +210,16 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
             return &offsetsReader.emplace(path, offsetMap.slaves.map);
         };
     }
-    alsoRead.settings = [&](const std::string&, const pugi::xml_node& root) {
+    alsoRead.settings = [&](const std::string&, const pargenfile::ElementTexts& texts) {
         c.hasSettingsFile = true;
-        c.port = commSettingsFrom(root).Eth_PORT;
+        c.port = commSettingsFrom(texts).Eth_PORT;
     };
+    std::optional<ProjectFileDigests> fileDigests;
+    if (digests == Digests::Take) {
+        fileDigests.emplace(folder);
+        alsoRead.bytesRead
+            = [&fileDigests](const std::string& path, std::string_view piece) { fileDigests->add(path, piece); };
+    }
 
     // The composer's tables are large enough to keep off the stack.
     auto composer = std::make_unique<ImageComposer>();
@@ -212,8 +243,8 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     offsetsReader.reset();
     if (mnemonics == Mnemonics::Read)
         takeOffsetMap(std::move(offsetMap), c);
-    if (digests == Digests::Take)
-        result.error = digestProjectFiles(folder, c);
+    if (fileDigests)
+        result.error = fileDigests->finish(c);
     return result;
 }
 

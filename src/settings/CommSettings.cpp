@@ -43,8 +43,6 @@ constexpr TextElement kNetworkElements[] = {
     { pargenfile::kDeviceId, &CommSettings::DNET_DEV_ID },
 };
 
-using pargenfile::elementText;
-
 std::int32_t baudIndexFromText(const std::string& text)
 {
     const auto value = parseWholeNumber(text);
@@ -53,9 +51,11 @@ std::int32_t baudIndexFromText(const std::string& text)
     return *value >= 0 && *value <= 2 ? *value : -1;
 }
 
-void appendTextElement(pugi::xml_node& root, const char* name, const std::string& text)
+void writeTextElement(xml::XmlWriter& writer, const char* name, std::string_view text)
 {
-    root.append_child(name).text().set(text.c_str());
+    writer.startElement(name);
+    writer.text(text);
+    writer.endElement();
 }
 
 enum class CheckKind { Range, NotEqual };
@@ -123,28 +123,29 @@ bool CommSettings::operator==(const CommSettings& other) const
 CommSettingsLoad loadCommSettings(const std::string& path)
 {
     CommSettingsLoad result;
-    pugi::xml_document doc;
-    if (xml::loadExistingFile(path, doc, result.error))
-        result.settings = commSettingsFrom(xml::rootElement(doc));
+    pargenfile::ParGenLoad read = pargenfile::loadParGen(path);
+    result.error = std::move(read.error);
+    if (!result.error)
+        result.settings = commSettingsFrom(read.texts);
     return result;
 }
 
-CommSettings commSettingsFrom(const pugi::xml_node& root)
+CommSettings commSettingsFrom(const pargenfile::ElementTexts& texts)
 {
     // Each element on its own: a damaged one costs only its own field.
     CommSettings settings;
     for (const auto& element : kAddressElements) {
-        if (auto text = elementText(root, element.name))
-            settings.*element.field = std::move(*text);
+        if (const auto& text = texts.text(element.name))
+            settings.*element.field = *text;
     }
     for (const auto& element : kNetworkElements) {
-        if (auto text = elementText(root, element.name))
-            settings.*element.field = std::move(*text);
+        if (const auto& text = texts.text(element.name))
+            settings.*element.field = *text;
     }
     // Only the exact text "1" turns the flag on; " 1", "01" or "true" do not.
-    if (auto text = elementText(root, pargenfile::kGatewayEnabled))
+    if (const auto& text = texts.text(pargenfile::kGatewayEnabled))
         settings.Eth_EN_GAT = *text == "1";
-    if (auto text = elementText(root, pargenfile::kBaudRate))
+    if (const auto& text = texts.text(pargenfile::kBaudRate))
         settings.DNET_BAUD = baudIndexFromText(*text);
     return settings;
 }
@@ -166,15 +167,15 @@ ErrorText saveCommSettings(const std::string& path, const CommSettings& settings
 {
     if (auto error = checkCommSettingsText(settings))
         return error;
-    pugi::xml_document doc;
-    pugi::xml_node root = doc.append_child(pargenfile::kRoot);
-    for (const auto& element : kAddressElements)
-        appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, pargenfile::kGatewayEnabled, settings.Eth_EN_GAT ? "1" : "0");
-    for (const auto& element : kNetworkElements)
-        appendTextElement(root, element.name, settings.*element.field);
-    appendTextElement(root, pargenfile::kBaudRate, std::to_string(settings.DNET_BAUD));
-    return xml::saveFile(path, doc);
+    return xml::saveDocument(path, [&settings](xml::XmlWriter& writer) {
+        writer.startElement(pargenfile::kRoot);
+        for (const auto& element : kAddressElements)
+            writeTextElement(writer, element.name, settings.*element.field);
+        writeTextElement(writer, pargenfile::kGatewayEnabled, settings.Eth_EN_GAT ? "1" : "0");
+        for (const auto& element : kNetworkElements)
+            writeTextElement(writer, element.name, settings.*element.field);
+        writeTextElement(writer, pargenfile::kBaudRate, std::to_string(settings.DNET_BAUD));
+    });
 }
 
 ErrorText validateCommSettings(const CommSettings& settings)

@@ -3,8 +3,6 @@
 #include "common/Error.h"
 #include "settings/ParGenElements.h"
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <string>
 
@@ -53,8 +51,8 @@ struct CommSettingsLoad {
 // default, the others still load.
 CommSettingsLoad loadCommSettings(const std::string& path);
 
-// loadCommSettings on the root of a pargen.xml already parsed.
-CommSettings commSettingsFrom(const pugi::xml_node& root);
+// loadCommSettings on the elements of a pargen.xml already read.
+CommSettings commSettingsFrom(const pargenfile::ElementTexts& texts);
 
 // Replaces the file with the 18 elements of `settings`, nothing else.
 // Refused, writing nothing, when checkCommSettingsText fails.

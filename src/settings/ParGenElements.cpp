@@ -1,28 +1,105 @@
 #include "settings/ParGenElements.h"
 
+#include "common/Paths.h"
 #include "common/WholeNumber.h"
-#include "common/Xml.h"
+#include "common/XmlReader.h"
+
+#include <cstring>
 
 namespace qs::pargenfile {
+namespace {
 
-std::optional<std::string> elementText(const pugi::xml_node& root, const char* name)
+std::size_t elementIndex(std::string_view name)
 {
-    const pugi::xml_node element = xml::firstChildElement(root, name);
-    if (!element)
-        return std::nullopt;
-    const pugi::xml_node content = element.first_child();
-    if (!content)
-        return std::string();
-    const bool isText = content.type() == pugi::node_pcdata || content.type() == pugi::node_cdata;
-    if (!isText || content.next_sibling())
-        return std::nullopt;
-    return std::string(content.value());
+    for (std::size_t i = 0; i < kElementCount; ++i) {
+        if (name == kElements[i])
+            return i;
+    }
+    return kElementCount;
 }
 
-std::int32_t numberOr(const pugi::xml_node& root, const char* name, std::int32_t fallback)
+} // namespace
+
+struct ElementTextsReading {
+    static std::optional<std::string>& text(ElementTexts& texts, std::size_t index) { return texts.m_texts[index]; }
+};
+
+const std::optional<std::string>& ElementTexts::text(const char* name) const
 {
-    const auto text = elementText(root, name);
-    return text ? wholeNumberOr(*text, fallback) : fallback;
+    static const std::optional<std::string> none;
+    const std::size_t index = elementIndex(name);
+    return index < kElementCount ? m_texts[index] : none;
+}
+
+std::int32_t ElementTexts::numberOr(const char* name, std::int32_t fallback) const
+{
+    const std::optional<std::string>& value = text(name);
+    return value ? wholeNumberOr(*value, fallback) : fallback;
+}
+
+ParGenLoad readParGen(xml::XmlReader& reader)
+{
+    using xml::XmlEvent;
+    ParGenLoad result;
+    result.present = true;
+    ElementTexts texts;
+    std::array<bool, kElementCount> seen {};
+    for (XmlEvent event = reader.next(); event != XmlEvent::End; event = reader.next()) {
+        if (event == XmlEvent::Fault) {
+            result.error = reader.faultText();
+            return result;
+        }
+        if (event != XmlEvent::StartElement || reader.depth() != 2)
+            continue;
+        const std::size_t index = elementIndex(reader.name());
+        if (index == kElementCount || seen[index]) {
+            if (reader.skipElement() == XmlEvent::Fault) {
+                result.error = reader.faultText();
+                return result;
+            }
+            continue;
+        }
+        seen[index] = true;
+        // The element's content: nothing, one piece of text, or anything else.
+        std::size_t pieces = 0;
+        bool text = true;
+        std::string value;
+        for (event = reader.next(); event != XmlEvent::EndElement || reader.depth() != 1; event = reader.next()) {
+            if (event == XmlEvent::Fault) {
+                result.error = reader.faultText();
+                return result;
+            }
+            ++pieces;
+            if (event == XmlEvent::Text || event == XmlEvent::CData) {
+                if (pieces == 1)
+                    value = reader.text();
+            } else {
+                text = false;
+                if (event == XmlEvent::StartElement && reader.skipElement() == XmlEvent::Fault) {
+                    result.error = reader.faultText();
+                    return result;
+                }
+            }
+        }
+        if (text && pieces <= 1)
+            ElementTextsReading::text(texts, index) = std::move(value);
+    }
+    result.texts = std::move(texts);
+    return result;
+}
+
+ParGenLoad loadParGen(const std::string& path)
+{
+    ParGenLoad result;
+    bool present = false;
+    if ((result.error = probeOptionalFile(path, present)) || !present)
+        return result;
+    xml::XmlReader reader;
+    if ((result.error = reader.open(path))) {
+        result.present = true;
+        return result;
+    }
+    return readParGen(reader);
 }
 
 } // namespace qs::pargenfile

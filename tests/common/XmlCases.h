@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-// The documents the well-formedness check is held to, shared by its tests
-// and those of the streaming reader, so that both are held to the same cases.
+// The documents the streaming reader is held to.
 namespace qs::test::xmlcases {
 
 struct Refused {
@@ -47,6 +46,17 @@ inline std::vector<Refused> notWellFormed()
         { "attributes without a blank", "<r a=\"1\"b=\"2\"/>", "separated by blanks", 1, "<r a=\"1\"b=\"2\"/>" },
         { "lone CR ends a line", "<r>\r<a>\r</r>", "does not match", 3, "</r>" },
         { "NUL byte", std::string("<r>\n\0</r>", 9), "control character U+0000", 2, "\xEF\xBF\xBD</r>" },
+        // What is left open is told where it begins, the line to mend.
+        { "comment left open", "<r>\n<!-- open\nmore\n", "ends inside a comment", 2, "<!-- open" },
+        { "processing instruction left open", "<r>\n<?pi data\nmore", "ends inside a processing instruction", 2,
+            "<?pi data" },
+        { "CDATA section left open", "<r>\n<![CDATA[x\ny", "ends inside a CDATA section", 2, "<![CDATA[x" },
+        { "attribute value left open", "<r>\n<a b=\"x\ny", "ends inside an attribute value", 2, "<a b=\"x" },
+        { "byte above 0x7F declared US-ASCII", "<?xml version='1.0' encoding='US-ASCII'?>\n<r a=\"\xC3\xA4\"/>",
+            "above 0x7F", 2, "<r a=\"\xC3\xA4\"/>" },
+        { "U+FFFE", "<r>\n\xEF\xBF\xBE</r>", "The character U+FFFE is not allowed", 2, "\xEF\xBF\xBD</r>" },
+        { "control character in the version", "<?xml version=\"1.\x01\"?><r/>", "version \"1.\xEF\xBF\xBD\"", 1,
+            "<?xml version=\"1.\xEF\xBF\xBD\"?><r/>" },
     };
 }
 
@@ -136,6 +146,7 @@ inline std::vector<RefusedEncoding> refusedEncodings()
         { "UTF-8 BOM, Latin-1 declared", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
             "byte-order mark but declares" },
         { "Latin-1 bytes undeclared", "<r a=\"\xE4\"/>", "Invalid UTF-8" },
+        { "encoding name with a blank", "<?xml version=\"1.0\" encoding=\" UTF-8\"?><r/>", "Malformed encoding name" },
     };
 }
 

@@ -1,6 +1,5 @@
 #include "common/XmlReader.h"
 #include "common/Xml.h"
-#include "common/XmlCheck.h"
 #include "common/XmlEncoding.h"
 
 #include "TempDir.h"
@@ -17,13 +16,9 @@ using qs::xml::XmlEvent;
 using qs::xml::XmlReader;
 namespace cases = qs::test::xmlcases;
 
-// loadFile() on a file holding `content`.
-qs::ErrorText loadContent(const std::string& content, pugi::xml_document& doc)
-{
-    TempDir dir;
-    writeFile(dir / "a.xml", content);
-    return qs::xml::loadFile(dir / "a.xml", doc);
-}
+// Buffers small enough that a piece ends inside every kind of markup of the
+// cases, beside the buffer the program reads with.
+constexpr std::size_t kPieceSizes[] = { 64, 65, 67, 96, 127, XmlReader::kPieceSize };
 
 std::string itemsOf(const std::string& content)
 {
@@ -34,41 +29,98 @@ std::string itemsOf(const std::string& content)
     return qs::test::describe(items);
 }
 
-// Every refusal of the check, and of the encodings, comes out of the reader
-// with the very message loadFile() gives, at the same place.
-TEST(XmlReader, RefusesWhatTheCheckRefusesWithTheSameMessage)
+// Every document read as a file, through each buffer size, and held whole.
+template <typename Check> void readEveryWay(const std::string& content, Check&& check)
 {
-    std::vector<std::pair<std::string, std::string>> refused;
-    for (const auto& c : cases::notWellFormed())
-        refused.emplace_back(c.what, c.content);
-    for (const auto& c : cases::faultLinesInEveryEncoding())
-        refused.emplace_back(c.what, c.content);
-    for (const auto& c : cases::refusedEncodings())
-        refused.emplace_back(c.what, c.content);
-    refused.emplace_back("many attributes, one twice", [] {
-        std::string text = "<r";
-        for (int i = 0; i < 40; ++i)
-            text += " a" + std::to_string(i) + "=\"\"";
-        return text + " a3=\"\"/>";
-    }());
-    for (const auto& [what, content] : refused) {
-        SCOPED_TRACE(what);
-        pugi::xml_document doc;
-        const qs::ErrorText expected = loadContent(content, doc);
-        ASSERT_TRUE(expected);
+    TempDir dir;
+    writeFile(dir / "a.xml", content);
+    {
+        SCOPED_TRACE("held whole");
         XmlReader reader(content);
-        EXPECT_EQ(reader.finish(), expected);
-        EXPECT_EQ(reader.next(), XmlEvent::Fault);
-        ASSERT_TRUE(reader.fault());
+        check(reader);
+    }
+    for (const std::size_t pieceSize : kPieceSizes) {
+        SCOPED_TRACE("piece size " + std::to_string(pieceSize));
+        XmlReader reader;
+        ASSERT_FALSE(reader.open(dir / "a.xml", {}, pieceSize));
+        check(reader);
+    }
+}
 
-        const qs::xml::EncodingCheck encoding = qs::xml::detectEncoding(content);
-        std::string converted;
-        std::string_view text;
-        if (!qs::xml::utf8Text(content, encoding.found, converted, text) && !encoding.fault) {
-            const auto checked = qs::xml::checkWellFormed(text);
-            ASSERT_TRUE(checked);
-            EXPECT_EQ(reader.fault()->reason, checked->reason);
-            EXPECT_EQ(reader.fault()->offset, checked->offset);
+// What pugixml would read as if sound: each is refused with the reason, the
+// line and that line's start, wherever the pieces of the file end.
+TEST(XmlReader, RefusesWithReasonLineAndThatLinesStart)
+{
+    for (const cases::Refused& c : cases::notWellFormed()) {
+        SCOPED_TRACE(c.what);
+        readEveryWay(c.content, [&](XmlReader& reader) {
+            const qs::ErrorText error = reader.finish();
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
+            ASSERT_NE(error->find("\nLine: "), std::string::npos) << *error;
+            EXPECT_EQ(error->substr(error->find("\nLine: ")),
+                "\nLine: " + std::to_string(c.line) + "\n" + c.shownLine.substr(0, 40));
+            EXPECT_EQ(reader.next(), XmlEvent::Fault);
+        });
+    }
+    for (const cases::FaultLine& c : cases::faultLinesInEveryEncoding()) {
+        SCOPED_TRACE(c.what);
+        readEveryWay(c.content, [&](XmlReader& reader) {
+            const qs::ErrorText error = reader.finish();
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find("\nLine: " + std::to_string(c.line) + "\n" + c.shown), std::string::npos) << *error;
+        });
+    }
+    for (const cases::RefusedEncoding& c : cases::refusedEncodings()) {
+        SCOPED_TRACE(c.what);
+        readEveryWay(c.content, [&](XmlReader& reader) {
+            const qs::ErrorText error = reader.finish();
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
+        });
+    }
+}
+
+// A fault far into a file that is read in many pieces: its line is counted
+// from the file's start, and its offset is the same as when held whole.
+TEST(XmlReader, AFaultManyPiecesInIsToldAtItsLine)
+{
+    const std::string row = "<row Offset=\"None\" Mnemonic=\"\"/>";
+    struct Case {
+        const char* what;
+        std::string content;
+        std::string line; // the fault's line, as shown
+        std::size_t lineNumber;
+    };
+    std::string rows;
+    for (int i = 0; i < 40000; ++i)
+        rows += row + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+    const std::string oneLine = [&] {
+        std::string text;
+        for (int i = 0; i < 40000; ++i)
+            text += row;
+        return text;
+    }();
+    const Case all[] = {
+        { "many lines", "<r>\n" + rows + "<a x=\"1\" x=\"2\"/>\n</r>", "<a x=\"1\" x=\"2\"/>", 40002 },
+        { "one long line", "<r>" + oneLine + "<a x=\"1\" x=\"2\"/></r>", "<r>" + row, 1 },
+        { "a comment open from far back", "<r>\n" + rows + "<!-- open\n" + rows, "<!-- open", 40002 },
+    };
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.what);
+        XmlReader whole(c.content);
+        const qs::ErrorText expected = whole.finish();
+        ASSERT_TRUE(expected);
+        EXPECT_NE(
+            expected->find("\nLine: " + std::to_string(c.lineNumber) + "\n" + c.line.substr(0, 40)), std::string::npos)
+            << *expected;
+        TempDir dir;
+        writeFile(dir / "a.xml", c.content);
+        for (const std::size_t pieceSize : { std::size_t { 4096 }, XmlReader::kPieceSize }) {
+            XmlReader reader;
+            ASSERT_FALSE(reader.open(dir / "a.xml", {}, pieceSize));
+            EXPECT_EQ(reader.finish(), expected);
+            EXPECT_EQ(reader.fault()->offset, whole.fault()->offset);
         }
     }
 }
@@ -80,6 +132,12 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
         sound.push_back(c.content);
     sound.push_back("<r>\r\n <a x=\"1\r\n2\t3\n4\rb\" y='&#10;&#13;'>one &amp;\r\ntwo<![CDATA[a\r\nb]]>"
                     "<!--c\r\nd--><?p  q\r\n?> </a>&#32;</r>");
+    sound.push_back("<Define_Offset><Nodo_DNET><ByteIN>" + [] {
+        std::string rows;
+        for (int i = 0; i < 50; ++i)
+            rows += "<row Offset=\"" + std::to_string(i) + "\" Mnemonic=\"m&amp;" + std::to_string(i) + "\"/>";
+        return rows;
+    }() + "</ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>");
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
@@ -88,16 +146,41 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
     sound.push_back(deep);
     for (const std::string& content : sound) {
         SCOPED_TRACE(content.substr(0, 80));
-        XmlReader reader(content);
-        XmlEvent last {};
-        const auto items = qs::test::readerItems(reader, last);
-        ASSERT_EQ(last, XmlEvent::End) << reader.faultText();
-        EXPECT_EQ(reader.next(), XmlEvent::End);
-
         pugi::xml_document doc;
-        ASSERT_FALSE(loadContent(content, doc));
-        EXPECT_EQ(qs::test::describe(items), qs::test::describe(qs::test::pugixmlItems(doc)));
-        EXPECT_TRUE(items == qs::test::pugixmlItems(doc));
+        ASSERT_TRUE(doc.load_buffer(content.data(), content.size(), qs::test::kPugixmlProjectOptions));
+        const std::string expected = qs::test::describe(qs::test::pugixmlItems(doc));
+        readEveryWay(content, [&](XmlReader& reader) {
+            XmlEvent last {};
+            const auto items = qs::test::readerItems(reader, last);
+            ASSERT_EQ(last, XmlEvent::End) << reader.faultText();
+            EXPECT_EQ(reader.next(), XmlEvent::End);
+            EXPECT_EQ(qs::test::describe(items), expected);
+        });
+    }
+}
+
+// The digest's hand-over sees every byte of the file once, in order, in
+// every encoding; of a document that is not sound, those up to the fault.
+TEST(XmlReader, HandsOverEveryByteReadOnce)
+{
+    std::vector<std::string> contents;
+    for (const auto& c : cases::acceptedEncodings())
+        contents.push_back(c.content);
+    contents.push_back("<r>" + std::string(300, 'x') + "</r>");
+    contents.push_back("<r>" + std::string(300, 'x') + "</a>" + std::string(300, 'y'));
+    TempDir dir;
+    for (const std::string& content : contents) {
+        writeFile(dir / "a.xml", content);
+        for (const std::size_t pieceSize : kPieceSizes) {
+            std::string seen;
+            XmlReader reader;
+            ASSERT_FALSE(reader.open(
+                dir / "a.xml", [&](std::string_view piece) { seen += piece; }, pieceSize));
+            if (reader.finish())
+                EXPECT_EQ(content.substr(0, seen.size()), seen);
+            else
+                EXPECT_EQ(seen, content);
+        }
     }
 }
 
@@ -153,6 +236,40 @@ TEST(XmlReader, DepthAndSkippingAnElement)
     damaged.next();
     EXPECT_EQ(damaged.skipElement(), XmlEvent::Fault);
     EXPECT_NE(damaged.faultText().find("does not match"), std::string::npos);
+}
+
+TEST(XmlReader, AMissingFileIsAnErrorNamingThePath)
+{
+    TempDir dir;
+    XmlReader reader;
+    const qs::ErrorText error = reader.open(dir / "none.xml");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(dir / "none.xml"), std::string::npos);
+}
+
+TEST(Xml, ShownLineNeverCutsACharacter)
+{
+    std::string line;
+    for (int i = 0; i < 45; ++i)
+        line += "\xC3\xA4"; // ä
+    const std::string text = qs::xml::parseErrorText("why", 4, line);
+    EXPECT_EQ(text, "why\nLine: 4\n" + line.substr(0, 80));
+}
+
+TEST(Xml, SavedDocumentIsRawUtf8WithoutDeclaration)
+{
+    TempDir dir;
+    ASSERT_FALSE(qs::xml::saveDocument(dir / "out.xml", [](qs::xml::XmlWriter& writer) {
+        writer.startElement("DNET_Net");
+        writer.startElement("row");
+        writer.attribute("ID", " 7");
+        writer.attribute("Mnemonic", "a<b & \"c\" \xC3\xA4");
+        writer.endElement();
+        writer.startElement("e");
+        writer.text("x");
+    }));
+    EXPECT_EQ(qs::test::readFile(dir / "out.xml"),
+        "<DNET_Net><row ID=\" 7\" Mnemonic=\"a&lt;b &amp; &quot;c&quot; \xC3\xA4\"/><e>x</e></DNET_Net>");
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "common/XmlWriter.h"
 #include "common/Files.h"
-#include "common/Xml.h"
+#include "dnet/DNetNames.h"
+#include "dnet/SlaveList.h"
 #include "offsets/DefOffsetNames.h"
 #include "offsets/OffsetMap.h"
+#include "settings/CommSettings.h"
+#include "settings/ParGenNames.h"
 
 #include "ProjectBuilder.h"
 #include "TempDir.h"
+#include "XmlItems.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +69,7 @@ TEST(XmlWriter, WritesWhatPugixmlWritesForTheSameDocument)
             writer.startElement("m");
             // finish() ends the elements still open
         });
-        EXPECT_EQ(streamed, qs::xml::serializeRaw(doc));
+        EXPECT_EQ(streamed, qs::test::pugixmlRaw(doc));
     }
     EXPECT_EQ(written([](XmlWriter&) {}), "");
 }
@@ -113,7 +117,8 @@ TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
                 }
             }
         }
-        return qs::xml::saveFile(path, doc);
+        qs::test::writeFile(path, qs::test::pugixmlRaw(doc));
+        return qs::ErrorText();
     };
 
     TempDir dir;
@@ -126,6 +131,55 @@ TEST(XmlWriter, StreamsTheOffsetMapAsTheTreeSavedIt)
     ASSERT_FALSE(savedThroughTree(dir / "today.xml", qs::OffsetMap()));
     ASSERT_FALSE(qs::saveOffsets(dir / "streamed.xml", qs::OffsetMap()));
     EXPECT_EQ(qs::test::readFile(dir / "today.xml"), qs::test::readFile(dir / "streamed.xml"));
+}
+
+// pargen.xml and DNET_Net.xml as their savers write them: byte for byte the
+// files that saving pugixml's trees of the same settings and rows wrote, for
+// texts that need escaping and for empty ones.
+TEST(XmlWriter, WritesTheSettingsAndTheSlaveListAsTheTreesSavedThem)
+{
+    const std::string texts[] = { "", "192", " 7 ", "a<b & \"c\" 'd' >", "\xC3\xA4\t\r\nx" };
+    TempDir dir;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        qs::CommSettings settings;
+        settings.Eth_IP1 = text;
+        settings.Eth_PORT = text;
+        settings.DNET_DEV_ID = text;
+        settings.Eth_EN_GAT = !text.empty();
+        settings.DNET_BAUD = text.empty() ? -1 : 1;
+        pugi::xml_document pargen;
+        pugi::xml_node root = pargen.append_child(qs::pargenfile::kRoot);
+        const std::string* values[] = { &settings.Eth_IP1, &settings.Eth_IP2, &settings.Eth_IP3, &settings.Eth_IP4,
+            &settings.Eth_SM1, &settings.Eth_SM2, &settings.Eth_SM3, &settings.Eth_SM4, &settings.Eth_GAT1,
+            &settings.Eth_GAT2, &settings.Eth_GAT3, &settings.Eth_GAT4, nullptr, &settings.Eth_PORT,
+            &settings.Eth_NumByte_IN, &settings.Eth_NumByte_OUT, &settings.DNET_DEV_ID, nullptr };
+        for (std::size_t i = 0; i < qs::pargenfile::kElementCount; ++i) {
+            const std::string flagOrRate
+                = i == 12 ? (settings.Eth_EN_GAT ? "1" : "0") : std::to_string(settings.DNET_BAUD);
+            root.append_child(qs::pargenfile::kElements[i]).text().set((values[i] ? *values[i] : flagOrRate).c_str());
+        }
+        ASSERT_FALSE(qs::saveCommSettings(dir / "pargen.xml", settings));
+        EXPECT_EQ(qs::test::readFile(dir / "pargen.xml"), qs::test::pugixmlRaw(pargen));
+
+        qs::SlaveList list;
+        list[0] = { "1", text, "0", text };
+        list[1] = { text.empty() ? "x" : text, "2", "3", "" };
+        pugi::xml_document slaves;
+        pugi::xml_node rows = slaves.append_child(qs::dnetfile::kRoot);
+        for (std::size_t i = 0; i < 2; ++i) {
+            pugi::xml_node row = rows.append_child(qs::dnetfile::kRow);
+            row.append_attribute(qs::dnetfile::kId).set_value(list[i].ID.c_str());
+            row.append_attribute(qs::dnetfile::kInputCount).set_value(list[i].NB_IN.c_str());
+            row.append_attribute(qs::dnetfile::kOutputCount).set_value(list[i].NB_OUT.c_str());
+            row.append_attribute(qs::dnetfile::kMnemonic).set_value(list[i].Mnemonic.c_str());
+        }
+        ASSERT_FALSE(qs::saveSlaveList(dir / "DNET_Net.xml", list));
+        EXPECT_EQ(qs::test::readFile(dir / "DNET_Net.xml"), qs::test::pugixmlRaw(slaves));
+    }
+    // No rows in use: the empty root.
+    ASSERT_FALSE(qs::saveSlaveList(dir / "DNET_Net.xml", qs::SlaveList()));
+    EXPECT_EQ(qs::test::readFile(dir / "DNET_Net.xml"), "<DNET_Net/>");
 }
 
 } // namespace

@@ -413,11 +413,11 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
     const std::string settings = "<Par_Gen><Eth_PORT>1</Eth_PORT></Par_Gen>";
     const struct {
         ProjectFiles files;
-        std::vector<std::string> seen; // "path:root element"
+        std::vector<std::string> seen; // "file:what was read of it"
     } cases[] = {
         { {}, {} },
-        { { settings, std::nullopt, std::nullopt }, { "pargen.xml:Par_Gen" } },
-        { { settings, slaves, offsets }, { "DNET_Net.xml:1", "DefOffset.xml", "0.0=4", "pargen.xml:Par_Gen" } },
+        { { settings, std::nullopt, std::nullopt }, { "pargen.xml:1" } },
+        { { settings, slaves, offsets }, { "DNET_Net.xml:1", "DefOffset.xml", "0.0=4", "pargen.xml:1" } },
         { { std::nullopt, slaves, std::nullopt }, { "DNET_Net.xml:1" } },
     };
     for (const auto& c : cases) {
@@ -451,9 +451,9 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
             seen.push_back("DefOffset.xml");
             return &rows;
         };
-        reader.settings = [&](const std::string& path, const pugi::xml_node& root) {
+        reader.settings = [&](const std::string& path, const pargenfile::ElementTexts& texts) {
             EXPECT_EQ(path, project / "pargen.xml");
-            seen.push_back(std::string("pargen.xml:") + root.name());
+            seen.push_back(std::string("pargen.xml:") + texts.text(pargenfile::kPort).value_or("-"));
         };
         EXPECT_FALSE(m_composer.composeImage(project.path(), reader));
         EXPECT_EQ(seen, c.seen);

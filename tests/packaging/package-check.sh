@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Debian package of the programs: its name and version, that
-# dpkg-shlibdeps found the Qt and pugixml libraries and the package names
+# dpkg-shlibdeps found the Qt library (and no XML library: the programs read
+# and write XML themselves) and the package names
 # libcrypto's (opened at run time, not linked), and that both programs,
 # unpacked with dpkg -x into a scratch root, print their version from there.
 #   package-check.sh VERSION DEB          checks DEB (scripts/package)
@@ -37,10 +38,11 @@ arch="$(dpkg --print-architecture)"
 [ "$(dpkg-deb -f "$DEB" Package)" = qs20418 ] || fail "Package is $(dpkg-deb -f "$DEB" Package)"
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "Version is $(dpkg-deb -f "$DEB" Version)"
 depends="$(dpkg-deb -f "$DEB" Depends)"
-for library in libqt6widgets6 libpugixml1v5 libc6 libssl3; do
+for library in libqt6widgets6 libc6 libssl3; do
     [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] \
         || fail "Depends does not name $library: $depends"
 done
+[[ "$depends" != *libpugixml* ]] || fail "Depends names pugixml, which no program links: $depends"
 
 ROOT="$SCRATCH/root"
 dpkg -x "$DEB" "$ROOT"

@@ -139,4 +139,28 @@ inline std::vector<XmlItem> pugixmlItems(const pugi::xml_document& doc)
     return items;
 }
 
+// The bytes pugixml saves for `doc` with the options the project files were
+// saved with before the streaming writer (raw, no declaration, UTF-8): the
+// writer's oracle.
+inline std::string pugixmlRaw(const pugi::xml_document& doc)
+{
+    struct Collect : pugi::xml_writer {
+        std::string bytes;
+        void write(const void* data, std::size_t size) override { bytes.append(static_cast<const char*>(data), size); }
+    } collect;
+    doc.save(collect, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return collect.bytes;
+}
+
+// The first child element of that exact name; comments and processing
+// instructions never match.
+inline pugi::xml_node pugixmlChild(const pugi::xml_node& parent, const char* name)
+{
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::string_view(child.name()) == name)
+            return child;
+    }
+    return {};
+}
+
 } // namespace qs::test
