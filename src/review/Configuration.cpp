@@ -5,7 +5,7 @@
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/Sha256.h"
-#include "eds/CatalogueCheck.h"
+#include "dnet/CatalogueCheck.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
@@ -359,7 +359,7 @@ void addCatalogueHints(Configuration& c, const eds::Catalogue& catalogue)
         row.NB_IN = std::to_string(slave.inputSize);
         row.NB_OUT = std::to_string(slave.outputSize);
         row.Mnemonic = slave.mnemonic;
-        if (std::optional<std::string> hint = eds::catalogueHint(row, catalogue))
+        if (std::optional<std::string> hint = catalogueHint(row, catalogue))
             c.catalogueHints.push_back(CatalogueHint { slave.row, slave.nodeId,
                 "slave " + std::to_string(slave.nodeId) + " (row " + std::to_string(slave.row) + "): " + *hint });
     }

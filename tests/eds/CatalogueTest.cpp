@@ -1,10 +1,8 @@
-// The device catalogue: importing, naming, the index that makes opening fast
-// and is never trusted beyond what it can prove, and the hint for a slave
-// row whose counts differ from its device's.
+// The device catalogue: importing, naming, and the index that makes opening
+// fast and is never trusted beyond what it can prove.
 #include "FolderTest.h"
 
 #include "eds/Catalogue.h"
-#include "eds/CatalogueCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -175,46 +173,6 @@ TEST_F(CatalogueTest, NamesAndTextsWithTabsAndLineEndsSurviveTheIndex)
     const CatalogueOpen second = openCatalogue(catalogueFolder());
     EXPECT_EQ(second.filesRead, 0u);
     EXPECT_EQ(second.catalogue.entries, first.catalogue.entries);
-}
-
-TEST_F(CatalogueTest, HintsWhenARowsCountsDifferFromItsDevice)
-{
-    write("old.eds", sheet("Gauge", 1, 2, 2));
-    write("new.eds", sheet("Gauge", 2, 4, 2));
-    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("old.eds")).error);
-    ASSERT_FALSE(importEdsFile(catalogueFolder(), path("new.eds")).error);
-    ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture("no_io.eds")).error);
-    const Catalogue catalogue = openCatalogue(catalogueFolder()).catalogue;
-
-    struct Case {
-        SlaveRow row;
-        const char* hint; // nullptr: none
-    };
-    const Case cases[] = {
-        { { "1", "4", "2", "Gauge" }, nullptr },
-        { { "1", "2", "2", "Gauge" }, nullptr }, // the older revision fits
-        { { "1", " 0x4", "+2", "Gauge" }, nullptr },
-        { { "1", "8", "2", "Gauge" },
-            "\"Gauge\" in the catalogue (V90-P77-R2.0.eds): 4 input and 2 output bytes (polled connection), "
-            "the row has 8 and 2" },
-        { { "1", "0", "0", "Gauge" },
-            "\"Gauge\" in the catalogue (V90-P77-R2.0.eds): 4 input and 2 output bytes (polled connection), "
-            "the row has 0 and 0" },
-        { { "1", "1", "0", "Terminator" },
-            "\"Terminator\" in the catalogue (V90-P5-R1.0.eds): 0 input and 0 output bytes (no I/O connection), "
-            "the row has 1 and 0" },
-        { { "1", "8", "2", "gauge" }, nullptr },
-        { { "1", "8", "2", "" }, nullptr },
-        { { "1", "x", "2", "Gauge" }, nullptr },
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.row.Mnemonic + " " + c.row.NB_IN + "/" + c.row.NB_OUT);
-        const auto hint = catalogueHint(c.row, catalogue);
-        if (c.hint == nullptr)
-            EXPECT_FALSE(hint) << *hint;
-        else
-            EXPECT_EQ(hint.value_or("(none)"), c.hint);
-    }
 }
 
 TEST(CatalogueFilter, MatchesEveryWordInNameVendorCatalogOrCode)

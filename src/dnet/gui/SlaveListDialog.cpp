@@ -4,10 +4,10 @@
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
+#include "dnet/CatalogueUse.h"
 #include "dnet/DroppedRows.h"
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListModel.h"
-#include "eds/CatalogueUse.h"
 #include "eds/gui/CataloguePickerDialog.h"
 #include "ui_SlaveListDialog.h"
 
@@ -148,8 +148,7 @@ void SlaveListDialog::fillFromCatalogue()
     m_catalogue->setTargetRow(row + 1);
     if (m_catalogue->exec() != QDialog::Accepted || !m_catalogue->chosenEntry())
         return;
-    const SlaveRow filled
-        = eds::rowFromEntry(m_model->rows()[static_cast<std::size_t>(row)], *m_catalogue->chosenEntry());
+    const SlaveRow filled = rowFromEntry(m_model->rows()[static_cast<std::size_t>(row)], *m_catalogue->chosenEntry());
     // Cell by cell, as if typed: the ID stays the user's.
     m_model->setData(m_model->index(row, SlaveListModel::InputCountColumn), ui::qText(filled.NB_IN));
     m_model->setData(m_model->index(row, SlaveListModel::OutputCountColumn), ui::qText(filled.NB_OUT));

@@ -5,7 +5,7 @@
 #include "common/gui/Prompts.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
-#include "eds/CatalogueUse.h"
+#include "eds/CatalogueImport.h"
 #include "eds/EdsText.h"
 #include "eds/gui/CatalogueModel.h"
 #include "ui_CataloguePickerDialog.h"

@@ -4,7 +4,7 @@
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
 #include "common/gui/WidgetTools.h"
-#include "eds/gui/CatalogueHints.h"
+#include "dnet/gui/CatalogueHints.h"
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/gui/OffsetMapView.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dnet/SlaveList.h"
 #include "eds/Catalogue.h"
 
 #include <cstddef>
@@ -9,13 +8,8 @@
 
 namespace qs::eds {
 
-// What the picker does with the catalogue: fill a slave row from an entry,
-// and import several data sheets at once.
-
-// The row with the entry's input and output byte counts, and the entry's
-// product name as its Mnemonic when the row has none. The ID is the user's
-// and stays; the slave list file keeps no link to the data sheet.
-SlaveRow rowFromEntry(SlaveRow row, const CatalogueEntry& entry);
+// The picker's import of several data sheets at once; filling a slave row
+// from the chosen entry is dnet's (dnet/CatalogueUse.h).
 
 // Every file imported in turn: one that is refused leaves the others to go.
 struct ImportReport {

@@ -1,11 +1,11 @@
-#include "eds/CatalogueCheck.h"
+#include "dnet/CatalogueCheck.h"
 
 #include "common/Error.h"
 #include "common/WholeNumber.h"
 
-namespace qs::eds {
+namespace qs {
 
-std::optional<std::string> catalogueHint(const SlaveRow& row, const Catalogue& catalogue)
+std::optional<std::string> catalogueHint(const SlaveRow& row, const eds::Catalogue& catalogue)
 {
     if (row.Mnemonic.empty())
         return std::nullopt;
@@ -13,8 +13,8 @@ std::optional<std::string> catalogueHint(const SlaveRow& row, const Catalogue& c
     const auto output = parseWholeNumber(row.NB_OUT);
     if (!input || !output)
         return std::nullopt;
-    const CatalogueEntry* newest = nullptr;
-    for (const CatalogueEntry& entry : catalogue.entries) {
+    const eds::CatalogueEntry* newest = nullptr;
+    for (const eds::CatalogueEntry& entry : catalogue.entries) {
         if (entry.identity.ProdName != row.Mnemonic)
             continue;
         if (static_cast<std::int64_t>(entry.counts.input) == *input
@@ -26,12 +26,12 @@ std::optional<std::string> catalogueHint(const SlaveRow& row, const Catalogue& c
     }
     if (newest == nullptr)
         return std::nullopt;
-    const std::string connection = newest->counts.connection == Connection::None
+    const std::string connection = newest->counts.connection == eds::Connection::None
         ? std::string("no I/O connection")
-        : std::string(connectionName(newest->counts.connection)) + " connection";
+        : std::string(eds::connectionName(newest->counts.connection)) + " connection";
     return quoted(row.Mnemonic) + " in the catalogue (" + newest->fileName
         + "): " + std::to_string(newest->counts.input) + " input and " + std::to_string(newest->counts.output)
         + " output bytes (" + connection + "), the row has " + row.NB_IN + " and " + row.NB_OUT;
 }
 
-} // namespace qs::eds
+} // namespace qs

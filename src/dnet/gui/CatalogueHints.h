@@ -13,7 +13,7 @@ class QWidget;
 namespace qs {
 
 // A row whose byte counts differ from the catalogue entry named by its
-// Mnemonic (eds::catalogueHint).
+// Mnemonic (catalogueHint, dnet/CatalogueCheck.h).
 struct RowHint {
     int row = 0; // from 1, as the grids number the rows
     QString text;

@@ -1,7 +1,7 @@
-// What the picker does with an entry, and importing several files at once.
+// Importing several data sheets at once, as the picker does.
 #include "FolderTest.h"
 
-#include "eds/CatalogueUse.h"
+#include "eds/CatalogueImport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +11,6 @@ namespace {
 std::string fixture(const std::string& name)
 {
     return std::string(QS_FIXTURES_DIR) + "/" + name;
-}
-
-TEST(RowFromEntryTest, FillsTheCountsAndAnEmptyMnemonicOnly)
-{
-    CatalogueEntry entry;
-    entry.identity.ProdName = "DN-IO 8/8";
-    entry.counts = { Connection::Poll, 2, 1 };
-    struct Case {
-        SlaveRow row;
-        SlaveRow filled;
-    };
-    const Case cases[] = {
-        { { "", "", "", "" }, { "", "2", "1", "DN-IO 8/8" } },
-        { { " 7", "16", "x", "" }, { " 7", "2", "1", "DN-IO 8/8" } }, // the ID stays as typed
-        { { "3", "0", "0", "Left valve" }, { "3", "2", "1", "Left valve" } }, // the user's name stays
-        { { "3", "0", "0", " " }, { "3", "2", "1", " " } },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(rowFromEntry(c.row, entry), c.filled) << c.row.ID << '|' << c.row.Mnemonic;
 }
 
 class ImportReportTest : public test::FolderTest { };

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace qs::eds {
+namespace qs {
 
 // A hint, never an error: when the catalogue holds a device whose product
 // name equals the row's Mnemonic and no revision of it has the row's NB_IN
@@ -15,6 +15,6 @@ namespace qs::eds {
 // bytes (polled connection), the row has 4 and 1`.
 // Nothing for an empty Mnemonic, a name not in the catalogue, or counts that
 // are not numbers (the slave list's own check reports those).
-std::optional<std::string> catalogueHint(const SlaveRow& row, const Catalogue& catalogue);
+std::optional<std::string> catalogueHint(const SlaveRow& row, const eds::Catalogue& catalogue);
 
-} // namespace qs::eds
+} // namespace qs

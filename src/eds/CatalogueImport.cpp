@@ -1,17 +1,8 @@
-#include "eds/CatalogueUse.h"
+#include "eds/CatalogueImport.h"
 
 #include <algorithm>
 
 namespace qs::eds {
-
-SlaveRow rowFromEntry(SlaveRow row, const CatalogueEntry& entry)
-{
-    row.NB_IN = std::to_string(entry.counts.input);
-    row.NB_OUT = std::to_string(entry.counts.output);
-    if (row.Mnemonic.empty())
-        row.Mnemonic = entry.identity.ProdName;
-    return row;
-}
 
 std::size_t ImportReport::count(ImportOutcome outcome) const
 {

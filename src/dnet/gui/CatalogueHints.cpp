@@ -1,8 +1,8 @@
-#include "eds/gui/CatalogueHints.h"
+#include "dnet/gui/CatalogueHints.h"
 
 #include "common/gui/Text.h"
+#include "dnet/CatalogueCheck.h"
 #include "eds/Catalogue.h"
-#include "eds/CatalogueCheck.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -25,7 +25,7 @@ std::vector<RowHint> catalogueHints(const std::vector<SlaveRow>& rows, const std
         return lines;
     const eds::CatalogueOpen opened = eds::openCatalogue(catalogueFolder);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const auto hint = eds::catalogueHint(rows[i], opened.catalogue))
+        if (const auto hint = catalogueHint(rows[i], opened.catalogue))
             lines.push_back({ static_cast<int>(i) + 1, ui::qText(*hint) });
     }
     return lines;
