@@ -227,16 +227,14 @@ ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capa
 
 } // namespace
 
-ErrorText regularFileSize(const std::string& path, std::size_t& size)
+Expected<std::size_t> regularFileSize(const std::string& path)
 {
-    size = 0;
     int fd = -1;
     struct stat info { };
     if (auto error = openRegularFile(path, fd, info))
-        return error;
+        return failure(*error);
     ::close(fd);
-    size = static_cast<std::size_t>(info.st_size);
-    return std::nullopt;
+    return static_cast<std::size_t>(info.st_size);
 }
 
 ErrorText readWholeFile(const std::string& path, std::string& content)

@@ -121,9 +121,9 @@ bool loadExistingFile(const std::string& path, pugi::xml_document& doc, ErrorTex
 {
     doc.reset();
     error.reset();
-    bool present = false;
-    error = probeOptionalFile(path, present);
-    if (!present)
+    const Expected<bool> present = probeOptionalFile(path);
+    error = errorOf(present);
+    if (!present || !*present)
         return false;
     error = loadFile(path, doc);
     return !error;

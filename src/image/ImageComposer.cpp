@@ -122,17 +122,18 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, 
     m_entryCounts = {};
 
     const std::string slavesPath = dnetFilePath(projectFolder);
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(slavesPath, present))
-        return error;
-    if (present) {
+    const Expected<bool> slavesPresent = probeOptionalFile(slavesPath);
+    if (!slavesPresent)
+        return slavesPresent.error();
+    if (*slavesPresent) {
         if (ErrorText error = readSlaveList(slavesPath, alsoRead))
             return error;
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
-    if (ErrorText error = probeOptionalFile(offsetsPath, present))
-        return error;
-    if (present) {
+    const Expected<bool> offsetsPresent = probeOptionalFile(offsetsPath);
+    if (!offsetsPresent)
+        return offsetsPresent.error();
+    if (*offsetsPresent) {
         if (ErrorText error = readOffsetMap(offsetsPath, alsoRead))
             return error;
     }
@@ -302,9 +303,8 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     m_settings.Fixed132 = 1;
 
     const std::string path = parGenFilePath(projectFolder);
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(path, present); error || !present)
-        return error;
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present)
+        return errorOf(present);
     if (ErrorText error = loadDocument(path))
         return error;
     const pugi::xml_node root = xml::rootElement(m_document);

@@ -110,8 +110,8 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     const std::string path = dnetFilePath(projectFolder);
     SlavesLoad result;
-    bool present = false;
-    if ((result.error = probeOptionalFile(path, present)) || !present)
+    const Expected<bool> present = probeOptionalFile(path);
+    if ((result.error = errorOf(present)) || !*present)
         return result;
     xml::XmlFileBytes bytes;
     if ((result.error = bytes.read(path)))
@@ -166,27 +166,30 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
     return result;
 }
 
-ErrorText loadOffsets(const std::string& path, OffsetMap& map)
+OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves)
 {
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(path, present); error || !present)
-        return error;
+    OffsetsLoad result { std::move(slaves), std::nullopt };
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
+        result.error = errorOf(present);
+        return result;
+    }
     xml::XmlFileBytes bytes;
-    if (ErrorText error = bytes.read(path))
-        return error;
+    if ((result.error = bytes.read(path)))
+        return result;
     xml::XmlReader reader(bytes.view());
-    OffsetsReader offsets(path, map);
-    if (ErrorText fault = defoffsetfile::walkRows(reader, map.size(), offsets)) {
+    OffsetsReader offsets(path, result.map);
+    if ((result.error = defoffsetfile::walkRows(reader, result.map.size(), offsets))) {
         // What was read before the fault is not kept.
-        for (SlaveOffsets& record : map) {
+        for (SlaveOffsets& record : result.map) {
             for (const ByteDirection direction : kByteDirections) {
                 offsetTexts(record, direction) = OffsetList(offsetTexts(record, direction).size());
                 mnemonicTexts(record, direction) = SparseTexts(mnemonicTexts(record, direction).size());
             }
         }
-        return fault;
+        return result;
     }
-    return offsets.problem();
+    result.error = offsets.problem();
+    return result;
 }
 
 OffsetsReader::OffsetsReader(const std::string& path, OffsetMap& map)
