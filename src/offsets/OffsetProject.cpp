@@ -9,7 +9,7 @@ std::string errorNamingFile(const std::string& path, const std::string& error)
 {
     if (error.find(path) != std::string::npos)
         return error;
-    return path + ": " + error;
+    return fileError(path, error);
 }
 
 OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
