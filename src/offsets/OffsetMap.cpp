@@ -22,15 +22,14 @@ namespace {
 using namespace defoffsetfile;
 
 // A slave-list attribute that must be a whole number fitting its field.
-ErrorText readCount(const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber,
-    const std::string& path, std::int32_t& value)
+Expected<std::int32_t> readCount(
+    const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber, const std::string& path)
 {
     const auto number = parseWholeNumber(text);
     if (!number || *number < 0 || *number > high)
-        return "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name) + " holds "
-            + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high);
-    value = *number;
-    return std::nullopt;
+        return failure("Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name)
+            + " holds " + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high));
+    return *number;
 }
 
 struct DirectionFields {
@@ -133,26 +132,29 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
         ++rowNumber;
         // The counts must fit the record's fields: a hand-edited "-1" or
         // "70000" would otherwise wrap around into a different slave.
-        std::int32_t id = 0;
-        std::int32_t numIn = 0;
-        std::int32_t numOut = 0;
-        ErrorText error
-            = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
-        if (!error)
-            error = readCount(
-                row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numIn);
-        if (!error)
-            error = readCount(
-                row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numOut);
-        if (error) {
-            result.error = std::move(error);
+        const Expected<std::int32_t> id
+            = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path);
+        if (!id) {
+            result.error = id.error();
+            return result;
+        }
+        const Expected<std::int32_t> numIn
+            = readCount(row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path);
+        if (!numIn) {
+            result.error = numIn.error();
+            return result;
+        }
+        const Expected<std::int32_t> numOut
+            = readCount(row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path);
+        if (!numOut) {
+            result.error = numOut.error();
             return result;
         }
 
         SlaveOffsets record;
-        record.ID = static_cast<std::uint8_t>(id);
-        record.NumByteIN = static_cast<std::uint16_t>(numIn);
-        record.NumByteOUT = static_cast<std::uint16_t>(numOut);
+        record.ID = static_cast<std::uint8_t>(*id);
+        record.NumByteIN = static_cast<std::uint16_t>(*numIn);
+        record.NumByteOUT = static_cast<std::uint16_t>(*numOut);
         for (const ByteDirection direction : kByteDirections) {
             offsetTexts(record, direction) = OffsetList(declaredByteCount(record, direction));
             mnemonicTexts(record, direction) = SparseTexts(declaredByteCount(record, direction));
