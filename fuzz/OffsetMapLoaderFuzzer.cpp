@@ -98,15 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qs::OffsetMap fresh = first.map;
     qs::OffsetMap throughTree = fresh;
     const qs::ErrorText treeError = readThroughTree(folder + "/DefOffset.xml", throughTree);
-    const qs::ErrorText error = qs::loadOffsets(folder + "/DefOffset.xml", first.map);
-    qs::fuzz::require(error == treeError, "the same message as through the tree");
-    qs::fuzz::require(first.map == throughTree, "the same map as through the tree");
-    if (error)
+    const qs::OffsetsLoad loaded = qs::loadOffsets(folder + "/DefOffset.xml", fresh);
+    qs::fuzz::require(loaded.error == treeError, "the same message as through the tree");
+    qs::fuzz::require(loaded.map == throughTree, "the same map as through the tree");
+    if (loaded.error)
         return 0;
-    qs::fuzz::require(!qs::saveOffsets(folder + "/DefOffset.xml", first.map), "what loads can be saved");
-    qs::OffsetMap second = fresh;
-    qs::fuzz::require(!qs::loadOffsets(folder + "/DefOffset.xml", second), "a saved map loads");
-    qs::fuzz::require(second == first.map, "load-save-load gives the same map");
-    qs::fuzz::require(!qs::checkOutputDuplicates(second) == !qs::checkOutputDuplicates(first.map), "same check");
+    qs::fuzz::require(!qs::saveOffsets(folder + "/DefOffset.xml", loaded.map), "what loads can be saved");
+    const qs::OffsetsLoad second = qs::loadOffsets(folder + "/DefOffset.xml", fresh);
+    qs::fuzz::require(!second.error, "a saved map loads");
+    qs::fuzz::require(second.map == loaded.map, "load-save-load gives the same map");
+    qs::fuzz::require(!qs::checkOutputDuplicates(second.map) == !qs::checkOutputDuplicates(loaded.map), "same check");
     return 0;
 }

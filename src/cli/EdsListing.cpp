@@ -51,10 +51,9 @@ EdsListing listEdsFile(const std::string& path)
     EdsListing listing;
     listing.path = path;
     // A file that cannot be opened is named by the message itself.
-    std::size_t size = 0;
-    if (ErrorText error = regularFileSize(path, size)) {
-        listing.fault = eds::Fault { 0, *error };
-        listing.faultText = *error;
+    if (const Expected<std::size_t> size = regularFileSize(path); !size) {
+        listing.fault = eds::Fault { 0, size.error() };
+        listing.faultText = size.error();
         return listing;
     }
     eds::DeviceRead read = eds::readDeviceFile(path);

@@ -418,16 +418,16 @@ int inspect(const CommandInput& input, std::ostream& out, std::ostream& err)
 {
     const std::string& file = input.operands.front();
     // The size first: a file of gigabytes is refused without reading it.
-    std::size_t size = 0;
+    const Expected<std::size_t> size = regularFileSize(file);
     std::string content;
-    ErrorText error = regularFileSize(file, size);
-    if (!error && size == kImageSize)
+    ErrorText error = errorOf(size);
+    if (!error && *size == kImageSize)
         error = readWholeFile(file, content);
     if (error) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }
-    const ImageCheck checked = size == kImageSize ? checkImage(content) : checkImageSize(size);
+    const ImageCheck checked = *size == kImageSize ? checkImage(content) : checkImageSize(*size);
     if (input.json) {
         out << imageCheckJson(checked);
     } else {

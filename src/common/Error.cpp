@@ -19,4 +19,14 @@ std::string quoted(std::string_view text)
     return result;
 }
 
+std::string fileError(const std::string& path, std::string_view what)
+{
+    std::string result;
+    result.reserve(path.size() + 2 + what.size());
+    result += path;
+    result += ": ";
+    result += what;
+    return result;
+}
+
 } // namespace qs

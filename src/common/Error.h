@@ -17,4 +17,10 @@ std::string unhandledErrorText(std::string message);
 // The text in double quotes, for naming a file, value or element in a message.
 std::string quoted(std::string_view text);
 
+// An error whose text does not name its file yet, spelled the one way such
+// an error is given its file: the path, ": ", then what went wrong
+// ("/plant/DefOffset.xml: Error parsing element ..."). A message that names
+// the file itself reads "Cannot open file " + quoted(path) + ". " + reason.
+std::string fileError(const std::string& path, std::string_view what);
+
 } // namespace qs

@@ -26,7 +26,7 @@ constexpr std::size_t kTemporaryLetters = 6;
 
 std::string describe(const char* what, const std::string& path, int error)
 {
-    return std::string(what) + " \"" + path + "\". " + std::strerror(error);
+    return std::string(what) + " " + quoted(path) + ". " + std::strerror(error);
 }
 
 bool writeAll(int fd, std::string_view content)
@@ -197,7 +197,7 @@ ErrorText openRegularFile(const std::string& path, int& fd, struct stat& info)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         fd = -1;
-        return "Cannot open file \"" + path + "\". It is not a regular file.";
+        return "Cannot open file " + quoted(path) + ". It is not a regular file.";
     }
     return std::nullopt;
 }
@@ -220,23 +220,21 @@ ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capa
         if (n == 0)
             return std::nullopt;
         if (got >= capacity)
-            return "Cannot read file \"" + path + "\". It changed while it was read.";
+            return "Cannot read file " + quoted(path) + ". It changed while it was read.";
         got += static_cast<std::size_t>(n);
     }
 }
 
 } // namespace
 
-ErrorText regularFileSize(const std::string& path, std::size_t& size)
+Expected<std::size_t> regularFileSize(const std::string& path)
 {
-    size = 0;
     int fd = -1;
     struct stat info { };
     if (auto error = openRegularFile(path, fd, info))
-        return error;
+        return failure(*error);
     ::close(fd);
-    size = static_cast<std::size_t>(info.st_size);
-    return std::nullopt;
+    return static_cast<std::size_t>(info.st_size);
 }
 
 ErrorText readWholeFile(const std::string& path, std::string& content)

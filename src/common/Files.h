@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/Expected.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@ ErrorText readWholeFile(const std::string& path, std::string& content);
 
 // The size of a regular file, so that a caller can refuse a file of the
 // wrong size before reading it; the same errors as readWholeFile.
-ErrorText regularFileSize(const std::string& path, std::size_t& size);
+Expected<std::size_t> regularFileSize(const std::string& path);
 
 // The same into one block from `allocate(size)`, sized by the file system, so
 // that a large file is held once; `size` is the number of bytes read. The

@@ -94,25 +94,23 @@ bool fileExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-ErrorText probeOptionalFile(const std::string& path, bool& present)
+Expected<bool> probeOptionalFile(const std::string& path)
 {
-    present = false;
     struct stat info { };
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
         struct stat link { };
         if (error == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return "Cannot open file " + quoted(path) + ". It is a symbolic link to nothing.";
+            return failure("Cannot open file " + quoted(path) + ". It is a symbolic link to nothing.");
         if (error == ENOENT)
-            return std::nullopt;
-        return "Cannot open file " + quoted(path) + ". " + std::strerror(error);
+            return false;
+        return failure("Cannot open file " + quoted(path) + ". " + std::strerror(error));
     }
     if (S_ISDIR(info.st_mode))
-        return "Cannot open file " + quoted(path) + ". It is a folder.";
+        return failure("Cannot open file " + quoted(path) + ". It is a folder.");
     if (!S_ISREG(info.st_mode))
-        return "Cannot open file " + quoted(path) + ". It is not a regular file.";
-    present = true;
-    return std::nullopt;
+        return failure("Cannot open file " + quoted(path) + ". It is not a regular file.");
+    return true;
 }
 
 } // namespace qs

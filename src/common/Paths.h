@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Error.h"
+#include "common/Expected.h"
 
 #include <optional>
 #include <string>
@@ -49,12 +49,12 @@ bool folderExists(const std::string& path);
 // goes wrong when they read it.
 bool fileExists(const std::string& path);
 
-// For readers to whom a missing file is no error: `present` tells whether a
-// file is there to read. Only "no such file" counts as missing; a path that
+// For readers to whom a missing file is no error: whether a file is there to
+// read. Only "no such file" counts as missing; a path that
 // cannot be examined (a folder that cannot be searched, a link that dangles
 // or loops) or that holds anything but a regular file (a folder, a device)
 // is an error naming the path, so that defaults never stand in for a file
 // that exists but cannot be read, and a later save never replaces it.
-ErrorText probeOptionalFile(const std::string& path, bool& present);
+Expected<bool> probeOptionalFile(const std::string& path);
 
 } // namespace qs

@@ -83,29 +83,29 @@ void Sha256::add(std::string_view bytes)
         m_error = kDigestFailed;
 }
 
-ErrorText Sha256::finish(std::string& hex)
+Expected<std::string> Sha256::finish()
 {
-    hex.clear();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (!m_error && crypto().final(static_cast<EVP_MD_CTX*>(m_context), digest, &length) != 1)
         m_error = kDigestFailed;
     if (m_error)
-        return m_error;
+        return failure(*m_error);
     static const char digits[] = "0123456789abcdef";
+    std::string hex;
     hex.reserve(2 * length);
     for (unsigned int i = 0; i < length; ++i) {
         hex += digits[digest[i] >> 4];
         hex += digits[digest[i] & 0x0F];
     }
-    return std::nullopt;
+    return hex;
 }
 
-ErrorText sha256Hex(std::string_view bytes, std::string& hex)
+Expected<std::string> sha256Hex(std::string_view bytes)
 {
     Sha256 digest;
     digest.add(bytes);
-    return digest.finish(hex);
+    return digest.finish();
 }
 
 } // namespace qs

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/Expected.h"
 
 #include <string>
 #include <string_view>
@@ -19,10 +20,9 @@ public:
     Sha256& operator=(const Sha256&) = delete;
 
     void add(std::string_view bytes);
-    // The digest of what was added as 64 lower-case hexadecimal digits, into
-    // `hex` (left empty on an error). The error names the library when it
-    // cannot be loaded.
-    ErrorText finish(std::string& hex);
+    // The digest of what was added as 64 lower-case hexadecimal digits. The
+    // error names the library when it cannot be loaded.
+    Expected<std::string> finish();
 
 private:
     void* m_context = nullptr; // OpenSSL's EVP_MD_CTX
@@ -30,6 +30,6 @@ private:
 };
 
 // The digest of `bytes`, as Sha256 gives it.
-ErrorText sha256Hex(std::string_view bytes, std::string& hex);
+Expected<std::string> sha256Hex(std::string_view bytes);
 
 } // namespace qs

@@ -34,9 +34,10 @@ std::string rowMessage(std::size_t rowNumber, const char* rest)
 SlaveListLoad loadSlaveList(const std::string& path)
 {
     SlaveListLoad result;
-    bool present = false;
-    if ((result.error = probeOptionalFile(path, present)) || !present)
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
+        result.error = errorOf(present);
         return result;
+    }
     xml::XmlReader reader;
     if ((result.error = reader.open(path)))
         return result;

@@ -323,9 +323,9 @@ CatalogueOpen openCatalogue(const std::string& folder)
     const std::string indexPath = joinPath(folder, kIndexFileName);
     std::unordered_map<std::string, Record> indexed;
     bool indexSound = false;
-    std::size_t indexSize = 0;
+    const Expected<std::size_t> indexSize = regularFileSize(indexPath);
     std::string indexText;
-    if (!regularFileSize(indexPath, indexSize) && indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
+    if (indexSize && *indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
         if (auto records = parseIndex(indexText)) {
             indexSound = true;
             for (Record& record : *records) {
@@ -408,12 +408,12 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
     ImportResult result;
     const std::size_t slash = sourcePath.find_last_of(kPathSeparator);
     const std::string sourceName = slash == std::string::npos ? sourcePath : sourcePath.substr(slash + 1);
-    std::string bytes;
-    if (auto fault = readFileBytes(sourcePath, bytes)) {
-        result.error = faultText(*fault, sourceName);
+    const Expected<std::string, Fault> bytes = readFileBytes(sourcePath);
+    if (!bytes) {
+        result.error = faultText(bytes.error(), sourceName);
         return result;
     }
-    const DeviceRead read = readDeviceText(bytes);
+    const DeviceRead read = readDeviceText(*bytes);
     if (read.fault) {
         result.error = faultText(*read.fault, sourceName);
         return result;
@@ -425,23 +425,23 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     const std::string target = joinPath(folder, result.fileName);
-    bool present = false;
-    if (auto error = probeOptionalFile(target, present)) {
-        result.error = error;
+    const Expected<bool> present = probeOptionalFile(target);
+    if (!present) {
+        result.error = present.error();
         return result;
     }
-    if (present) {
+    if (*present) {
         std::string existing;
-        if (!readWholeFile(target, existing) && existing == bytes) {
+        if (!readWholeFile(target, existing) && existing == *bytes) {
             result.outcome = ImportOutcome::Unchanged;
             return result;
         }
     }
-    if (auto error = replaceFileAtomically(target, bytes)) {
+    if (auto error = replaceFileAtomically(target, *bytes)) {
         result.error = error;
         return result;
     }
-    result.outcome = present ? ImportOutcome::Replaced : ImportOutcome::Added;
+    result.outcome = *present ? ImportOutcome::Replaced : ImportOutcome::Added;
     return result;
 }
 

@@ -355,30 +355,30 @@ DeviceRead readDeviceText(std::string_view bytes)
     return result;
 }
 
-std::optional<Fault> readFileBytes(const std::string& path, std::string& bytes)
+Expected<std::string, Fault> readFileBytes(const std::string& path)
 {
-    bytes.clear();
-    std::size_t size = 0;
-    if (auto error = regularFileSize(path, size))
-        return Fault { 0, *error };
-    if (size > kMaxFileSize)
-        return Fault { 0,
-            "the file holds " + std::to_string(size) + " bytes; an EDS file is at most "
-                + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB" };
+    const Expected<std::size_t> size = regularFileSize(path);
+    if (!size)
+        return failure(Fault { 0, size.error() });
+    if (*size > kMaxFileSize)
+        return failure(Fault { 0,
+            "the file holds " + std::to_string(*size) + " bytes; an EDS file is at most "
+                + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB" });
+    std::string bytes;
     if (auto error = readWholeFile(path, bytes))
-        return Fault { 0, *error };
-    return std::nullopt;
+        return failure(Fault { 0, *error });
+    return bytes;
 }
 
 DeviceRead readDeviceFile(const std::string& path)
 {
-    std::string bytes;
-    if (auto fault = readFileBytes(path, bytes)) {
+    Expected<std::string, Fault> bytes = readFileBytes(path);
+    if (!bytes) {
         DeviceRead result;
-        result.fault = std::move(fault);
+        result.fault = std::move(bytes.error());
         return result;
     }
-    return readDeviceText(bytes);
+    return readDeviceText(*bytes);
 }
 
 std::string faultText(const Fault& fault, const std::string& fileName)

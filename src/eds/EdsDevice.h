@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Expected.h"
 #include "eds/EdsText.h"
 
 #include <cstddef>
@@ -112,7 +113,7 @@ DeviceRead readDevice(const Document& document);
 DeviceRead readDeviceText(std::string_view bytes);
 
 // The bytes of a file; a file larger than kMaxFileSize is refused.
-std::optional<Fault> readFileBytes(const std::string& path, std::string& bytes);
+Expected<std::string, Fault> readFileBytes(const std::string& path);
 
 // From a file (readFileBytes, then readDeviceText).
 DeviceRead readDeviceFile(const std::string& path);

@@ -121,17 +121,18 @@ ErrorText ImageComposer::readSlavesAndOffsets(const std::string& projectFolder, 
     m_entryCounts = {};
 
     const std::string slavesPath = dnetFilePath(projectFolder);
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(slavesPath, present))
-        return error;
-    if (present) {
+    const Expected<bool> slavesPresent = probeOptionalFile(slavesPath);
+    if (!slavesPresent)
+        return slavesPresent.error();
+    if (*slavesPresent) {
         if (ErrorText error = readSlaveList(slavesPath, alsoRead))
             return error;
     }
     const std::string offsetsPath = defOffsetFilePath(projectFolder);
-    if (ErrorText error = probeOptionalFile(offsetsPath, present))
-        return error;
-    if (present) {
+    const Expected<bool> offsetsPresent = probeOptionalFile(offsetsPath);
+    if (!offsetsPresent)
+        return offsetsPresent.error();
+    if (*offsetsPresent) {
         if (ErrorText error = readOffsetMap(offsetsPath, alsoRead))
             return error;
     }
@@ -148,7 +149,7 @@ ErrorText ImageComposer::openFile(
     if (alsoRead.bytesRead)
         seen = [&alsoRead, &path](std::string_view piece) { alsoRead.bytesRead(path, piece); };
     if (ErrorText error = reader.open(path, std::move(seen)))
-        return path + ": " + *error;
+        return fileError(path, *error);
     return std::nullopt;
 }
 
@@ -160,7 +161,7 @@ ErrorText ImageComposer::readSlaveList(const std::string& path, const ParsedFile
     // The rows the DeviceNet Network dialog shows, in its order.
     SlaveRows read;
     if (ErrorText fault = readSlaveRows(reader, MnemonicAttribute::Optional, read))
-        return path + ": " + *fault;
+        return fileError(path, *fault);
     if (read.moreThanListHolds)
         return path + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
 
@@ -256,7 +257,7 @@ public:
 private:
     std::string where(std::size_t slave) const
     {
-        return m_path + ": " + defoffsetfile::kSlave + " " + std::to_string(slave + 1);
+        return fileError(m_path, defoffsetfile::kSlave + (" " + std::to_string(slave + 1)));
     }
 
     ImageComposer& m_composer;
@@ -274,7 +275,7 @@ ErrorText ImageComposer::readOffsetMap(const std::string& path, const ParsedFile
     PlacementReader placements(*this, path, alsoRead.offsetMap ? alsoRead.offsetMap(path) : nullptr);
     // The k-th node belongs to the k-th slave row; surplus nodes are ignored.
     if (ErrorText fault = defoffsetfile::walkRows(reader, m_slaveCount, placements))
-        return path + ": " + *fault;
+        return fileError(path, *fault);
     return placements.error();
 }
 
@@ -303,15 +304,14 @@ ErrorText ImageComposer::readCommSettings(const std::string& projectFolder, cons
     m_settings.Fixed132 = 1;
 
     const std::string path = parGenFilePath(projectFolder);
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(path, present); error || !present)
-        return error;
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present)
+        return errorOf(present);
     xml::XmlReader reader;
     if (ErrorText error = openFile(reader, path, alsoRead))
         return error;
     const pargenfile::ParGenLoad read = pargenfile::readParGen(reader);
     if (read.error)
-        return path + ": " + *read.error;
+        return fileError(path, *read.error);
     const pargenfile::ElementTexts& texts = read.texts;
 
     // Nothing in here fails: a missing element or a text that is no number

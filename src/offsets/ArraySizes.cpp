@@ -10,7 +10,7 @@ ArraySizesLoad loadArraySizes(const std::string& path)
     ArraySizesLoad result;
     const pargenfile::ParGenLoad read = pargenfile::loadParGen(path);
     if (read.error) {
-        result.error = path + ": " + *read.error;
+        result.error = fileError(path, *read.error);
         return result;
     }
     result.sizes.input = read.texts.numberOr(pargenfile::kInputSize, kArraySizeFallback);

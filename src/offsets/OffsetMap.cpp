@@ -22,15 +22,14 @@ namespace {
 using namespace defoffsetfile;
 
 // A slave-list attribute that must be a whole number fitting its field.
-ErrorText readCount(const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber,
-    const std::string& path, std::int32_t& value)
+Expected<std::int32_t> readCount(
+    const std::string& text, const char* name, std::int32_t high, std::size_t rowNumber, const std::string& path)
 {
     const auto number = parseWholeNumber(text);
     if (!number || *number < 0 || *number > high)
-        return "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name) + " holds "
-            + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high);
-    value = *number;
-    return std::nullopt;
+        return failure("Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name)
+            + " holds " + quoted(text) + ", which is not a whole number from 0 to " + std::to_string(high));
+    return *number;
 }
 
 struct DirectionFields {
@@ -110,8 +109,8 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     const std::string path = dnetFilePath(projectFolder);
     SlavesLoad result;
-    bool present = false;
-    if ((result.error = probeOptionalFile(path, present)) || !present)
+    const Expected<bool> present = probeOptionalFile(path);
+    if ((result.error = errorOf(present)) || !*present)
         return result;
     xml::XmlReader reader;
     if ((result.error = reader.open(path)))
@@ -132,26 +131,29 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
         ++rowNumber;
         // The counts must fit the record's fields: a hand-edited "-1" or
         // "70000" would otherwise wrap around into a different slave.
-        std::int32_t id = 0;
-        std::int32_t numIn = 0;
-        std::int32_t numOut = 0;
-        ErrorText error
-            = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path, id);
-        if (!error)
-            error = readCount(
-                row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numIn);
-        if (!error)
-            error = readCount(
-                row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path, numOut);
-        if (error) {
-            result.error = std::move(error);
+        const Expected<std::int32_t> id
+            = readCount(row.ID, dnetfile::kId, std::numeric_limits<std::uint8_t>::max(), rowNumber, path);
+        if (!id) {
+            result.error = id.error();
+            return result;
+        }
+        const Expected<std::int32_t> numIn
+            = readCount(row.NB_IN, dnetfile::kInputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path);
+        if (!numIn) {
+            result.error = numIn.error();
+            return result;
+        }
+        const Expected<std::int32_t> numOut
+            = readCount(row.NB_OUT, dnetfile::kOutputCount, std::numeric_limits<std::uint16_t>::max(), rowNumber, path);
+        if (!numOut) {
+            result.error = numOut.error();
             return result;
         }
 
         SlaveOffsets record;
-        record.ID = static_cast<std::uint8_t>(id);
-        record.NumByteIN = static_cast<std::uint16_t>(numIn);
-        record.NumByteOUT = static_cast<std::uint16_t>(numOut);
+        record.ID = static_cast<std::uint8_t>(*id);
+        record.NumByteIN = static_cast<std::uint16_t>(*numIn);
+        record.NumByteOUT = static_cast<std::uint16_t>(*numOut);
         for (const ByteDirection direction : kByteDirections) {
             offsetTexts(record, direction) = OffsetList(declaredByteCount(record, direction));
             mnemonicTexts(record, direction) = SparseTexts(declaredByteCount(record, direction));
@@ -165,26 +167,29 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
     return result;
 }
 
-ErrorText loadOffsets(const std::string& path, OffsetMap& map)
+OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves)
 {
-    bool present = false;
-    if (ErrorText error = probeOptionalFile(path, present); error || !present)
-        return error;
+    OffsetsLoad result { std::move(slaves), std::nullopt };
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
+        result.error = errorOf(present);
+        return result;
+    }
     xml::XmlReader reader;
-    if (ErrorText error = reader.open(path))
-        return error;
-    OffsetsReader offsets(path, map);
-    if (ErrorText fault = defoffsetfile::walkRows(reader, map.size(), offsets)) {
+    if ((result.error = reader.open(path)))
+        return result;
+    OffsetsReader offsets(path, result.map);
+    if ((result.error = defoffsetfile::walkRows(reader, result.map.size(), offsets))) {
         // What was read before the fault is not kept.
-        for (SlaveOffsets& record : map) {
+        for (SlaveOffsets& record : result.map) {
             for (const ByteDirection direction : kByteDirections) {
                 offsetTexts(record, direction) = OffsetList(offsetTexts(record, direction).size());
                 mnemonicTexts(record, direction) = SparseTexts(mnemonicTexts(record, direction).size());
             }
         }
-        return fault;
+        return result;
     }
-    return offsets.problem();
+    result.error = offsets.problem();
+    return result;
 }
 
 OffsetsReader::OffsetsReader(const std::string& path, OffsetMap& map)

@@ -89,13 +89,19 @@ SlavesLoad loadSlaves(const std::string& projectFolder);
 // loadSlaves on the rows of a slave list read from `path` (named in messages).
 SlavesLoad slavesFromRows(SlaveRows read, const std::string& path);
 
-// Fills offsets and mnemonics from DefOffset.xml at `path`, by position.
-// Never adds or removes records or entries, never changes an ID or a count.
-// A missing file leaves everything "None" without an error. A damaged node or
-// row costs only what it lacks: the rest is read, and the first such problem
-// is returned. A file that is not well-formed keeps nothing: every offset of
-// `map` is then "None" and every mnemonic empty, as loadSlaves builds it.
-ErrorText loadOffsets(const std::string& path, OffsetMap& map);
+struct OffsetsLoad {
+    OffsetMap map;
+    ErrorText error; // `map` then holds what was read around the damage
+};
+
+// The slaves' map (as loadSlaves builds it) with offsets and mnemonics filled
+// from DefOffset.xml at `path`, by position. Never adds or removes records or
+// entries, never changes an ID or a count. A missing file leaves everything
+// "None" without an error. A damaged node or row costs only what it lacks:
+// the rest is read, and the first such problem is the error. A file that is
+// not well-formed keeps nothing: every offset is then "None" and every
+// mnemonic empty.
+OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves);
 
 // What loadOffsets does with each row, for a pass over DefOffset.xml at
 // `path` that someone else reads (the composer): fills `map` in place.

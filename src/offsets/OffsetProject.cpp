@@ -9,7 +9,7 @@ std::string errorNamingFile(const std::string& path, const std::string& error)
 {
     if (error.find(path) != std::string::npos)
         return error;
-    return path + ": " + error;
+    return fileError(path, error);
 }
 
 OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
@@ -28,8 +28,10 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
         project.errors.push_back(*project.slaveListError);
     }
 
-    if (const ErrorText error = loadOffsets(files.offsetMapFile, project.map)) {
-        project.offsetMapError = errorNamingFile(files.offsetMapFile, *error);
+    OffsetsLoad offsets = loadOffsets(files.offsetMapFile, std::move(project.map));
+    project.map = std::move(offsets.map);
+    if (offsets.error) {
+        project.offsetMapError = errorNamingFile(files.offsetMapFile, *offsets.error);
         project.errors.push_back(*project.offsetMapError);
     }
     return project;

@@ -149,14 +149,14 @@ std::string echoRequestMessage(RequestId request, std::string_view data)
     return message;
 }
 
-bool parseIpv4Address(const std::string& text, std::uint32_t& networkOrder)
+std::optional<std::uint32_t> parseIpv4Address(const std::string& text)
 {
     std::uint32_t address = 0;
     std::size_t at = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
             if (at >= text.size() || text[at] != '.')
-                return false;
+                return std::nullopt;
             ++at;
         }
         std::uint32_t value = 0;
@@ -167,13 +167,12 @@ bool parseIpv4Address(const std::string& text, std::uint32_t& networkOrder)
             ++digits;
         }
         if (digits == 0 || digits > 3 || value > 255)
-            return false;
+            return std::nullopt;
         address = address << 8 | value;
     }
     if (at != text.size())
-        return false;
-    networkOrder = htonl(address);
-    return true;
+        return std::nullopt;
+    return htonl(address);
 }
 
 } // namespace icmp
@@ -302,10 +301,12 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
     EchoResult result;
     sockaddr_in target {};
     target.sin_family = AF_INET;
-    if (!icmp::parseIpv4Address(host, target.sin_addr.s_addr)) {
+    const std::optional<std::uint32_t> address = icmp::parseIpv4Address(host);
+    if (!address) {
         result.error = "Cannot resolve the address \"" + host + "\"";
         return result;
     }
+    target.sin_addr.s_addr = *address;
 
     const OpenedSocket opened = openSocket(options.socketKind);
     if (opened.error) {

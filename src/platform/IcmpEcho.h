@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,9 +83,9 @@ PacketVerdict matchQueuedError(std::uint8_t errorType, std::string_view quotedRe
 // The echo request as it goes on the wire: header with checksum, then data.
 std::string echoRequestMessage(RequestId request, std::string_view data);
 
-// Reads a dotted IPv4 address of four decimal parts 0 to 255 into network
-// byte order; false for anything else.
-bool parseIpv4Address(const std::string& text, std::uint32_t& networkOrder);
+// Reads a dotted IPv4 address of four decimal parts 0 to 255, in network
+// byte order; nothing for anything else.
+std::optional<std::uint32_t> parseIpv4Address(const std::string& text);
 
 } // namespace icmp
 

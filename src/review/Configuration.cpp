@@ -1,6 +1,7 @@
 #include "review/Configuration.h"
 
 #include "common/Error.h"
+#include "common/Expected.h"
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
@@ -106,7 +107,12 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
 
 ErrorText digestImage(Configuration& c)
 {
-    return sha256Hex(std::string_view(reinterpret_cast<const char*>(c.image.data()), c.image.size()), c.imageSha256);
+    Expected<std::string> digest
+        = sha256Hex(std::string_view(reinterpret_cast<const char*>(c.image.data()), c.image.size()));
+    if (!digest)
+        return digest.error();
+    c.imageSha256 = std::move(*digest);
+    return std::nullopt;
 }
 
 // The digests of the three project files, taken from the pieces the
@@ -139,8 +145,10 @@ public:
             if (fileExists(file.path)) {
                 digest.present = true;
                 digest.size = file.size;
-                if (ErrorText undigested = file.sha256.finish(digest.sha256))
-                    return undigested;
+                Expected<std::string> hex = file.sha256.finish();
+                if (!hex)
+                    return hex.error();
+                digest.sha256 = std::move(*hex);
             }
             c.projectFiles.push_back(std::move(digest));
         }
@@ -258,18 +266,19 @@ ConfigurationLoad loadImageConfiguration(const std::string& path, Digests digest
     c.hasSettingsFile = false;
 
     // The size first: a file of gigabytes is refused at once, without being read.
-    std::size_t size = 0;
-    if (ErrorText error = regularFileSize(path, size)) {
-        result.error = std::move(error);
+    const Expected<std::size_t> fileSize = regularFileSize(path);
+    if (!fileSize) {
+        result.error = fileSize.error();
         return result;
     }
-    if (size != kImageSize) {
-        result.error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+    if (*fileSize != kImageSize) {
+        result.error = quoted(path) + " is not a configuration image: " + checkImageSize(*fileSize).errors.front();
         return result;
     }
     // A file that grew since is not read into more than an image's room.
     std::string content(kImageSize, '\0');
     char* data = nullptr;
+    std::size_t size = 0;
     ErrorText error = readWholeFile(
         path, [&](std::size_t capacity) { return capacity == kImageSize ? content.data() : nullptr; }, data, size);
     if (!error && size != kImageSize)

@@ -43,10 +43,9 @@ constexpr std::size_t kSideBySideLimit = std::size_t { 64 } << 20;
 // The size of a project's DefOffset.xml, 0 for anything else.
 std::size_t offsetMapBytes(const std::string& path)
 {
-    std::size_t size = 0;
-    if (!isProjectFolder(path) || regularFileSize(defOffsetFilePath(path), size))
+    if (!isProjectFolder(path))
         return 0;
-    return size;
+    return regularFileSize(defOffsetFilePath(path)).value_or(0);
 }
 
 std::string quotedText(std::string_view text)

@@ -91,9 +91,10 @@ ParGenLoad readParGen(xml::XmlReader& reader)
 ParGenLoad loadParGen(const std::string& path)
 {
     ParGenLoad result;
-    bool present = false;
-    if ((result.error = probeOptionalFile(path, present)) || !present)
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
+        result.error = errorOf(present);
         return result;
+    }
     xml::XmlReader reader;
     if ((result.error = reader.open(path))) {
         result.present = true;

@@ -63,10 +63,10 @@ QString describeUpdater(const WorkspaceFolderChoice& choice)
     Workspace folders; // only the two folders the lookup reads; nothing is created
     folders.AppFolder = choice.appFolder;
     folders.ProgramFolder = choice.programFolder;
-    std::string updater;
-    if (const ErrorText missing = findUpdater(folders, updater))
-        return ui::qText(*missing) + QLatin1Char('\n');
-    return QStringLiteral("Updater: ") + ui::qPath(updater) + QLatin1Char('\n');
+    const Expected<std::string> updater = findUpdater(folders);
+    if (!updater)
+        return ui::qText(updater.error()) + QLatin1Char('\n');
+    return QStringLiteral("Updater: ") + ui::qPath(*updater) + QLatin1Char('\n');
 }
 
 } // namespace

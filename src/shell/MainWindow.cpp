@@ -130,8 +130,8 @@ void MainWindow::newProject()
 
 void MainWindow::openProject()
 {
-    m_workspace.openProject([this](const std::string& title, const std::string& root, std::string& folder) {
-        return ui::askFolder(this, ui::qText(title), root, folder);
+    m_workspace.openProject([this](const std::string& title, const std::string& root, const std::string& offered) {
+        return ui::askFolder(this, ui::qText(title), root, offered);
     });
     setCaption(m_workspace.ProjectName);
 }

@@ -80,8 +80,10 @@ ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::strin
     // read: what it points to would otherwise travel on in the project.
     bool present = false;
     if (linkLeadsInside(path, projectFolder)) {
-        if (ErrorText error = probeOptionalFile(path, present))
-            return error;
+        const Expected<bool> probed = probeOptionalFile(path);
+        if (!probed)
+            return probed.error();
+        present = *probed;
     }
     std::string content;
     if (present) {
@@ -106,17 +108,18 @@ UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address
         refused = readWholeFile(imageFilePath(workspace.ProjectFolder), image);
     // A digest that cannot be taken (no libcrypto) leaves the log's "-".
     if (!refused)
-        sha256Hex(image, digest);
-
-    UpdaterCommand command;
-    if (!refused)
-        refused = updaterCommand(workspace, address, options, searchPath, command);
+        digest = sha256Hex(image).value_or("");
 
     RunResult result;
+    if (!refused) {
+        const Expected<UpdaterCommand> command = updaterCommand(workspace, address, options, searchPath);
+        if (command)
+            result = launch(command->program, command->arguments, bound);
+        else
+            refused = command.error();
+    }
     if (refused)
         result.error = refused;
-    else
-        result = launch(command.program, command.arguments, bound);
 
     UpdateReport report;
     report.outcome = updateOutcomeText(result, bound);

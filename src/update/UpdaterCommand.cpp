@@ -25,14 +25,14 @@ bool isWindowsName(const std::string& name)
 }
 
 // The path as the Windows program opens it under Wine.
-ErrorText windowsFormOf(const std::string& unixPath, std::string& windowsPath)
+Expected<std::string> windowsFormOf(const std::string& unixPath)
 {
-    windowsPath = wineDrivePath(unixPath);
+    std::string windowsPath = wineDrivePath(unixPath);
     if (!windowsPath.empty())
-        return std::nullopt;
-    return "Wine cannot hand " + quoted(unixPath)
+        return windowsPath;
+    return failure("Wine cannot hand " + quoted(unixPath)
         + " to the Windows updater: a Windows program cannot open a name that holds a control character or any "
-          "of \" * < > ? | \\, or that ends in a dot. Rename that folder.";
+          "of \" * < > ? | \\, or that ends in a dot. Rename that folder.");
 }
 
 } // namespace
@@ -52,21 +52,19 @@ std::vector<std::string> updaterFolders(const Workspace& workspace)
     return folders;
 }
 
-ErrorText findUpdater(const Workspace& workspace, std::string& path)
+Expected<std::string> findUpdater(const Workspace& workspace)
 {
     const std::vector<std::string> folders = updaterFolders(workspace);
     for (const std::string& folder : folders) {
-        const std::string candidate = joinPath(folder, kUpdaterFileName);
-        if (fileExists(candidate)) {
-            path = candidate;
-            return std::nullopt;
-        }
+        std::string candidate = joinPath(folder, kUpdaterFileName);
+        if (fileExists(candidate))
+            return candidate;
     }
     std::string lookedIn = quoted(folders.front()) + " (the workspace folder)";
     if (folders.size() > 1)
         lookedIn += " or in " + quoted(folders.back()) + " (the program's folder)";
-    return std::string("The updater ") + kUpdaterFileName + " was not found in " + lookedIn + ". Put "
-        + kUpdaterFileName + " into the workspace folder " + quoted(workspace.AppFolder) + ".";
+    return failure(std::string("The updater ") + kUpdaterFileName + " was not found in " + lookedIn + ". Put "
+        + kUpdaterFileName + " into the workspace folder " + quoted(workspace.AppFolder) + ".");
 }
 
 std::string firmwareFilePath(const Workspace& workspace)
@@ -128,40 +126,39 @@ std::vector<std::string> updaterArguments(const IpAddressParts& address, const U
     return arguments;
 }
 
-ErrorText updaterCommand(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options,
-    const std::string& searchPath, UpdaterCommand& command)
+Expected<UpdaterCommand> updaterCommand(const Workspace& workspace, const IpAddressParts& address,
+    const UpdateOptions& options, const std::string& searchPath)
 {
-    std::string updater;
-    if (ErrorText error = findUpdater(workspace, updater))
-        return error;
+    const Expected<std::string> found = findUpdater(workspace);
+    if (!found)
+        return failure(found.error());
+    const std::string& updater = *found;
     if (ErrorText error = checkFirmwareFile(workspace, options))
-        return error;
+        return failure(*error);
     std::string firmware = firmwareFilePath(workspace);
     std::string image = imageFilePath(workspace.ProjectFolder);
 
-    if (!isWindowsProgram(updater)) {
-        command = { updater, updaterArguments(address, options, firmware, image) };
-        return std::nullopt;
-    }
+    if (!isWindowsProgram(updater))
+        return UpdaterCommand { updater, updaterArguments(address, options, firmware, image) };
     const std::string wine = findInSearchPath(kWineProgramName, searchPath);
     if (wine.empty())
-        return "The updater " + quoted(updater) + " is a Windows program, and Wine, which runs it, was not found. "
-            + "Install the Debian package " + kWineDebianPackage + " (sudo apt install " + kWineDebianPackage + ").";
+        return failure("The updater " + quoted(updater)
+            + " is a Windows program, and Wine, which runs it, was not found. " + "Install the Debian package "
+            + kWineDebianPackage + " (sudo apt install " + kWineDebianPackage + ").");
     // Wine takes the updater's own path as it is, yet cannot start it from a
     // folder that a Windows program cannot name either.
-    std::string windowsPath;
-    if (ErrorText error = windowsFormOf(updater, windowsPath))
-        return error;
+    if (const Expected<std::string> windowsPath = windowsFormOf(updater); !windowsPath)
+        return failure(windowsPath.error());
     for (std::string* path : { &firmware, &image }) {
-        if (ErrorText error = windowsFormOf(*path, windowsPath))
-            return error;
-        *path = windowsPath;
+        const Expected<std::string> windowsPath = windowsFormOf(*path);
+        if (!windowsPath)
+            return failure(windowsPath.error());
+        *path = *windowsPath;
     }
-    command.program = wine;
-    command.arguments = { updater };
+    UpdaterCommand command { wine, { updater } };
     const std::vector<std::string> arguments = updaterArguments(address, options, firmware, image);
     command.arguments.insert(command.arguments.end(), arguments.begin(), arguments.end());
-    return std::nullopt;
+    return command;
 }
 
 std::string currentSearchPath()

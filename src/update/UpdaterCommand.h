@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/Expected.h"
 #include "update/IpAddress.h"
 
 #include <string>
@@ -42,7 +43,7 @@ std::vector<std::string> updaterFolders(const Workspace& workspace);
 
 // The first updater file that exists in those folders; else the error names
 // every folder looked in and where to put the file.
-ErrorText findUpdater(const Workspace& workspace, std::string& path);
+Expected<std::string> findUpdater(const Workspace& workspace);
 
 // The firmware file of the workspace, MASTER/sim20418.sim.
 std::string firmwareFilePath(const Workspace& workspace);
@@ -79,8 +80,8 @@ std::vector<std::string> updaterArguments(const IpAddressParts& address, const U
 // - anything else (a native program, a script with its run bit) is launched
 //   directly.
 // The error says why nothing can be launched.
-ErrorText updaterCommand(const Workspace& workspace, const IpAddressParts& address, const UpdateOptions& options,
-    const std::string& searchPath, UpdaterCommand& command);
+Expected<UpdaterCommand> updaterCommand(const Workspace& workspace, const IpAddressParts& address,
+    const UpdateOptions& options, const std::string& searchPath);
 
 // $PATH of this process.
 std::string currentSearchPath();

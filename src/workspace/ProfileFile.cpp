@@ -70,9 +70,8 @@ ErrorText ProfileFile::load(const std::string& path)
 {
     m_lines.clear();
     m_byteOrderMark = false;
-    bool present = false;
-    if (auto error = probeOptionalFile(path, present); error || !present)
-        return error;
+    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present)
+        return errorOf(present);
     std::string content;
     if (auto error = readWholeFile(path, content))
         return error;

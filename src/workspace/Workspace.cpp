@@ -154,7 +154,7 @@ void Workspace::openProject(const FolderChooser& chooseFolder)
     std::string folder = ProjectFolder;
     if (!folderExists(folder))
         folder.clear();
-    chooseFolder(kOpenProjectTitle, ProjectsFolder, folder);
+    folder = chooseFolder(kOpenProjectTitle, ProjectsFolder, folder).value_or(folder);
 
     ProjectFolder = folder;
     ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,11 @@ struct NewProjectOutcome {
     bool mayClose = false;
 };
 
-// The modal folder chooser: `folder` comes in as the folder to preselect
-// (empty for none) and goes out as the chosen folder's full path when the user
-// accepts; on cancel it keeps its value. Returns whether the user accepted.
-using FolderChooser = std::function<bool(const std::string& title, const std::string& root, std::string& folder)>;
+// The modal folder chooser: `offered` is the folder to preselect (empty for
+// none); the chosen folder's full path when the user accepts, nothing on
+// cancel.
+using FolderChooser = std::function<std::optional<std::string>(
+    const std::string& title, const std::string& root, const std::string& offered)>;
 
 // The folders, project file paths and values of the current run. Every other
 // part takes its paths from here.

@@ -20,8 +20,6 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole)
         qs::Sha256 digest;
         for (std::size_t at = 0; at < million.size(); at += pieceSize)
             digest.add(std::string_view(million).substr(at, pieceSize));
-        std::string hex;
-        EXPECT_FALSE(digest.finish(hex));
-        EXPECT_EQ(hex, sha256Of(million)) << "pieces of " << pieceSize;
+        EXPECT_EQ(digest.finish(), sha256Of(million)) << "pieces of " << pieceSize;
     }
 }

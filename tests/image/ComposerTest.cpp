@@ -394,11 +394,12 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
     // The dialog's readers, on the same files, see the same placements.
     SlavesLoad slavesLoad = loadSlaves(m_project.path());
     ASSERT_FALSE(slavesLoad.error);
-    ASSERT_FALSE(loadOffsets(m_project / "DefOffset.xml", slavesLoad.map));
-    ASSERT_EQ(slavesLoad.map.size(), 2u);
-    EXPECT_EQ(qs::test::texts(slavesLoad.map[0].OffsetIN), (std::vector<std::string> { "4", "5" }));
-    EXPECT_EQ(qs::test::texts(slavesLoad.map[0].OffsetOUT), (std::vector<std::string> { "0" }));
-    EXPECT_EQ(qs::test::texts(slavesLoad.map[1].OffsetIN), (std::vector<std::string> { "9" }));
+    const OffsetsLoad offsetsLoad = loadOffsets(m_project / "DefOffset.xml", std::move(slavesLoad.map));
+    ASSERT_FALSE(offsetsLoad.error);
+    ASSERT_EQ(offsetsLoad.map.size(), 2u);
+    EXPECT_EQ(qs::test::texts(offsetsLoad.map[0].OffsetIN), (std::vector<std::string> { "4", "5" }));
+    EXPECT_EQ(qs::test::texts(offsetsLoad.map[0].OffsetOUT), (std::vector<std::string> { "0" }));
+    EXPECT_EQ(qs::test::texts(offsetsLoad.map[1].OffsetIN), (std::vector<std::string> { "9" }));
 }
 
 // Callers that read more from the files than the image holds (the report's

@@ -38,10 +38,7 @@ const NamedReader kReaders[] = {
         [](const std::string& f) { return qs::loadSlaveList(qs::dnetFilePath(f)).error; } },
     { "loadSlaves", qs::kDNetFileName, [](const std::string& f) { return qs::loadSlaves(f).error; } },
     { "loadOffsets", qs::kDefOffsetFileName,
-        [](const std::string& f) {
-            qs::OffsetMap map;
-            return qs::loadOffsets(qs::defOffsetFilePath(f), map);
-        } },
+        [](const std::string& f) { return qs::loadOffsets(qs::defOffsetFilePath(f), {}).error; } },
     { "ProfileFile::load", "Strandel_QS20418.ini",
         [](const std::string& f) {
             qs::ProfileFile profile;

@@ -198,10 +198,9 @@ TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = write("DefOffset.xml", c.content);
-        qs::OffsetMap map = slaves;
-        const auto error = qs::loadOffsets(file, map);
-        EXPECT_EQ(error.has_value(), c.problem) << error.value_or("");
-        EXPECT_EQ(dump(map), dump(c.expected));
+        const qs::OffsetsLoad loaded = qs::loadOffsets(file, slaves);
+        EXPECT_EQ(loaded.error.has_value(), c.problem) << loaded.error.value_or("");
+        EXPECT_EQ(dump(loaded.map), dump(c.expected));
     }
 }
 
@@ -210,17 +209,16 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
     const std::string file = write("DefOffset.xml",
         "<Define_Offset>" + node(offsetRow("1", ""), "") + "<Nodo_DNET><ByteIN/></Nodo_DNET>"
             + node("", "<row Offset=\"3\"/>") + "</Define_Offset>");
-    qs::OffsetMap map = { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) };
-    EXPECT_EQ(qs::loadOffsets(file, map),
+    const qs::OffsetsLoad damaged = qs::loadOffsets(file, { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) });
+    EXPECT_EQ(damaged.error,
         "The offset map \"" + file
             + "\" is damaged: element \"Nodo_DNET\" 2 has no \"ByteOUT\" element. What is missing there is shown as "
               "\"None\" with an empty mnemonic; the file stays as it is until the offsets are saved");
     // The later damage is read around all the same.
-    EXPECT_EQ(map[2].OffsetOUT.text(0), "3");
+    EXPECT_EQ(damaged.map[2].OffsetOUT.text(0), "3");
 
     write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
-    map = { slave(1, 1, 0) };
-    const auto error = qs::loadOffsets(file, map);
+    const auto error = qs::loadOffsets(file, { slave(1, 1, 0) }).error;
     ASSERT_TRUE(error);
     EXPECT_NE(
         error->find("row 1 of \"ByteIN\" in element \"Nodo_DNET\" 1 has no \"Mnemonic\" attribute"), std::string::npos)
@@ -232,15 +230,15 @@ TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
     const std::string file = path("DefOffset.xml");
     ASSERT_FALSE(qs::saveOffsets(file, { slaveWith(1, { "0", "1", "2" }, { "a", "b", "c" }, { "3" }, { "d" }) }));
 
-    qs::OffsetMap grown = { slave(1, 4, 2) };
-    EXPECT_FALSE(qs::loadOffsets(file, grown));
-    EXPECT_EQ(dump(grown),
+    const qs::OffsetsLoad grown = qs::loadOffsets(file, { slave(1, 4, 2) });
+    EXPECT_FALSE(grown.error);
+    EXPECT_EQ(dump(grown.map),
         dump({ slaveWith(1, { "0", "1", "2", "None" }, { "a", "b", "c", "" }, { "3", "None" }, { "d", "" }) }));
 
-    qs::OffsetMap shrunk = { slave(1, 1, 0), slave(9, 1, 1) };
-    EXPECT_FALSE(qs::loadOffsets(file, shrunk));
-    EXPECT_EQ(dump(shrunk), dump({ slaveWith(1, { "0" }, { "a" }, {}, {}), slave(9, 1, 1) }));
-    ASSERT_FALSE(qs::saveOffsets(file, shrunk));
+    const qs::OffsetsLoad shrunk = qs::loadOffsets(file, { slave(1, 1, 0), slave(9, 1, 1) });
+    EXPECT_FALSE(shrunk.error);
+    EXPECT_EQ(dump(shrunk.map), dump({ slaveWith(1, { "0" }, { "a" }, {}, {}), slave(9, 1, 1) }));
+    ASSERT_FALSE(qs::saveOffsets(file, shrunk.map));
     EXPECT_EQ(read(file),
         "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"a\"/></ByteIN><ByteOUT/></Nodo_DNET>"
         "<Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"None\" "
@@ -249,23 +247,23 @@ TEST_F(OffsetFilesTest, LoadOffsetsFollowsAGrownOrShrunkByteCount)
 
 TEST_F(OffsetFilesTest, LoadOffsetsReadsAnIndentedFileWithByteOrderMark)
 {
-    qs::OffsetMap map = { slave(5, 1, 2) };
-    EXPECT_FALSE(qs::loadOffsets(kFixtures + "/indented_bom.xml", map));
-    EXPECT_EQ(dump(map), dump({ slaveWith(5, { "4" }, { "Level" }, { "None", "12" }, { "", "Start & stop" }) }));
+    const qs::OffsetsLoad loaded = qs::loadOffsets(kFixtures + "/indented_bom.xml", { slave(5, 1, 2) });
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(dump(loaded.map), dump({ slaveWith(5, { "4" }, { "Level" }, { "None", "12" }, { "", "Start & stop" }) }));
 }
 
 TEST_F(OffsetFilesTest, LoadOffsetsWithoutFileOrWithAParseErrorLeavesTheMap)
 {
     const qs::OffsetMap slaves = { slave(1, 2, 2) };
-    qs::OffsetMap map = slaves;
-    EXPECT_FALSE(qs::loadOffsets(path("DefOffset.xml"), map));
-    EXPECT_EQ(dump(map), dump(slaves));
+    const qs::OffsetsLoad missing = qs::loadOffsets(path("DefOffset.xml"), slaves);
+    EXPECT_FALSE(missing.error);
+    EXPECT_EQ(dump(missing.map), dump(slaves));
 
     const std::string file = write("DefOffset.xml", "<Define_Offset>\n" + node(offsetRow("1", "a"), "") + "\n<x");
-    const auto error = qs::loadOffsets(file, map);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("\nLine: 3\n<x"), std::string::npos) << *error;
-    EXPECT_EQ(dump(map), dump(slaves));
+    const qs::OffsetsLoad broken = qs::loadOffsets(file, slaves);
+    ASSERT_TRUE(broken.error);
+    EXPECT_NE(broken.error->find("\nLine: 3\n<x"), std::string::npos) << *broken.error;
+    EXPECT_EQ(dump(broken.map), dump(slaves));
 }
 
 // ---- saveOffsets ----
@@ -302,8 +300,9 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
     const std::string file = path("DefOffset.xml");
     ASSERT_FALSE(qs::saveOffsets(file, map));
     auto reread = qs::loadSlaves(folder());
-    EXPECT_FALSE(qs::loadOffsets(file, reread.map));
-    EXPECT_EQ(dump(reread.map), dump(map));
+    const qs::OffsetsLoad loaded = qs::loadOffsets(file, reread.map);
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(dump(loaded.map), dump(map));
 }
 
 TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)

@@ -110,16 +110,15 @@ TEST(IcmpEcho, ReadsOnlyDottedDecimalAddresses)
     const std::pair<const char*, const char*> good[]
         = { { "127.0.0.1", "127.0.0.1" }, { "010.001.000.009", "10.1.0.9" }, { "255.255.255.255", "255.255.255.255" } };
     for (const auto& [text, address] : good) {
-        std::uint32_t parsed = 0;
-        ASSERT_TRUE(icmp::parseIpv4Address(text, parsed)) << text;
+        const std::optional<std::uint32_t> parsed = icmp::parseIpv4Address(text);
+        ASSERT_TRUE(parsed) << text;
         char shown[INET_ADDRSTRLEN];
-        ::inet_ntop(AF_INET, &parsed, shown, sizeof shown);
+        ::inet_ntop(AF_INET, &*parsed, shown, sizeof shown);
         EXPECT_STREQ(shown, address);
     }
     for (const char* text : { "", "127.0.0", "127.0.0.1.5", "127.0.0.256", "127..0.1", " 127.0.0.1", "127.0.0.1 ",
              "0x7f.0.0.1", "localhost", "1270.0.0.1", "127.0.0.-1", "127.0.0.1\"x" }) {
-        std::uint32_t parsed = 0;
-        EXPECT_FALSE(icmp::parseIpv4Address(text, parsed)) << text;
+        EXPECT_FALSE(icmp::parseIpv4Address(text)) << text;
     }
     const qs::EchoResult result = qs::sendEchoRequest("no.such.host.invalid", "x");
     ASSERT_TRUE(result.error.has_value());

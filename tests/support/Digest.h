@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Error.h"
+#include "common/Expected.h"
 #include "common/Sha256.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +14,9 @@ namespace qs::test {
 // the test.
 inline std::string sha256Of(std::string_view bytes)
 {
-    std::string hex;
-    const ErrorText error = sha256Hex(bytes, hex);
-    EXPECT_FALSE(error) << *error;
-    return hex;
+    const Expected<std::string> hex = sha256Hex(bytes);
+    EXPECT_TRUE(hex) << hex.error();
+    return hex.value_or("");
 }
 
 } // namespace qs::test

@@ -100,16 +100,15 @@ TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
         std::string folderIn;
         const char* clicked; // below the root, nullptr for no click
         bool accept;
-        bool reported;
-        std::string folderOut;
+        std::optional<std::string> chosen;
     };
     const Case cases[] = {
-        { "accepted: the clicked folder", plant, "Area/Plant1", true, true, nested },
-        { "accepted at once: the preselected folder", plant, nullptr, true, true, plant },
-        { "accepted at once with nothing preselected: the root", "", nullptr, true, true, m_root },
-        { "cancelled after a click", plant, "Area/Plant1", false, false, plant },
+        { "accepted: the clicked folder", plant, "Area/Plant1", true, nested },
+        { "accepted at once: the preselected folder", plant, nullptr, true, plant },
+        { "accepted at once with nothing preselected: the root", "", nullptr, true, m_root },
+        { "cancelled after a click", plant, "Area/Plant1", false, std::nullopt },
         // A folder that does not exist is dropped before the chooser opens.
-        { "cancelled with a gone folder", join(m_root, "Gone"), nullptr, false, false, "" },
+        { "accepted at once with a gone folder: the root", join(m_root, "Gone"), nullptr, true, m_root },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,10 +126,8 @@ TEST_F(FolderChooser, ReturnsTheChoiceOnlyWhenAccepted)
             }
             QTest::mouseClick(&test::chooserButton(modal, c.accept), Qt::LeftButton);
         });
-        std::string folder = c.folderIn;
-        EXPECT_EQ(ui::askFolder(nullptr, kTitle, m_root, folder), c.reported);
+        EXPECT_EQ(ui::askFolder(nullptr, kTitle, m_root, c.folderIn), c.chosen);
         EXPECT_TRUE(seen);
-        EXPECT_EQ(folder, c.folderOut);
     }
 }
 

@@ -38,13 +38,14 @@ protected:
     // A chooser that answers as a user would, recording what it was offered.
     qs::FolderChooser chooser(bool accept, std::string chosen)
     {
-        return [this, accept, chosen](const std::string& title, const std::string& root, std::string& folder) {
+        return [this, accept, chosen](const std::string& title, const std::string& root,
+                   const std::string& offered) -> std::optional<std::string> {
             m_offeredTitle = title;
             m_offeredRoot = root;
-            m_offeredFolder = folder;
-            if (accept)
-                folder = chosen;
-            return accept;
+            m_offeredFolder = offered;
+            if (!accept)
+                return std::nullopt;
+            return chosen;
         };
     }
 

@@ -37,26 +37,25 @@ PromptAnswerer setPromptAnswerer(PromptAnswerer answerer)
     return std::exchange(answererSlot(), std::move(answerer));
 }
 
-bool askFolder(QWidget* parent, const QString& title, const std::string& root, std::string& folder)
+std::optional<std::string> askFolder(
+    QWidget* parent, const QString& title, const std::string& root, const std::string& offered)
 {
-    if (!folderExists(folder))
-        folder.clear();
+    const std::string folder = folderExists(offered) ? offered : std::string();
     std::string chosen;
     if (std::optional<PromptAnswer> answer;
         answeredByTest({ Prompt::Kind::Folder, title, {}, root, folder, 0, 0, 0 }, answer)) {
         if (!answer)
-            return false;
+            return std::nullopt;
         chosen = answer->path;
     } else {
         FolderChooserDialog dialog(title, root, folder, parent);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return std::nullopt;
         chosen = dialog.selectedFolder();
     }
     if (chosen.empty())
-        return false;
-    folder = chosen;
-    return true;
+        return std::nullopt;
+    return chosen;
 }
 
 std::optional<int> askNumber(

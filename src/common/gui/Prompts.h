@@ -48,12 +48,12 @@ struct PromptAnswer {
 using PromptAnswerer = std::function<std::optional<PromptAnswer>(const Prompt&)>;
 PromptAnswerer setPromptAnswerer(PromptAnswerer answerer);
 
-// The folder chooser: a `folder` that names no existing folder is emptied
-// first, else it is preselected; the user can choose only `root` or a folder
-// below it, unless `root` does not exist. On acceptance `folder` becomes the
-// chosen folder's full path, on cancel it keeps its value. Returns whether
-// the user accepted.
-bool askFolder(QWidget* parent, const QString& title, const std::string& root, std::string& folder);
+// The folder chooser: `offered` is preselected when it names an existing
+// folder; the user can choose only `root` or a folder below it, unless `root`
+// does not exist. The chosen folder's full path; nothing when the user
+// cancels.
+std::optional<std::string> askFolder(
+    QWidget* parent, const QString& title, const std::string& root, const std::string& offered);
 
 // A whole number from `lowest` to `highest`, `offered` first; nothing when
 // the user cancels.
