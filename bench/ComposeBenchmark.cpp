@@ -4,18 +4,12 @@
 // diff of that project are measured against the composition (goal: each within
 // 2 times it).
 //
-// BM_ComposeFirstRun measures what a user meets: every composition and every
-// parse the first in a fresh process (a child forked for it), CPU time and
-// the growth of the resident set at its peak, median of runs taken in turns,
-// with the ratio of the composition to pugixml's parse of the same three
-// files (goal: at most 1).
-//
-// BM_ComposeCommand runs the real `qs20418-image compose PROJECT -o FILE`
-// and, in turns with it, a program that only parses the three files with
-// pugixml (PugixmlParse.cpp, linked with pugixml alone), each started afresh
-// (posix_spawn): CPU time of the child, loading and linking included, and
-// the ratio (goal: at most 1.05), for the large project and for one of three
-// empty files, where the start alone is measured.
+// BM_ComposeFirstRun measures the composition in a fresh process (a child
+// forked for it), CPU time and the growth of the resident set at its peak,
+// median of runs taken in turns, with the ratio of the composition to
+// pugixml's parse of the same three files (goal: at most 1). The real
+// `qs20418-image compose` started afresh, saving included, is measured in
+// ProgramRunsBenchmark.cpp.
 //
 // BM_ComposeOwnWork measures the composer's own work against pugixml's parse:
 // in a fresh process with glibc's trimming off, so that memory freed stays
@@ -23,12 +17,12 @@
 // the CPU time of the second run is the work alone, without the page faults
 // that on a virtual machine can outweigh it (goal: at most 1.5).
 //
-// `qs20418-bench --large` (scripts/bench --large) instead generates the
-// largest map the files allow (64 slaves of 65,535 bytes each way, a
-// DefOffset.xml of about 268 MB) in a scratch folder and measures, each as a
-// first run: pugixml's parse of the three files, the composition, the offset
-// map's load (the Define Offset dialog's reading) and its load and save (OK),
-// and the report's reading of the project.
+// `qs20418-bench --large` (scripts/bench --large) writes the largest map the
+// files allow (64 slaves of 65,535 bytes each way, a DefOffset.xml of about
+// 268 MB) into a scratch folder and measures Define Offset's OK (the map's
+// load, check and save) as a first run, against pugixml's parse of the three
+// files; the programs on that project are measured in
+// ProgramRunsBenchmark.cpp.
 #include "image/ImageComposer.h"
 #include "offsets/OffsetMap.h"
 #include "offsets/OffsetProject.h"
@@ -36,6 +30,7 @@
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
 
+#include "BenchProjects.h"
 #include "ProcessFigures.h"
 
 #include <benchmark/benchmark.h>
@@ -69,8 +64,6 @@ constexpr int kPlacedPerSlave = 8; // 64 x 8 = 512 placed bytes in each directio
 std::string g_project;
 std::string g_changed; // the same project with one byte moved and one slave renamed
 std::string g_image; // the image composed from g_project
-std::string g_emptyProject; // three files of an empty root element each
-std::string g_commandOutput; // where `qs20418-image compose` writes
 
 void writeFile(const std::string& path, const std::string& text)
 {
@@ -276,35 +269,6 @@ void BM_ComposeOwnWork(benchmark::State& state)
 }
 BENCHMARK(BM_ComposeOwnWork)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_ComposeCommand(benchmark::State& state, const std::string* project)
-{
-    using qs::bench::ProgramFigures;
-    constexpr int kRuns = 15;
-    std::vector<double> command, parse, commandFaults, parseFaults;
-    for (auto _ : state) {
-        for (int i = 0; i < kRuns; ++i) {
-            const ProgramFigures parsed = qs::bench::runProgram({ QS_PUGIXML_PARSE, *project });
-            const ProgramFigures composed
-                = qs::bench::runProgram({ QS_IMAGE_TOOL, "compose", *project, "-o", g_commandOutput });
-            if (!parsed.succeeded || !composed.succeeded) {
-                state.SkipWithError("the project does not parse or compose");
-                return;
-            }
-            parse.push_back(parsed.seconds);
-            command.push_back(composed.seconds);
-            parseFaults.push_back(parsed.pageFaults);
-            commandFaults.push_back(composed.pageFaults);
-        }
-    }
-    state.counters["command_us"] = median(command) * 1e6;
-    state.counters["pugixml_us"] = median(parse) * 1e6;
-    state.counters["ratio"] = median(command) / median(parse);
-    state.counters["command_faults"] = median(commandFaults);
-    state.counters["pugixml_faults"] = median(parseFaults);
-}
-BENCHMARK_CAPTURE(BM_ComposeCommand, large, &g_project)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_ComposeCommand, empty, &g_emptyProject)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 void BM_ReportHtml(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -359,84 +323,23 @@ void BM_DiffTwoImages(benchmark::State& state)
 }
 BENCHMARK(BM_DiffTwoImages)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The largest project the files allow, written piece by piece so that this
-// process stays small: 64 slaves of 65,535 bytes each way, 8 of each placed
-// (512 input bytes, all the image takes; output bytes only on the array's
-// 500 positions, so that OK's duplicate check passes), empty mnemonics.
-void writeLargestProject(const std::string& folder)
-{
-    constexpr int kLargestSize = 65535;
-    writeFile(folder + "/pargen.xml", "<Par_Gen><Eth_NumByte_IN>500</Eth_NumByte_IN></Par_Gen>");
-    std::string slaves = "<DNET_Net>";
-    for (int s = 0; s < kSlaves; ++s)
-        slaves += "<row ID=\"" + std::to_string(s) + "\" NB_IN=\"65535\" NB_OUT=\"65535\" Mnemonic=\"Slave "
-            + std::to_string(s) + "\"/>";
-    writeFile(folder + "/DNET_Net.xml", slaves + "</DNET_Net>");
-
-    std::ofstream out(folder + "/DefOffset.xml", std::ios::binary);
-    out << "<Define_Offset>";
-    std::string piece;
-    for (int s = 0; s < kSlaves; ++s) {
-        out << "<Nodo_DNET>";
-        for (const char* direction : { "ByteIN", "ByteOUT" }) {
-            const int positions = std::strcmp(direction, "ByteIN") == 0 ? kSlaves * kPlacedPerSlave : 500;
-            out << "<" << direction << ">";
-            for (int b = 0; b < kLargestSize; ++b) {
-                const int position = s * kPlacedPerSlave + b;
-                piece += "<row Offset=\"";
-                piece += b < kPlacedPerSlave && position < positions ? std::to_string(position) : std::string("None");
-                piece += "\" Mnemonic=\"\"/>";
-                if (piece.size() > (1u << 20)) {
-                    out << piece;
-                    piece.clear();
-                }
-            }
-            out << piece << "</" << direction << ">";
-            piece.clear();
-        }
-        out << "</Nodo_DNET>";
-    }
-    out << "</Define_Offset>";
-}
-
 int runLarge()
 {
     std::string pattern = (fs::temp_directory_path() / "qs-bench-large-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
     const std::string folder = pattern;
-    writeLargestProject(folder);
+    qs::bench::writeLargestProject(folder);
     const double fileSize = static_cast<double>(fs::file_size(folder + "/DefOffset.xml"));
     std::printf("DefOffset.xml: %.1f MB (64 slaves x 65,535 bytes each way), each figure a first run in a fresh "
                 "process (CPU time, wall-clock time, resident-set growth at the peak)\n",
         fileSize / 1e6);
 
-    const auto loadMap = [&folder] {
-        qs::OffsetProject project
-            = qs::loadOffsetProject({ folder, folder + "/pargen.xml", folder + "/DefOffset.xml" });
-        benchmark::DoNotOptimize(project.map.data());
-        return project.errors.empty() && project.map.size() == 64;
-    };
     const auto loadAndSave = [&folder] {
         qs::OffsetProject project
             = qs::loadOffsetProject({ folder, folder + "/pargen.xml", folder + "/DefOffset.xml" });
         const qs::OffsetSave saved = qs::checkAndSaveOffsets(project, folder + "/saved.xml");
         return project.errors.empty() && saved.outcome == qs::OffsetSave::Outcome::Saved;
-    };
-    const auto reportJson = [&folder] {
-        const qs::ConfigurationLoad load = qs::loadProjectConfiguration(folder);
-        const std::string json = qs::reportJson(load.configuration);
-        benchmark::DoNotOptimize(json.data());
-        return !load.error && load.configuration.hasMnemonics() && !json.empty();
-    };
-    const auto diffItself = [&folder] {
-        const auto [a, b] = qs::loadConfigurationPair(folder, folder);
-        if (a.error || b.error)
-            return false;
-        const qs::ConfigurationDiff diff = qs::diffConfigurations(a.configuration, b.configuration);
-        const std::string json = qs::diffJson(a.configuration, b.configuration, diff);
-        benchmark::DoNotOptimize(json.data());
-        return diff.changes.empty();
     };
     struct Case {
         const char* name;
@@ -444,11 +347,7 @@ int runLarge()
     };
     const Case cases[] = {
         { "pugixml parse of the three files", [&folder] { return parseWithPugixml(folder); } },
-        { "compose", [&folder] { return composeOnce(folder); } },
-        { "offset map load (Define Offset opens)", loadMap },
         { "offset map load and save (OK)", loadAndSave },
-        { "report --format json", reportJson },
-        { "diff against itself", diffItself },
     };
     constexpr int kRuns = 3;
     double baseline = 0;
@@ -493,14 +392,8 @@ int main(int argc, char** argv)
     g_project = pattern + "/large";
     g_changed = pattern + "/changed";
     g_image = pattern + "/large.bin";
-    g_emptyProject = pattern + "/empty";
-    g_commandOutput = pattern + "/command.bin";
     fs::create_directory(g_project);
     fs::create_directory(g_changed);
-    fs::create_directory(g_emptyProject);
-    writeFile(g_emptyProject + "/pargen.xml", "<Par_Gen/>");
-    writeFile(g_emptyProject + "/DNET_Net.xml", "<DNET_Net/>");
-    writeFile(g_emptyProject + "/DefOffset.xml", "<Define_Offset/>");
     writeLargeProject(g_project);
     writeLargeProject(g_changed);
     {
