@@ -4,9 +4,9 @@
 // DefOffset.xml gave; and every image it composes passes the image check,
 // which refuses anything the composer never writes.
 #include "FuzzSupport.h"
+#include "TreeReading.h"
 
 #include "common/WholeNumber.h"
-#include "common/Xml.h"
 #include "dnet/DNetNames.h"
 #include "dnet/SlaveRows.h"
 #include "image/ImageCheck.h"
@@ -15,8 +15,53 @@
 #include "offsets/OffsetMap.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
+
+// The rows of DNET_Net.xml from the tree: every child of the root is a row,
+// whatever its name; the first 64 are read; a child that is no element, or
+// lacks "ID", "NB_IN" or "NB_OUT", ends the walk.
+qs::SlaveRows slaveRowsOfTree(const pugi::xml_node& root)
+{
+    qs::SlaveRows result;
+    std::size_t rowNumber = 0;
+    for (const pugi::xml_node& child : root.children()) {
+        if (rowNumber == qs::kSlaveRowCount) {
+            result.moreThanListHolds = true;
+            break;
+        }
+        ++rowNumber;
+        if (child.type() != pugi::node_element) {
+            result.fault = qs::SlaveRowFault { rowNumber, nullptr };
+            break;
+        }
+        // Read in this order, so that a damaged row keeps the cells before the gap.
+        const std::pair<const char*, std::string qs::SlaveRow::*> attributes[] = {
+            { qs::dnetfile::kId, &qs::SlaveRow::ID },
+            { qs::dnetfile::kInputCount, &qs::SlaveRow::NB_IN },
+            { qs::dnetfile::kOutputCount, &qs::SlaveRow::NB_OUT },
+            { qs::dnetfile::kMnemonic, &qs::SlaveRow::Mnemonic },
+        };
+        qs::SlaveRow row;
+        const char* missing = nullptr;
+        for (const auto& [name, field] : attributes) {
+            if (const char* value = qs::fuzz::attributeValue(child, name)) {
+                row.*field = value;
+            } else if (field != &qs::SlaveRow::Mnemonic) {
+                missing = name;
+                break;
+            }
+        }
+        if (missing) {
+            result.fault = qs::SlaveRowFault { rowNumber, missing };
+            result.partialRow = std::move(row);
+            break;
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
 
 // What the composer read from the two files through pugixml's trees before it
 // read them in one streaming pass: the reference the pass is held to.
@@ -32,12 +77,12 @@ TreeReading readThroughTrees(const std::string& folder)
     std::vector<qs::SlaveRecord> records;
     pugi::xml_document doc;
     const std::string slavesPath = folder + "/DNET_Net.xml";
-    if (!qs::xml::loadExistingFile(slavesPath, doc, r.error)) {
+    if (!qs::fuzz::loadExistingTree(slavesPath, doc, r.error)) {
         if (r.error)
             r.error = slavesPath + ": " + *r.error;
         return r;
     }
-    const qs::SlaveRows read = qs::readSlaveRows(qs::xml::rootElement(doc), qs::MnemonicAttribute::Optional);
+    const qs::SlaveRows read = slaveRowsOfTree(doc.document_element());
     if (read.moreThanListHolds) {
         r.error
             = slavesPath + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
@@ -70,20 +115,20 @@ TreeReading readThroughTrees(const std::string& folder)
 
     using namespace qs::defoffsetfile;
     const std::string path = folder + "/DefOffset.xml";
-    if (!qs::xml::loadExistingFile(path, doc, r.error)) {
+    if (!qs::fuzz::loadExistingTree(path, doc, r.error)) {
         if (r.error)
             r.error = path + ": " + *r.error;
         return r;
     }
     std::size_t slave = 0;
-    for (const pugi::xml_node& node : qs::xml::rootElement(doc).children()) {
+    for (const pugi::xml_node& node : doc.document_element().children()) {
         if (slave == records.size())
             break;
         if (node.type() != pugi::node_element)
             continue;
         const std::string where = path + ": " + kSlave + " " + std::to_string(slave + 1);
         for (const qs::ByteDirection direction : qs::kByteDirections) {
-            const pugi::xml_node bytes = qs::xml::firstChildElement(node, bytesElement(direction));
+            const pugi::xml_node bytes = qs::test::pugixmlChild(node, bytesElement(direction));
             if (!bytes) {
                 r.error = where + " has no " + qs::quoted(bytesElement(direction)) + " element.";
                 return r;
@@ -94,7 +139,7 @@ TreeReading readThroughTrees(const std::string& folder)
                     break;
                 if (row.type() != pugi::node_element)
                     continue;
-                const char* text = qs::xml::findAttribute(row, kOffset);
+                const char* text = qs::fuzz::attributeValue(row, kOffset);
                 const std::string rowText = where + ", " + bytesElement(direction) + " row " + std::to_string(byte + 1);
                 if (!text) {
                     r.error = rowText + " has no attribute " + qs::quoted(kOffset) + ".";

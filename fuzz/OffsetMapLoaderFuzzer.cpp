@@ -3,10 +3,10 @@
 // that reading pugixml's tree gave; and a map that loads without a problem
 // saves and loads back the same.
 #include "FuzzSupport.h"
+#include "TreeReading.h"
 
 #include "common/Error.h"
 #include "common/WholeNumber.h"
-#include "common/Xml.h"
 #include "offsets/DefOffsetNames.h"
 #include "offsets/OffsetMap.h"
 
@@ -37,7 +37,7 @@ qs::ErrorText readThroughTree(const std::string& path, qs::OffsetMap& map)
     using namespace qs::defoffsetfile;
     pugi::xml_document doc;
     qs::ErrorText error;
-    if (!qs::xml::loadExistingFile(path, doc, error))
+    if (!qs::fuzz::loadExistingTree(path, doc, error))
         return error;
     qs::ErrorText first;
     const auto add = [&](const std::string& what) {
@@ -55,20 +55,20 @@ qs::ErrorText readThroughTree(const std::string& path, qs::OffsetMap& map)
                 visit(index++, child);
         }
     };
-    elements(qs::xml::rootElement(doc), map.size(), [&](std::size_t slave, const pugi::xml_node& node) {
+    elements(doc.document_element(), map.size(), [&](std::size_t slave, const pugi::xml_node& node) {
         for (const qs::ByteDirection direction : qs::kByteDirections) {
             qs::SlaveOffsets& record = map[slave];
             const std::size_t count = qs::declaredByteCount(record, direction);
             const std::string nodeText = "element \"" + std::string(kSlave) + "\" " + std::to_string(slave + 1);
-            const pugi::xml_node bytes = qs::xml::firstChildElement(node, bytesElement(direction));
+            const pugi::xml_node bytes = qs::test::pugixmlChild(node, bytesElement(direction));
             if (!bytes) {
                 if (count > 0)
                     add(nodeText + " has no \"" + bytesElement(direction) + "\" element");
                 continue;
             }
             elements(bytes, count, [&](std::size_t byte, const pugi::xml_node& row) {
-                const char* offset = qs::xml::findAttribute(row, kOffset);
-                const char* mnemonic = qs::xml::findAttribute(row, kMnemonic);
+                const char* offset = qs::fuzz::attributeValue(row, kOffset);
+                const char* mnemonic = qs::fuzz::attributeValue(row, kMnemonic);
                 if (offset)
                     qs::offsetTexts(record, direction).setText(byte, offset);
                 if (mnemonic)
