@@ -40,8 +40,8 @@ DiffRun runTool(const std::vector<std::string>& args, const std::string& capture
     DiffRun run;
     run.exited = raw != -1 && WIFEXITED(raw);
     run.status = run.exited ? WEXITSTATUS(raw) : -1;
-    run.out = readBytes(capture + "/out");
-    run.err = readBytes(capture + "/err");
+    run.out = readFile(capture + "/out");
+    run.err = readFile(capture + "/err");
     return run;
 }
 
@@ -72,10 +72,10 @@ public:
         case 6:
             return damagedImage(path);
         case 7:
-            writeText(path, m_image);
+            writeFile(path, m_image);
             return path;
         case 8:
-            writeText(path, noise(pick(3) == 0 ? kImageSize : pick(9000)));
+            writeFile(path, noise(pick(3) == 0 ? kImageSize : pick(9000)));
             return path;
         default:
             return oddPath(path);
@@ -127,7 +127,7 @@ private:
             slaves += "<row" + attribute("ID", numberText(m_broken ? 10 : 0))
                 + attribute("NB_IN", numberText(m_broken ? 10 : 0)) + attribute("NB_OUT", numberText(m_broken ? 10 : 0))
                 + attribute("Mnemonic", mnemonic()) + "/>";
-        writeText(path + "/DNET_Net.xml", slaves + "</DNET_Net>");
+        writeFile(path + "/DNET_Net.xml", slaves + "</DNET_Net>");
 
         std::string offsets = "<Define_Offset>";
         const std::size_t nodes = pick(rows + 3);
@@ -143,7 +143,7 @@ private:
             }
             offsets += "</Nodo_DNET>";
         }
-        writeText(path + "/DefOffset.xml", offsets + "</Define_Offset>");
+        writeFile(path + "/DefOffset.xml", offsets + "</Define_Offset>");
 
         if (pick(4) != 0) {
             std::string settings = "<Par_Gen>";
@@ -152,7 +152,7 @@ private:
                 if (pick(5) != 0)
                     settings += std::string("<") + element + ">" + numberText(3) + "</" + element + ">";
             }
-            writeText(path + "/pargen.xml", settings + "</Par_Gen>");
+            writeFile(path + "/pargen.xml", settings + "</Par_Gen>");
         }
         return path;
     }
@@ -162,7 +162,7 @@ private:
         fs::copy(QS_IMAGE_FIXTURES_DIR "/example", path, fs::copy_options::recursive);
         static const char* const files[] = { "/pargen.xml", "/DNET_Net.xml", "/DefOffset.xml" };
         const std::string file = path + files[pick(3)];
-        std::string text = readBytes(file);
+        std::string text = readFile(file);
         for (std::size_t edits = 1 + pick(4); edits > 0 && !text.empty(); --edits) {
             const std::size_t at = pick(text.size());
             switch (pick(4)) {
@@ -180,7 +180,7 @@ private:
                 break;
             }
         }
-        writeText(file, text);
+        writeFile(file, text);
         if (pick(6) == 0)
             fs::remove(path + files[pick(3)]);
         return path;
@@ -193,7 +193,7 @@ private:
             bytes[pick(bytes.size())] = static_cast<char>(pick(256));
         if (pick(5) == 0)
             bytes.resize(pick(2) == 0 ? kImageSize - 1 - pick(100) : kImageSize + 1 + pick(100), '\xff');
-        writeText(path, bytes);
+        writeFile(path, bytes);
         return path;
     }
 
@@ -207,7 +207,7 @@ private:
             return path; // an empty folder
         case 2:
             fs::create_directories(path + "/bin");
-            writeText(path + "/bin/other", "x");
+            writeFile(path + "/bin/other", "x");
             return path + "/bin"; // a bin folder
         case 3:
             return "/dev/null";
@@ -237,13 +237,13 @@ private:
 // ends like B against A.
 TEST(DiffProperty, AnyTwoSidesGiveZeroOneOrTwo)
 {
-    TempFolder scratch;
+    TempDir scratch;
     const std::string project = scratch / "fixture";
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", project);
     fs::create_directory(scratch / "capture");
     const std::string capture = scratch / "capture";
     ASSERT_EQ(runTool({ "compose", project, "-o", scratch / "fixture.bin" }, capture).status, kToolSuccess);
-    const std::string image = readBytes(scratch / "fixture.bin");
+    const std::string image = readFile(scratch / "fixture.bin");
 
     const std::uint32_t seed = std::random_device()();
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -1,6 +1,7 @@
 #include "ImageTestSupport.h"
 #include "JsonCheck.h"
 #include "ProjectBuilder.h"
+#include "ProjectXml.h"
 
 #include "cli/ImageTool.h"
 #include "common/Error.h"
@@ -41,7 +42,7 @@ std::string shellQuoted(const std::string& text)
 ToolRun runTool(const std::vector<std::string>& args, const std::string& output = std::string(),
     const std::string& environment = std::string())
 {
-    TempFolder capture;
+    TempDir capture;
     std::string command = environment + " " + shellQuoted(QS_IMAGE_TOOL);
     for (const std::string& arg : args)
         command += " " + shellQuoted(arg);
@@ -50,8 +51,8 @@ ToolRun runTool(const std::vector<std::string>& args, const std::string& output 
     const int raw = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readBytes(capture / "out");
-    run.err = readBytes(capture / "err");
+    run.out = readFile(capture / "out");
+    run.err = readFile(capture / "err");
     return run;
 }
 
@@ -59,38 +60,38 @@ class ImageToolTest : public ::testing::Test {
 protected:
     void SetUp() override { fs::copy(QS_IMAGE_FIXTURES_DIR "/example", m_project.path()); }
 
-    TempFolder m_project;
+    TempDir m_project;
 };
 
 TEST_F(ImageToolTest, ComposeWritesWhatUpdateDeviceWrites)
 {
-    TempFolder viaApi;
+    TempDir viaApi;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", viaApi.path());
     auto composer = std::make_unique<ImageComposer>();
     composer->composeImage(viaApi.path());
     composer->saveImage(viaApi.path());
-    const std::string expected = readBytes(viaApi / "bin/bank.bin");
+    const std::string expected = readFile(viaApi / "bin/bank.bin");
     ASSERT_EQ(expected.size(), kImageSize);
 
     const ToolRun byDefault = runTool({ "compose", m_project.path() + "/" });
     EXPECT_EQ(byDefault.status, kToolSuccess) << byDefault.err;
-    EXPECT_EQ(readBytes(m_project / "bin/bank.bin"), expected);
+    EXPECT_EQ(readFile(m_project / "bin/bank.bin"), expected);
 
     const ToolRun toFile = runTool({ "compose", m_project.path(), "-o", m_project / "copy.bin" });
     EXPECT_EQ(toFile.status, kToolSuccess) << toFile.err;
-    EXPECT_EQ(readBytes(m_project / "copy.bin"), expected);
+    EXPECT_EQ(readFile(m_project / "copy.bin"), expected);
 }
 
 TEST_F(ImageToolTest, ComposeErrorWritesNothing)
 {
-    writeText(m_project / "bin/bank.bin", "previous image");
-    writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
+    writeFile(m_project / "bin/bank.bin", "previous image");
+    writeFile(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
 
     const ToolRun run = runTool({ "compose", m_project.path() });
     EXPECT_EQ(run.status, kToolFailure);
     EXPECT_EQ(
         run.err, "qs20418-image: " + (m_project / "DefOffset.xml") + ": Nodo_DNET 1 has no \"ByteOUT\" element.\n");
-    EXPECT_EQ(readBytes(m_project / "bin/bank.bin"), "previous image");
+    EXPECT_EQ(readFile(m_project / "bin/bank.bin"), "previous image");
 
     EXPECT_EQ(runTool({ "compose", m_project.path(), "-o", m_project / "copy.bin" }).status, kToolFailure);
     EXPECT_FALSE(fs::exists(m_project / "copy.bin"));
@@ -103,9 +104,9 @@ TEST_F(ImageToolTest, InspectFindsAChangedSettingsByte)
     EXPECT_EQ(sound.status, kToolSuccess) << sound.out;
     EXPECT_NE(sound.out.find("The image is sound."), std::string::npos);
 
-    std::string bytes = readBytes(m_project / "bin/bank.bin");
+    std::string bytes = readFile(m_project / "bin/bank.bin");
     bytes[6272] = 34; // the device ID
-    writeText(m_project / "bad.bin", bytes);
+    writeFile(m_project / "bad.bin", bytes);
     const ToolRun bad = runTool({ "inspect", m_project / "bad.bin" });
     EXPECT_EQ(bad.status, kToolFailure);
     EXPECT_NE(bad.out.find("Checksum mismatch"), std::string::npos) << bad.out;
@@ -128,11 +129,11 @@ TEST_F(ImageToolTest, ReportGoesToStandardOutputOrReplacesTheFile)
     EXPECT_EQ(csv.out.rfind("Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,7,", 0), 0u)
         << csv.out;
 
-    writeText(m_project / "map.csv", "an older export");
+    writeFile(m_project / "map.csv", "an older export");
     const ToolRun toFile = runTool({ "report", m_project.path(), "--format=csv", "-o", m_project / "map.csv" });
     EXPECT_EQ(toFile.status, kToolSuccess) << toFile.err;
     EXPECT_EQ(toFile.out, "");
-    EXPECT_EQ(readBytes(m_project / "map.csv"), csv.out);
+    EXPECT_EQ(readFile(m_project / "map.csv"), csv.out);
     EXPECT_FALSE(fs::exists(m_project / "bin")) << "a report composes in memory only";
 }
 
@@ -163,9 +164,9 @@ TEST_F(ImageToolTest, OnlyDigestsNeedLibcrypto)
 TEST_F(ImageToolTest, ReportCsvNeutralisesFormulaMnemonics)
 {
     const auto edit = [&](const char* file, const std::string& from, const std::string& to) {
-        std::string text = readBytes(m_project / file);
+        std::string text = readFile(m_project / file);
         ASSERT_NE(text.find(from), std::string::npos) << from;
-        writeText(m_project / file, text.replace(text.find(from), from.size(), to));
+        writeFile(m_project / file, text.replace(text.find(from), from.size(), to));
     };
     edit("DNET_Net.xml", "Mnemonic=\"Valve island &amp; co\"", "Mnemonic=\"=cmd|' /C calc'!A0\"");
     edit("DefOffset.xml", "Mnemonic=\"status\"", "Mnemonic=\"@SUM(1+1)\"");
@@ -179,8 +180,8 @@ TEST_F(ImageToolTest, ReportCsvNeutralisesFormulaMnemonics)
 
 TEST_F(ImageToolTest, BrokenProjectGivesComposesMessageAndNothingIsWritten)
 {
-    writeText(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
-    writeText(m_project / "report.html", "previous report");
+    writeFile(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
+    writeFile(m_project / "report.html", "previous report");
     const ToolRun compose = runTool({ "compose", m_project.path() });
     ASSERT_EQ(compose.status, kToolFailure);
 
@@ -189,11 +190,11 @@ TEST_F(ImageToolTest, BrokenProjectGivesComposesMessageAndNothingIsWritten)
             = runTool({ "report", m_project.path(), "--format", format, "-o", m_project / "report.html" });
         EXPECT_EQ(report.status, kToolFailure) << format;
         EXPECT_EQ(report.err, compose.err) << format;
-        EXPECT_EQ(readBytes(m_project / "report.html"), "previous report") << format;
+        EXPECT_EQ(readFile(m_project / "report.html"), "previous report") << format;
         EXPECT_EQ(runTool({ "report", m_project.path(), "--format", format }).out, "") << format;
     }
 
-    TempFolder good;
+    TempDir good;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", good.path());
     const ToolRun diff = runTool({ "diff", good.path(), m_project.path() });
     EXPECT_EQ(diff.status, kDiffTrouble);
@@ -217,18 +218,17 @@ TEST_F(ImageToolTest, DiffExitsLikeDiffAndItsJsonFitsItsSchema)
     EXPECT_EQ(same.status, kDiffEqual) << same.out << same.err;
     EXPECT_EQ(same.out, "");
 
-    TempFolder changed;
+    TempDir changed;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", changed.path());
-    writeText(changed / "DNET_Net.xml",
-        "<DNET_Net><row ID=\"7\" NB_IN=\"3\" NB_OUT=\"2\" Mnemonic=\"Valve island\"/>"
-        "<row ID=\"5\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"Sensor\"/></DNET_Net>");
+    writeFile(changed / "DNET_Net.xml",
+        SlaveListXml({ { "7", "3", "2", "Valve island" }, { "5", "1", "0", "Sensor" } }).text());
     const ToolRun text = runTool({ "diff", m_project.path(), changed.path() });
     EXPECT_EQ(text.status, kDiffDiffer) << text.err;
     EXPECT_NE(text.out.find("Slaves\n  slave 3 removed from row 2"), std::string::npos) << text.out;
 
     const ToolRun json = runTool({ "diff", "--json", m_project / "bin/bank.bin", changed.path() });
     EXPECT_EQ(json.status, kDiffDiffer) << json.err;
-    const Json schema = parseJson(readBytes(QS_REVIEW_SCHEMA_DIR "/diff.schema.json"));
+    const Json schema = parseJson(readFile(QS_REVIEW_SCHEMA_DIR "/diff.schema.json"));
     const Json document = parseJson(json.out);
     EXPECT_EQ(SchemaCheck(schema).check(document), std::vector<std::string>());
     EXPECT_FALSE(document["equal"].boolean);
@@ -260,13 +260,13 @@ TEST_F(ImageToolTest, DiffCountsMnemonicsAndPortBetweenProjects)
     };
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     for (const Case& c : cases) {
-        TempFolder changed;
+        TempDir changed;
         fs::copy(QS_IMAGE_FIXTURES_DIR "/example", changed.path());
-        std::string text = readBytes(changed / c.file);
+        std::string text = readFile(changed / c.file);
         ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
-        writeText(changed / c.file, text.replace(text.find(c.from), c.from.size(), c.to));
+        writeFile(changed / c.file, text.replace(text.find(c.from), c.from.size(), c.to));
         ASSERT_EQ(runTool({ "compose", changed.path() }).status, kToolSuccess);
-        ASSERT_EQ(readBytes(changed / "bin/bank.bin"), readBytes(m_project / "bin/bank.bin")) << c.file;
+        ASSERT_EQ(readFile(changed / "bin/bank.bin"), readFile(m_project / "bin/bank.bin")) << c.file;
 
         const ToolRun run = runTool({ "diff", m_project.path(), changed.path() });
         EXPECT_EQ(run.status, kDiffDiffer) << c.file << run.err;
@@ -284,12 +284,12 @@ TEST_F(ImageToolTest, DiffCountsMnemonicsAndPortBetweenProjects)
 // project, whose empty `bin` folder New project made, still composes.
 TEST_F(ImageToolTest, AFolderThatIsNoProjectIsRefused)
 {
-    TempFolder other;
+    TempDir other;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
-    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    writeFile(other / "pargen.xml", SettingsXml({ { "Eth_IP4", "9" } }).text());
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     ASSERT_EQ(runTool({ "compose", other.path() }).status, kToolSuccess);
-    TempFolder scratch;
+    TempDir scratch;
     fs::create_directory(scratch / "empty");
     const std::string binA = m_project / "bin";
     const std::string binB = other / "bin";
@@ -332,7 +332,7 @@ TEST_F(ImageToolTest, AFolderThatIsNoProjectIsRefused)
     EXPECT_EQ(runTool({ "report", fresh, "--format", "json" }).status, kToolSuccess);
     const ToolRun composed = runTool({ "compose", fresh });
     EXPECT_EQ(composed.status, kToolSuccess) << composed.err;
-    EXPECT_EQ(readBytes(fresh + "/bin/bank.bin").size(), kImageSize);
+    EXPECT_EQ(readFile(fresh + "/bin/bank.bin").size(), kImageSize);
     // Composed once, its bin folder holds bank.bin: still a project.
     EXPECT_EQ(runTool({ "diff", fresh, fresh + "/bin/bank.bin" }).status, kDiffEqual);
 }
@@ -343,12 +343,12 @@ TEST_F(ImageToolTest, AFolderThatIsNoProjectIsRefused)
 TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
 {
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
-    const std::string expected = readBytes(m_project / "bin/bank.bin");
+    const std::string expected = readFile(m_project / "bin/bank.bin");
 
     const std::string fifo = m_project / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
-    std::thread reader([&] { received = readBytes(fifo); });
+    std::thread reader([&] { received = readFile(fifo); });
     const ToolRun toPipe = runTool({ "compose", m_project.path(), "-o", fifo });
     reader.join();
     EXPECT_EQ(toPipe.status, kToolSuccess) << toPipe.err;
@@ -364,7 +364,7 @@ TEST_F(ImageToolTest, ComposeWritesIntoAPipeOrDeviceAndNeverReplacesIt)
     const std::string command
         = std::string(QS_IMAGE_TOOL) + " compose '" + m_project.path() + "' -o /dev/stdout | cat > '" + piped + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(readBytes(piped), expected);
+    EXPECT_EQ(readFile(piped), expected);
 
     fs::create_directory(m_project / "folder.bin");
     const ToolRun toFolder = runTool({ "compose", m_project.path(), "-o", m_project / "folder.bin" });
@@ -385,7 +385,7 @@ TEST_F(ImageToolTest, EveryCommandWritesIntoAPipeOrDeviceAlike)
         std::string expected;
     };
     const Case cases[] = {
-        { { "compose", m_project.path() }, readBytes(m_project / "bin/bank.bin") },
+        { { "compose", m_project.path() }, readFile(m_project / "bin/bank.bin") },
         { { "report", m_project.path() }, runTool({ "report", m_project.path() }).out },
         { { "report", m_project.path(), "--format", "csv" },
             runTool({ "report", m_project.path(), "--format", "csv" }).out },
@@ -398,7 +398,7 @@ TEST_F(ImageToolTest, EveryCommandWritesIntoAPipeOrDeviceAlike)
             return args;
         };
         std::string received;
-        std::thread reader([&] { received = readBytes(fifo); });
+        std::thread reader([&] { received = readFile(fifo); });
         const ToolRun toPipe = runTool(with(fifo));
         reader.join();
         EXPECT_EQ(toPipe.status, kToolSuccess) << name << toPipe.err;
@@ -420,26 +420,26 @@ TEST_F(ImageToolTest, EveryCommandWritesIntoAPipeOrDeviceAlike)
 // leads out of the project is replaced, not followed; one inside is followed.
 TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
 {
-    TempFolder outside;
-    writeText(outside / "victim", "not an image");
+    TempDir outside;
+    writeFile(outside / "victim", "not an image");
     fs::create_directories(m_project / "bin");
     fs::create_symlink(outside / "victim", m_project / "bin/bank.bin");
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
-    EXPECT_EQ(readBytes(outside / "victim"), "not an image");
+    EXPECT_EQ(readFile(outside / "victim"), "not an image");
     EXPECT_FALSE(fs::is_symlink(m_project / "bin/bank.bin"));
-    EXPECT_EQ(readBytes(m_project / "bin/bank.bin").size(), kImageSize);
+    EXPECT_EQ(readFile(m_project / "bin/bank.bin").size(), kImageSize);
 
     fs::remove(m_project / "bin/bank.bin");
-    writeText(m_project / "bin/kept.bin", "old");
+    writeFile(m_project / "bin/kept.bin", "old");
     fs::create_symlink("kept.bin", m_project / "bin/bank.bin");
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     EXPECT_TRUE(fs::is_symlink(m_project / "bin/bank.bin"));
-    EXPECT_EQ(readBytes(m_project / "bin/kept.bin").size(), kImageSize);
+    EXPECT_EQ(readFile(m_project / "bin/kept.bin").size(), kImageSize);
 
     // -o follows what the user names, and its messages name the path as given.
     fs::create_symlink(outside / "victim", m_project / "out.bin");
     ASSERT_EQ(runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" }).status, kToolSuccess);
-    EXPECT_EQ(readBytes(outside / "victim").size(), kImageSize);
+    EXPECT_EQ(readFile(outside / "victim").size(), kImageSize);
     fs::permissions(outside / "victim", fs::perms::owner_read);
     const ToolRun refused = runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" });
     EXPECT_EQ(refused.status, kToolFailure);
@@ -451,17 +451,17 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
 // message naming it; nothing in the folder it points to changes.
 TEST_F(ImageToolTest, ComposeRefusesABinFolderLeadingOutOfTheProject)
 {
-    TempFolder outside;
-    writeText(outside / "bank.bin", "not an image");
-    writeText(outside / "bank.bin.tmp-aB3xY9", "someone's");
+    TempDir outside;
+    writeFile(outside / "bank.bin", "not an image");
+    writeFile(outside / "bank.bin.tmp-aB3xY9", "someone's");
     fs::remove_all(m_project / "bin");
     fs::create_directory_symlink(outside.path(), m_project / "bin");
     const ToolRun refused = runTool({ "compose", m_project.path() });
     EXPECT_EQ(refused.status, kToolFailure);
     EXPECT_NE(refused.err.find("Cannot write into folder " + qs::quoted(m_project / "bin")), std::string::npos)
         << refused.err;
-    EXPECT_EQ(readBytes(outside / "bank.bin"), "not an image");
-    EXPECT_EQ(readBytes(outside / "bank.bin.tmp-aB3xY9"), "someone's");
+    EXPECT_EQ(readFile(outside / "bank.bin"), "not an image");
+    EXPECT_EQ(readFile(outside / "bank.bin.tmp-aB3xY9"), "someone's");
     EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 2);
 }
 
@@ -470,7 +470,7 @@ TEST_F(ImageToolTest, ComposeRefusesABinFolderLeadingOutOfTheProject)
 TEST_F(ImageToolTest, InspectRefusesAHugeFileWithoutReadingIt)
 {
     const std::string huge = m_project / "huge.bin";
-    writeText(huge, "");
+    writeFile(huge, "");
     std::error_code error;
     fs::resize_file(huge, std::uintmax_t { 64 } << 30, error);
     if (error)
@@ -511,9 +511,9 @@ TEST_F(ImageToolTest, AFailedWriteToStandardOutputIsAnError)
 {
     ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
     const std::string image = m_project / "bin/bank.bin";
-    TempFolder other;
+    TempDir other;
     fs::copy(QS_IMAGE_FIXTURES_DIR "/example", other.path());
-    writeText(other / "pargen.xml", "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    writeFile(other / "pargen.xml", SettingsXml({ { "Eth_IP4", "9" } }).text());
     const std::string full = "No space left on device.";
     const std::string closed = "Bad file descriptor.";
     struct Case {
@@ -771,7 +771,7 @@ TEST(EdsCommand, ABrokenFileIsReportedAndTheOthersStillPrinted)
     const ToolRun json = runTool({ "eds", "--json", sound, number, cos, noDevice });
     EXPECT_EQ(json.status, kToolFailure);
     EXPECT_EQ(json.err, runTool({ "eds", sound, number, cos, noDevice }).err);
-    const Json schema = parseJson(readBytes(QS_EDS_SCHEMA_DIR "/eds.schema.json"));
+    const Json schema = parseJson(readFile(QS_EDS_SCHEMA_DIR "/eds.schema.json"));
     const Json document = parseJson(json.out);
     EXPECT_EQ(SchemaCheck(schema).check(document), std::vector<std::string>());
     const std::vector<Json>& files = document["files"].items;
@@ -839,7 +839,7 @@ TEST(ReportCatalogueHint, ARowThatDiffersFromTheCatalogueGetsAHint)
     const ToolRun json = runTool({ "report", folder, "--format", "json" });
     ASSERT_EQ(json.status, kToolSuccess) << json.err;
     const Json document = parseJson(json.out);
-    EXPECT_EQ(SchemaCheck(parseJson(readBytes(QS_REVIEW_SCHEMA_DIR "/report.schema.json"))).check(document),
+    EXPECT_EQ(SchemaCheck(parseJson(readFile(QS_REVIEW_SCHEMA_DIR "/report.schema.json"))).check(document),
         std::vector<std::string>());
     const std::vector<Json>& hints = document["catalogueHints"].items;
     ASSERT_EQ(hints.size(), 1u);
@@ -851,7 +851,7 @@ TEST(ReportCatalogueHint, ARowThatDiffersFromTheCatalogueGetsAHint)
     EXPECT_EQ(runTool({ "report", folder, "--format", "csv" }).out, csvBefore.out);
 
     // The same project outside a workspace: nothing to check against.
-    TempFolder elsewhere;
+    TempDir elsewhere;
     fs::copy(folder, elsewhere / "Plant1", fs::copy_options::recursive);
     const ToolRun outside = runTool({ "report", elsewhere / "Plant1", "--format", "json" });
     ASSERT_EQ(outside.status, kToolSuccess) << outside.err;

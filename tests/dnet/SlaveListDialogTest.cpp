@@ -1,5 +1,7 @@
 #include "DialogDriver.h"
+#include "DialogTest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListDialog.h"
@@ -10,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,17 +26,13 @@
 namespace qs {
 namespace {
 
+using test::click;
+using test::SlaveListXml;
+
 enum Column { N, ID, NB_IN, NB_OUT, MNEMONIC };
 
-class SlaveListDialogTest : public ::testing::Test {
+class SlaveListDialogTest : public test::DialogTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.initialize(m_temp.path().toStdString());
-        ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant1").mayClose);
-    }
-
     const std::string& file() const { return m_workspace.DNetFile; }
     QTableView* grid() const { return &test::child<QTableView>(m_dialog, "ASG"); }
     QPushButton* button(const char* name) const { return &test::child<QPushButton>(m_dialog, name); }
@@ -60,7 +57,6 @@ protected:
         typeCell(row, NB_OUT, QString::fromUtf8(out));
         typeCell(row, MNEMONIC, QString::fromUtf8(mnemonic));
     }
-    void click(const char* name) { test::click(m_dialog, name); }
     SlaveList saved() const
     {
         const SlaveListLoad loaded = loadSlaveList(file());
@@ -68,10 +64,7 @@ protected:
         return loaded.rows;
     }
 
-    QTemporaryDir m_temp;
-    Workspace m_workspace;
     SlaveListDialog m_dialog { m_workspace };
-    test::MessageCapture m_messages;
 };
 
 TEST_F(SlaveListDialogTest, HasItsCaptionLookAndButtons)
@@ -155,7 +148,7 @@ TEST_F(SlaveListDialogTest, AnEmptyProjectSavesTheEmptyRootAtOnce)
     show();
     for (int row = 1; row <= 64; ++row)
         ASSERT_TRUE(cell(row, ID).isEmpty() && cell(row, MNEMONIC).isEmpty());
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
@@ -172,7 +165,7 @@ TEST_F(SlaveListDialogTest, RowsAfterAGapAreDroppedOnlyWhenTheUserConfirms)
     typeRow(2, "2", "0", "0");
     typeRow(4, "4", "1", "1", "after the gap");
 
-    click("bitbtn1"); // the capture answers like the box's default: go back
+    click(m_dialog, "bitbtn1"); // the capture answers like the box's default: go back
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
     EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Row 4 comes after an empty ID and will not be saved."));
@@ -182,7 +175,7 @@ TEST_F(SlaveListDialogTest, RowsAfterAGapAreDroppedOnlyWhenTheUserConfirms)
 
     m_messages.clear();
     m_messages.answerWith(ui::Answer::Confirm);
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_EQ(m_messages.messages().size(), 1u);
     EXPECT_FALSE(m_dialog.isVisible());
     pugi::xml_document written;
@@ -200,15 +193,15 @@ TEST_F(SlaveListDialogTest, RowsAfterAGapAreDroppedOnlyWhenTheUserConfirms)
 
 TEST_F(SlaveListDialogTest, ACheckFailureInRow64ShowsItsMessageAndSavesNothing)
 {
-    std::string stored = "<DNET_Net>";
+    SlaveListXml list;
     for (int row = 1; row <= 63; ++row)
-        stored += "<row ID=\"" + std::to_string(row - 1) + "\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/>";
-    stored += "</DNET_Net>";
+        list.row({ std::to_string(row - 1), "1", "1", "" });
+    const std::string stored = list.text();
     test::writeFile(file(), stored);
     show();
     EXPECT_EQ(cell(63, ID), QStringLiteral("62"));
     typeRow(64, "70", "1", "1");
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Error"));
@@ -220,7 +213,7 @@ TEST_F(SlaveListDialogTest, ACheckFailureInRow64ShowsItsMessageAndSavesNothing)
     // Corrected, all 64 rows are saved.
     m_messages.clear();
     typeCell(64, ID, QStringLiteral("63"));
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_EQ(saved()[63], (SlaveRow { "63", "1", "1", "" }));
 }
@@ -233,7 +226,7 @@ TEST_F(SlaveListDialogTest, TheCellStillBeingTypedCountsOnOk)
     typeCell(1, NB_OUT, QStringLiteral("2"));
     typeCell(1, MNEMONIC, QStringLiteral("typed, not yet entered"), false);
     ASSERT_TRUE(cell(1, MNEMONIC).isEmpty()); // still only in the editor
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(saved()[0], (SlaveRow { "7", "1", "2", "typed, not yet entered" }));
@@ -290,7 +283,7 @@ TEST_F(SlaveListDialogTest, ADamagedFileShowsItsErrorAndTheRowsReadBeforeIt)
         } else {
             EXPECT_TRUE(cell(c.rowsRead + 1, ID).isEmpty());
         }
-        click("bitbtn2");
+        click(m_dialog, "bitbtn2");
     }
 }
 
@@ -298,8 +291,8 @@ TEST_F(SlaveListDialogTest, ADamagedFileShowsItsErrorAndTheRowsReadBeforeIt)
 // damage were never shown and would be lost.
 TEST_F(SlaveListDialogTest, OkAsksBeforeReplacingAFileReadOnlyInPart)
 {
-    const std::string damaged = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"a\"/><!-- x -->"
-                                "<row ID=\"2\" NB_IN=\"2\" NB_OUT=\"2\" Mnemonic=\"b\"/></DNET_Net>";
+    const std::string damaged
+        = SlaveListXml().row({ "1", "1", "1", "a" }).raw("<!-- x -->").row({ "2", "2", "2", "b" }).text();
     test::writeFile(file(), damaged);
     const QString question = QString::fromStdString(file())
         + QStringLiteral(" could not be read completely. Saving replaces it with what this window shows; a copy of "
@@ -307,7 +300,7 @@ TEST_F(SlaveListDialogTest, OkAsksBeforeReplacingAFileReadOnlyInPart)
         + QString::fromStdString(file()) + QStringLiteral(".unreadable.");
     show();
     m_messages.clear();
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.texts(), std::vector<QString> { question });
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
     EXPECT_TRUE(m_dialog.isVisible());
@@ -316,7 +309,7 @@ TEST_F(SlaveListDialogTest, OkAsksBeforeReplacingAFileReadOnlyInPart)
 
     m_messages.clear();
     m_messages.answerWith(ui::Answer::Confirm);
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_EQ(m_messages.texts(), std::vector<QString> { question });
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(test::readFile(file() + ".unreadable"), damaged);
@@ -385,7 +378,7 @@ TEST_F(SlaveListDialogTest, MarkupCharactersInAMnemonicSurviveARoundTrip)
     show();
     typeRow(1, " 7", "1", "1");
     typeCell(1, MNEMONIC, mnemonic);
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     ASSERT_FALSE(m_dialog.isVisible());
     const std::string written = test::readFile(file());
     for (const char* escaped : { "&lt;Valve", "&amp;", "&quot;pump&quot;" })
@@ -403,12 +396,12 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         bool asks; // Cancel discards without a question
     };
     const Case cases[] = {
-        { "Cancel", [](SlaveListDialog& d) { test::click(d, "bitbtn2"); }, false },
+        { "Cancel", [](SlaveListDialog& d) { click(d, "bitbtn2"); }, false },
         { "the close button", [](SlaveListDialog& d) { d.close(); }, true },
         { "Escape", [](SlaveListDialog& d) { QTest::keyClick(&test::child<QTableView>(d, "ASG"), Qt::Key_Escape); },
             true },
     };
-    const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"kept\"/></DNET_Net>";
+    const std::string stored = SlaveListXml({ { "1", "1", "1", "kept" } }).text();
     test::writeFile(file(), stored);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -443,11 +436,11 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
         EXPECT_TRUE(cell(2, ID).isEmpty());
         EXPECT_TRUE(cell(3, ID).isEmpty());
         EXPECT_EQ(grid()->indexWidget(index(3, ID)), nullptr);
-        click("bitbtn2");
+        click(m_dialog, "bitbtn2");
     }
     // Another project's file is read afresh.
     ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant2").mayClose);
-    test::writeFile(file(), "<DNET_Net><row ID=\"9\" NB_IN=\"0\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
+    test::writeFile(file(), SlaveListXml({ { "9", "0", "0", "" } }).text());
     show();
     EXPECT_EQ(cell(1, ID), QStringLiteral("9"));
     EXPECT_TRUE(cell(1, MNEMONIC).isEmpty());
@@ -455,12 +448,12 @@ TEST_F(SlaveListDialogTest, CancelEscapeAndTheCloseButtonDiscardAndEveryOpeningR
 
 TEST_F(SlaveListDialogTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
 {
-    const std::string stored = "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string stored = SlaveListXml({ { "1", "1", "1", "" } }).text();
     test::writeFile(file(), stored);
     ASSERT_EQ(::chmod(file().c_str(), 0444), 0); // refused even to root: the user protected it
     show();
     typeCell(1, MNEMONIC, QStringLiteral("new"));
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file())));

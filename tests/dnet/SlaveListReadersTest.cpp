@@ -2,6 +2,7 @@
 // map's and the image's) sees the same rows in the same order, also when the
 // file holds what no writer of ours produces between the rows.
 #include "FolderTest.h"
+#include "ProjectXml.h"
 
 #include "dnet/SlaveList.h"
 #include "image/ImageComposer.h"
@@ -14,11 +15,6 @@
 
 namespace qs {
 namespace {
-
-std::string row(const char* id, const char* in, const char* out)
-{
-    return std::string("<row ID=\"") + id + "\" NB_IN=\"" + in + "\" NB_OUT=\"" + out + "\" Mnemonic=\"m\"/>";
-}
 
 class SlaveListReaders : public test::FolderTest { };
 
@@ -42,7 +38,10 @@ TEST_F(SlaveListReaders, AgreeOnRowsWhateverStandsBetweenThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write("DNET_Net.xml",
-            "<DNET_Net>" + row("7", "2", "1") + row("3", "1", "0") + c.between + row("9", "0", "4") + "</DNET_Net>");
+            test::SlaveListXml({ { "7", "2", "1", "m" }, { "3", "1", "0", "m" } })
+                .raw(c.between)
+                .row({ "9", "0", "4", "m" })
+                .text());
 
         const SlaveListLoad dialog = loadSlaveList(path("DNET_Net.xml"));
         const SlavesLoad offsets = loadSlaves(folder());

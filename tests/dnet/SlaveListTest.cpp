@@ -1,6 +1,7 @@
 #include "dnet/SlaveList.h"
 
 #include "FolderTest.h"
+#include "ProjectXml.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using qs::test::SlaveListXml;
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
@@ -35,15 +38,6 @@ qs::SlaveList listOf(const std::vector<qs::SlaveRow>& rows)
     for (std::size_t i = 0; i < rows.size(); ++i)
         list[i] = rows[i];
     return list;
-}
-
-std::string rowElements(std::size_t count)
-{
-    std::string rows;
-    for (std::size_t i = 1; i <= count; ++i)
-        rows += "<row ID=\"" + std::to_string(i % 64) + "\" NB_IN=\"1\" NB_OUT=\"2\" Mnemonic=\"s" + std::to_string(i)
-            + "\"/>";
-    return rows;
 }
 
 std::vector<qs::SlaveRow> numberedRows(std::size_t count)
@@ -74,9 +68,7 @@ TEST_F(SlaveListFileTest, ReadsChildrenByPosition)
     const std::string notElement = qs::kMsgNotAnElement;
     const std::vector<ReadCase> cases = {
         { "empty root", "<DNET_Net/>", {}, std::nullopt },
-        { "two rows",
-            "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/>"
-            "<row ID=\"4\" NB_IN=\"5\" NB_OUT=\"6\" Mnemonic=\"\"/></DNET_Net>",
+        { "two rows", SlaveListXml({ { "1", "2", "3", "a" }, { "4", "5", "6", "" } }).text(),
             { { "1", "2", "3", "a" }, { "4", "5", "6", "" } }, std::nullopt },
         { "names of root and children ignored",
             "<Net><slave ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/><x NB_OUT=\"6\" Mnemonic=\"b\" ID=\"4\" "
@@ -90,17 +82,19 @@ TEST_F(SlaveListFileTest, ReadsChildrenByPosition)
             "<DNET_Net><row ID=\" 7\" NB_IN=\"007\" NB_OUT=\"abc\" Mnemonic=\"&lt;&amp;&quot;&#233;\"/></DNET_Net>",
             { { " 7", "007", "abc", "<&\"\xC3\xA9" } }, std::nullopt },
         { "third row without NB_OUT",
-            "<DNET_Net>" + rowElements(2) + "<row ID=\"3\" NB_IN=\"4\" Mnemonic=\"m\"/>" + rowElements(1)
-                + "</DNET_Net>",
+            SlaveListXml(numberedRows(2))
+                .raw("<row ID=\"3\" NB_IN=\"4\" Mnemonic=\"m\"/>")
+                .rows(numberedRows(1))
+                .text(),
             { numberedRows(2)[0], numberedRows(2)[1], { "3", "4", "", "" } }, missing },
         { "row without Mnemonic", "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\"/></DNET_Net>",
             { { "1", "2", "3", "" } }, missing },
         { "row without ID", "<DNET_Net><row NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"a\"/></DNET_Net>", {}, missing },
-        { "comment child", "<DNET_Net>" + rowElements(1) + "<!-- removed -->" + rowElements(2) + "</DNET_Net>",
+        { "comment child", SlaveListXml(numberedRows(1)).raw("<!-- removed -->").rows(numberedRows(2)).text(),
             numberedRows(1), notElement },
-        { "text child", "<DNET_Net>" + rowElements(1) + "stray" + "</DNET_Net>", numberedRows(1), notElement },
-        { "70 rows", "<DNET_Net>" + rowElements(70) + "</DNET_Net>", numberedRows(64), std::nullopt },
-        { "damage after the 64th row is never reached", "<DNET_Net>" + rowElements(64) + "<!-- c --><row/></DNET_Net>",
+        { "text child", SlaveListXml(numberedRows(1)).raw("stray").text(), numberedRows(1), notElement },
+        { "70 rows", SlaveListXml(numberedRows(70)).text(), numberedRows(64), std::nullopt },
+        { "damage after the 64th row is never reached", SlaveListXml(numberedRows(64)).raw("<!-- c --><row/>").text(),
             numberedRows(64), std::nullopt },
     };
     for (const auto& c : cases) {
@@ -157,7 +151,7 @@ TEST_F(SlaveListFileTest, ListWithoutRowsIsAnEmptyRoot)
 
 TEST_F(SlaveListFileTest, FullListRoundTripsAndSeventyRowsShrinkToSixtyFour)
 {
-    const std::string file = write("DNET_Net.xml", "<DNET_Net>" + rowElements(70) + "</DNET_Net>");
+    const std::string file = write("DNET_Net.xml", SlaveListXml(numberedRows(70)).text());
     auto loaded = qs::loadSlaveList(file);
     loaded.rows[10].Mnemonic = "a\"b'c<d>e&f \xE2\x82\xAC";
     ASSERT_FALSE(qs::saveSlaveList(file, loaded.rows));
@@ -180,7 +174,7 @@ TEST_F(SlaveListFileTest, SavingAfterAFailedLoadReplacesTheBrokenFile)
 TEST_F(SlaveListFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
 {
     const std::string plainFile = write("plain", "not a folder");
-    const std::string old = "<DNET_Net><row ID=\"1\" NB_IN=\"2\" NB_OUT=\"3\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string old = SlaveListXml({ { "1", "2", "3", "" } }).text();
     const std::string protectedFile = write("protected.xml", old);
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
     const auto list = listOf({ { "9", "9", "9", "new" } });

@@ -2,7 +2,9 @@
 // Network filling a row, its filter, keyboard, imports and drops, and the
 // Define Offset dialog's Map page hint.
 #include "DialogDriver.h"
+#include "DialogTest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListDialog.h"
@@ -15,7 +17,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -32,21 +33,17 @@ std::string fixture(const std::string& name)
     return std::string(QS_FIXTURES_DIR) + "/" + name;
 }
 
-class CataloguePickerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.initialize(m_temp.path().toStdString());
-        ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant1").mayClose);
-    }
+using test::press;
+using test::SlaveListXml;
 
+class CataloguePickerTest : public test::DialogTest {
+protected:
     void importFixtures(std::initializer_list<const char*> names)
     {
         for (const char* name : names)
             ASSERT_FALSE(eds::importEdsFile(m_workspace.EdsFolder, fixture(name)).error) << name;
     }
-    std::string scratch(const std::string& name) const { return m_temp.path().toStdString() + "/" + name; }
+    std::string scratch(const std::string& name) const { return m_project.workspaceFolder() + "/" + name; }
 
     static QTableView& list(QWidget& picker) { return test::child<QTableView>(picker, "CatalogueList"); }
     static QStringList products(QWidget& picker) { return test::columnTexts(list(picker), 1); }
@@ -59,31 +56,21 @@ protected:
     {
         return window.focusWidget() != nullptr ? window.focusWidget()->objectName() : QString();
     }
-    static void key(QWidget& window, Qt::Key key)
-    {
-        QWidget* focus = window.focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key);
-    }
     void showPicker()
     {
         m_picker.open();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_picker));
     }
 
-    QTemporaryDir m_temp;
-    Workspace m_workspace;
     CataloguePickerDialog m_picker { m_workspace };
-    test::MessageCapture m_messages;
     test::PromptCapture m_prompts;
 };
 
 TEST_F(CataloguePickerTest, FillsTheCurrentRowOfDeviceNetNetworkAndTheFileKeepsItsFormat)
 {
     importFixtures({ "poll_only.eds", "poll_cos.eds", "cos_only.eds", "hex_sizes.eds" });
-    test::writeFile(m_workspace.DNetFile,
-        "<DNET_Net><row ID=\"1\" NB_IN=\"0\" NB_OUT=\"0\" Mnemonic=\"Left valve\"/>"
-        "<row ID=\" 2\" NB_IN=\"\" NB_OUT=\"\" Mnemonic=\"\"/></DNET_Net>");
+    test::writeFile(
+        m_workspace.DNetFile, SlaveListXml({ { "1", "0", "0", "Left valve" }, { " 2", "", "", "" } }).text());
     SlaveListDialog dialog(m_workspace);
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
@@ -100,7 +87,7 @@ TEST_F(CataloguePickerTest, FillsTheCurrentRowOfDeviceNetNetworkAndTheFileKeepsI
         EXPECT_EQ(focusName(picker), QStringLiteral("E_Filter"));
         test::typeOnKeyboard(picker, QStringLiteral("8/8"));
         EXPECT_EQ(products(picker), QStringList { QStringLiteral("DN-IO 8/8") });
-        key(picker, Qt::Key_Return);
+        press(picker, Qt::Key_Return);
     });
     test::click(dialog, "Btn_Catalogue");
     EXPECT_EQ(cell(2, ID), QStringLiteral(" 2")); // the user's
@@ -128,7 +115,7 @@ TEST_F(CataloguePickerTest, FillsTheCurrentRowOfDeviceNetNetworkAndTheFileKeepsI
         test::whenModal([escape](QWidget& picker) {
             test::activate(picker);
             if (escape)
-                key(picker, Qt::Key_Escape);
+                press(picker, Qt::Key_Escape);
             else
                 test::click(picker, "Btn_Close");
         });
@@ -194,7 +181,7 @@ TEST_F(CataloguePickerTest, ListsAndFiltersTheCatalogue)
             EXPECT_EQ(currentProduct(m_picker), c.shown.front());
         }
     }
-    key(m_picker, Qt::Key_Return); // nothing matches: nothing happens
+    press(m_picker, Qt::Key_Return); // nothing matches: nothing happens
     EXPECT_TRUE(m_picker.isVisible());
 
     // Sorting by a column, numbers as numbers.
@@ -214,7 +201,7 @@ TEST_F(CataloguePickerTest, WorksFromTheKeyboardAlone)
     // Every control has its name, in a sane Tab order.
     QStringList order { focusName(m_picker) };
     for (int i = 0; i < 6; ++i) {
-        key(m_picker, Qt::Key_Tab);
+        press(m_picker, Qt::Key_Tab);
         order << focusName(m_picker);
     }
     EXPECT_EQ(order,
@@ -223,11 +210,11 @@ TEST_F(CataloguePickerTest, WorksFromTheKeyboardAlone)
             QStringLiteral("E_Filter") }));
 
     // Down goes from the filter to the list, Down again to the second device, Return uses it.
-    key(m_picker, Qt::Key_Down);
+    press(m_picker, Qt::Key_Down);
     EXPECT_EQ(focusName(m_picker), QStringLiteral("CatalogueList"));
     EXPECT_EQ(currentProduct(m_picker), QStringLiteral("DN-IO 8/8"));
-    key(m_picker, Qt::Key_Down);
-    key(m_picker, Qt::Key_Return);
+    press(m_picker, Qt::Key_Down);
+    press(m_picker, Qt::Key_Return);
     EXPECT_FALSE(m_picker.isVisible());
     EXPECT_EQ(m_picker.result(), QDialog::Accepted);
     ASSERT_TRUE(m_picker.chosenEntry());
@@ -236,7 +223,7 @@ TEST_F(CataloguePickerTest, WorksFromTheKeyboardAlone)
     // The next opening starts afresh, with the last filter ready to be typed over.
     showPicker();
     EXPECT_FALSE(m_picker.chosenEntry());
-    key(m_picker, Qt::Key_Escape);
+    press(m_picker, Qt::Key_Escape);
     EXPECT_EQ(m_picker.result(), QDialog::Rejected);
 }
 
@@ -309,7 +296,6 @@ TEST_F(CataloguePickerTest, DroppedDataSheetsAreImported)
     const std::string odd = scratch("Ger\xE4t.eds");
     std::filesystem::copy_file(fixture("hex_sizes.eds"), odd);
     EXPECT_TRUE(test::dropFiles(target, { odd, fixture("poll_only.eds") }));
-    std::filesystem::remove(odd); // Qt's scratch folder cannot name it to remove it
     EXPECT_EQ(m_messages.texts(),
         std::vector<QString> {
             QStringLiteral("2 data sheets imported: 2 new, 0 replaced, 0 already in the catalogue.") });
@@ -328,18 +314,18 @@ TEST_F(CataloguePickerTest, DroppedDataSheetsAreImported)
 TEST_F(CataloguePickerTest, TheMapPageTitleSaysWhenARowDiffersFromTheCatalogue)
 {
     importFixtures({ "poll_only.eds" }); // "DN-IO 8/8": 2 input, 1 output byte
-    const auto slaves = [this](const char* firstCounts) {
+    const auto slaves = [this](const char* firstIn, const char* firstOut) {
         test::writeFile(m_workspace.DNetFile,
-            std::string("<DNET_Net><row ID=\"1\" ") + firstCounts
-                + " Mnemonic=\"DN-IO 8/8\"/><row ID=\"2\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"DN-IO 8/8\"/>"
-                  "<row ID=\"3\" NB_IN=\"9\" NB_OUT=\"9\" Mnemonic=\"not catalogued\"/></DNET_Net>");
+            SlaveListXml({ { "1", firstIn, firstOut, "DN-IO 8/8" }, { "2", "2", "1", "DN-IO 8/8" },
+                             { "3", "9", "9", "not catalogued" } })
+                .text());
     };
     OffsetMapDialog dialog(m_workspace);
     dialog.ensureForm(); // its widgets are kept from before the first showing
     auto& pages = test::child<QTabWidget>(dialog, "PageControl1");
     const int map = pages.indexOf(&test::child<QWidget>(dialog, "TabSheet3"));
 
-    slaves("NB_IN=\"4\" NB_OUT=\"1\"");
+    slaves("4", "1");
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(pages.tabText(map), QStringLiteral("Map \u2013 row 1 differs from the catalogue"));
@@ -354,7 +340,7 @@ TEST_F(CataloguePickerTest, TheMapPageTitleSaysWhenARowDiffersFromTheCatalogue)
     test::click(dialog, "bitbtn1");
     EXPECT_FALSE(dialog.isVisible()); // and nothing refused
 
-    slaves("NB_IN=\"2\" NB_OUT=\"1\"");
+    slaves("2", "1");
     dialog.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     EXPECT_EQ(pages.tabText(map), QStringLiteral("Map"));

@@ -1,5 +1,6 @@
 #include "ImageTestSupport.h"
 #include "ProjectBuilder.h"
+#include "ProjectXml.h"
 
 #include "common/Error.h"
 #include "image/ImageComposer.h"
@@ -23,24 +24,11 @@ struct ProjectFiles {
 void writeProject(const std::string& folder, const ProjectFiles& files)
 {
     if (files.settings)
-        writeText(folder + "/pargen.xml", *files.settings);
+        writeFile(folder + "/pargen.xml", *files.settings);
     if (files.slaves)
-        writeText(folder + "/DNET_Net.xml", *files.slaves);
+        writeFile(folder + "/DNET_Net.xml", *files.slaves);
     if (files.offsets)
-        writeText(folder + "/DefOffset.xml", *files.offsets);
-}
-
-std::vector<std::string> repeated(std::size_t count, const std::string& text)
-{
-    return std::vector<std::string>(count, text);
-}
-
-std::vector<std::string> positions(std::size_t count, std::size_t first = 0)
-{
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < count; ++i)
-        texts.push_back(std::to_string(first + i));
-    return texts;
+        writeFile(folder + "/DefOffset.xml", *files.offsets);
 }
 
 class ComposerTest : public ::testing::Test {
@@ -62,7 +50,7 @@ protected:
 
     std::string imagePath() const { return m_project / "bin/bank.bin"; }
 
-    TempFolder m_project;
+    TempDir m_project;
     ImageComposer m_composer;
 };
 
@@ -110,11 +98,11 @@ TEST_F(ComposerTest, ExampleProjectGivesItsImageWithChecksum2365)
 TEST_F(ComposerTest, ReferencesUseSixBitsOfNodeAndTenOfByte)
 {
     // Byte 0 of node 63 is 0xFC00; byte 1023 of node 0 is 0x03FF.
-    std::vector<std::string> node0 = repeated(1023, "None");
+    Texts node0(1023, "None");
     node0.push_back("8");
     const ConfigImage& image
-        = compose({ std::nullopt, slaveListXml({ { "63", "1", "0", "" }, { "0", "1024", "0", "" } }),
-            offsetMapXml({ { { "0" }, {} }, { node0, {} } }) });
+        = compose({ std::nullopt, SlaveListXml({ { "63", "1", "0", "" }, { "0", "1024", "0", "" } }).text(),
+            OffsetMapXml().node({ "0" }, {}).node(node0, {}).text() });
     EXPECT_EQ(u16At(image, 2048), 0xFC00);
     EXPECT_EQ(image[2049], 0xFC);
     EXPECT_EQ(u16At(image, 2052), 0x03FF);
@@ -126,7 +114,7 @@ TEST_F(ComposerTest, SixtyFourRowsFillEveryRecordAndThreeLeaveTheRestZero)
     std::vector<SlaveRow> rows;
     for (int i = 0; i < 64; ++i)
         rows.push_back({ std::to_string(i), "1", "2", "" });
-    const ConfigImage& full = compose({ std::nullopt, slaveListXml(rows), std::nullopt });
+    const ConfigImage& full = compose({ std::nullopt, SlaveListXml(rows).text(), std::nullopt });
     for (std::size_t n = 0; n < 64; ++n) {
         EXPECT_EQ(full[16 * n], n);
         EXPECT_EQ(u16At(full, 16 * n + 12), n);
@@ -135,7 +123,7 @@ TEST_F(ComposerTest, SixtyFourRowsFillEveryRecordAndThreeLeaveTheRestZero)
     EXPECT_EQ(u32At(full, 6268), 64u);
 
     rows.resize(3);
-    const ConfigImage& three = compose({ std::nullopt, slaveListXml(rows), std::nullopt });
+    const ConfigImage& three = compose({ std::nullopt, SlaveListXml(rows).text(), std::nullopt });
     EXPECT_EQ(u32At(three, 6268), 3u);
     for (std::size_t i = 48; i < 1024; ++i)
         ASSERT_EQ(three[i], 0) << "byte " << i;
@@ -196,16 +184,16 @@ std::function<void(const ConfigImage&)> expectBaud(std::uint32_t bitsPerSecond)
 
 std::vector<CompositionCase> compositionCases()
 {
-    const std::string oneSlave = slaveListXml({ { "5", "4", "2", "" } });
+    const std::string oneSlave = SlaveListXml({ { "5", "4", "2", "" } }).text();
     const auto byte1024 = [] {
-        std::vector<std::string> in = repeated(1024, "None");
+        Texts in(1024, "None");
         in.push_back("3");
         return in;
     }();
     return {
         { "RecordsFollowRowOrderNotNodeId",
-            { std::nullopt, slaveListXml({ { "7", "1", "1", "" }, { "3", "2", "1", "" } }),
-                offsetMapXml({ { { "0" }, { "1" } }, { { "None", "2" }, { "0" } } }) },
+            { std::nullopt, SlaveListXml({ { "7", "1", "1", "" }, { "3", "2", "1", "" } }).text(),
+                OffsetMapXml().node({ "0" }, { "1" }).node({ "None", "2" }, { "0" }).text() },
             [](const ConfigImage& image) {
                 EXPECT_EQ(image[0], 7);
                 EXPECT_EQ(image[16], 3);
@@ -213,7 +201,8 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, { { 7 * 1024, 1 }, { 3 * 1024, 0 } });
             } },
         { "StartsAreRunningSums",
-            { std::nullopt, slaveListXml({ { "1", "3", "2", "" }, { "2", "4", "1", "" }, { "3", "1", "0", "" } }),
+            { std::nullopt,
+                SlaveListXml({ { "1", "3", "2", "" }, { "2", "4", "1", "" }, { "3", "1", "0", "" } }).text(),
                 std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u16At(image, 12), 0);
@@ -226,7 +215,7 @@ std::vector<CompositionCase> compositionCases()
             } },
         { "StartsWrapModulo65536",
             { std::nullopt,
-                slaveListXml({ { "1", "65535", "65535", "" }, { "2", "1", "2", "" }, { "3", "5", "5", "" } }),
+                SlaveListXml({ { "1", "65535", "65535", "" }, { "2", "1", "2", "" }, { "3", "5", "5", "" } }).text(),
                 std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u16At(image, 28), 65535);
@@ -242,64 +231,64 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, {});
             } },
         { "MissingNodoDnetLeavesLaterSlavesWithoutEntries",
-            { std::nullopt, slaveListXml({ { "1", "1", "1", "" }, { "2", "1", "1", "" } }),
-                offsetMapXml({ { { "0" }, { "0" } } }) },
+            { std::nullopt, SlaveListXml({ { "1", "1", "1", "" }, { "2", "1", "1", "" } }).text(),
+                OffsetMapXml().node({ "0" }, { "0" }).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 1024, 0 } });
                 expectOutput(image, { { 1024, 0 } });
                 EXPECT_EQ(u32At(image, 6268), 2u);
             } },
         { "SurplusRowsAreIgnoredEvenWithoutOffset",
-            { std::nullopt, slaveListXml({ { "5", "2", "0", "" } }),
+            { std::nullopt, SlaveListXml({ { "5", "2", "0", "" } }).text(),
                 "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\"/><row Offset=\"0\"/><row Offset=\"9\"/><row/>"
                 "</ByteIN><ByteOUT><row Offset=\"4\"/></ByteOUT></Nodo_DNET></Define_Offset>" },
             [](const ConfigImage& image) {
                 expectInput(image, { { 5 * 1024, 1 }, { 5 * 1024 + 1, 0 } });
                 expectOutput(image, {});
             } },
-        { "MissingRowsLeaveBytesUnplaced", { std::nullopt, oneSlave, offsetMapXml({ { { "3" }, {} } }) },
+        { "MissingRowsLeaveBytesUnplaced", { std::nullopt, oneSlave, OffsetMapXml().node({ "3" }, {}).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 5 * 1024, 3 } });
                 expectOutput(image, {});
             } },
         { "NoneNegativeAndTextAddNoEntryZeroDoes",
-            { std::nullopt, slaveListXml({ { "5", "6", "0", "" } }),
-                offsetMapXml({ { { "None", "-3", "abc", "", "0", "12 " }, {} } }) },
+            { std::nullopt, SlaveListXml({ { "5", "6", "0", "" } }).text(),
+                OffsetMapXml().node({ "None", "-3", "abc", "", "0", "12 " }, {}).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 5 * 1024 + 4, 0 } });
             } },
         { "EntriesFollowSlaveAndByteOrderNotPosition",
-            { std::nullopt, slaveListXml({ { "2", "3", "0", "" }, { "1", "1", "0", "" } }),
-                offsetMapXml({ { { "9", "0", "5", "" }, {} }, { { "1" }, {} } }) },
+            { std::nullopt, SlaveListXml({ { "2", "3", "0", "" }, { "1", "1", "0", "" } }).text(),
+                OffsetMapXml().node({ "9", "0", "5", "" }, {}).node({ "1" }, {}).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 2048, 9 }, { 2049, 0 }, { 2050, 5 }, { 1024, 1 } });
             } },
         { "Byte1024OfNode5SharesTheReferenceOfNode6Byte0",
-            { std::nullopt, slaveListXml({ { "5", "1025", "0", "" }, { "6", "1", "0", "" } }),
-                offsetMapXml({ { byte1024, {} }, { { "4" }, {} } }) },
+            { std::nullopt, SlaveListXml({ { "5", "1025", "0", "" }, { "6", "1", "0", "" } }).text(),
+                OffsetMapXml().node(byte1024, {}).node({ "4" }, {}).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 6144, 3 }, { 6144, 4 } });
             } },
         { "NodeIdAndSizesKeepTheirLowBits",
-            { std::nullopt, slaveListXml({ { "300", "65537", "-1", "" } }), std::nullopt },
+            { std::nullopt, SlaveListXml({ { "300", "65537", "-1", "" } }).text(), std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(image[0], 44);
                 EXPECT_EQ(u16At(image, 4), 1);
                 EXPECT_EQ(u16At(image, 6), 65535);
             } },
-        { "PositionKeepsItsLow16Bits", { std::nullopt, oneSlave, offsetMapXml({ { { "70000" }, {} } }) },
+        { "PositionKeepsItsLow16Bits", { std::nullopt, oneSlave, OffsetMapXml().node({ "70000" }, {}).text() },
             [](const ConfigImage& image) {
                 expectInput(image, { { 5 * 1024, 70000 - 65536 } });
             } },
         { "EveryPlacementNoneLeavesBothMapsEmpty",
-            { std::nullopt, slaveListXml({ { "1", "2", "2", "" }, { "2", "1", "1", "" } }),
-                offsetMapXml({ { { "None", "None" }, { "None", "None" } }, { { "None" }, { "None" } } }) },
+            { std::nullopt, SlaveListXml({ { "1", "2", "2", "" }, { "2", "1", "1", "" } }).text(),
+                OffsetMapXml().node({ "None", "None" }, { "None", "None" }).node({ "None" }, { "None" }).text() },
             [](const ConfigImage& image) {
                 expectInput(image, {});
                 expectOutput(image, {});
             } },
         { "EmptySlaveListRootGivesNoSlavesAndEmptyMaps",
-            { std::nullopt, "<DNET_Net/>", offsetMapXml({ { { "0" }, { "0" } } }) },
+            { std::nullopt, "<DNET_Net/>", OffsetMapXml().node({ "0" }, { "0" }).text() },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u32At(image, 6268), 0u);
                 expectInput(image, {});
@@ -312,8 +301,11 @@ std::vector<CompositionCase> compositionCases()
                 expectOutput(image, {});
             } },
         { "ExactlyFiveHundredTwelvePlacedBytesFitEachMap",
-            { std::nullopt, slaveListXml({ { "1", "256", "300", "" }, { "2", "256", "212", "" } }),
-                offsetMapXml({ { positions(256), positions(300) }, { positions(256, 256), positions(212, 300) } }) },
+            { std::nullopt, SlaveListXml({ { "1", "256", "300", "" }, { "2", "256", "212", "" } }).text(),
+                OffsetMapXml()
+                    .node(consecutivePositions(0, 256), consecutivePositions(0, 300))
+                    .node(consecutivePositions(256, 256), consecutivePositions(300, 212))
+                    .text() },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u32At(image, 6280), 512u);
                 EXPECT_EQ(u32At(image, 6284), 512u);
@@ -321,26 +313,33 @@ std::vector<CompositionCase> compositionCases()
                 EXPECT_EQ(u16At(image, 6140), 2048 + 211);
             } },
         { "GatewayEnabledKeepsItsOctets",
-            { settingsXml({ { "Eth_GAT1", "10" }, { "Eth_GAT2", "1" }, { "Eth_GAT3", "2" }, { "Eth_GAT4", "254" },
-                  { "Eth_EN_GAT", "1" } }),
+            { SettingsXml({ { "Eth_GAT1", "10" }, { "Eth_GAT2", "1" }, { "Eth_GAT3", "2" }, { "Eth_GAT4", "254" },
+                              { "Eth_EN_GAT", "1" } })
+                    .text(),
                 std::nullopt, std::nullopt },
             expectGateway(10, 1, 2, 254) },
         { "GatewayEnabledWithoutOctetsIsTheFallback",
-            { settingsXml({ { "Eth_EN_GAT", "1" } }), std::nullopt, std::nullopt }, expectGateway(192, 168, 0, 1) },
+            { SettingsXml({ { "Eth_EN_GAT", "1" } }).text(), std::nullopt, std::nullopt },
+            expectGateway(192, 168, 0, 1) },
         { "GatewayFlagZeroMeansUnused",
-            { settingsXml({ { "Eth_GAT1", "10" }, { "Eth_EN_GAT", "0" } }), std::nullopt, std::nullopt },
+            { SettingsXml({ { "Eth_GAT1", "10" }, { "Eth_EN_GAT", "0" } }).text(), std::nullopt, std::nullopt },
             expectGateway(255, 255, 255, 255) },
-        { "GatewayFlagOtherTextMeansUnused", { settingsXml({ { "Eth_EN_GAT", " 1" } }), std::nullopt, std::nullopt },
+        { "GatewayFlagOtherTextMeansUnused",
+            { SettingsXml({ { "Eth_EN_GAT", " 1" } }).text(), std::nullopt, std::nullopt },
             expectGateway(255, 255, 255, 255) },
-        { "GatewayFlagMissingMeansUnused", { settingsXml({ { "Eth_GAT1", "10" } }), std::nullopt, std::nullopt },
+        { "GatewayFlagMissingMeansUnused", { SettingsXml({ { "Eth_GAT1", "10" } }).text(), std::nullopt, std::nullopt },
             expectGateway(255, 255, 255, 255) },
-        { "Baud0Is125000", { settingsXml({ { "DNET_BAUD", "0" } }), std::nullopt, std::nullopt }, expectBaud(125000) },
-        { "Baud1Is250000", { settingsXml({ { "DNET_BAUD", "1" } }), std::nullopt, std::nullopt }, expectBaud(250000) },
-        { "Baud2Is500000", { settingsXml({ { "DNET_BAUD", "2" } }), std::nullopt, std::nullopt }, expectBaud(500000) },
-        { "Baud7Is500000", { settingsXml({ { "DNET_BAUD", "7" } }), std::nullopt, std::nullopt }, expectBaud(500000) },
-        { "BaudNotANumberIs500000", { settingsXml({ { "DNET_BAUD", "fast" } }), std::nullopt, std::nullopt },
+        { "Baud0Is125000", { SettingsXml({ { "DNET_BAUD", "0" } }).text(), std::nullopt, std::nullopt },
+            expectBaud(125000) },
+        { "Baud1Is250000", { SettingsXml({ { "DNET_BAUD", "1" } }).text(), std::nullopt, std::nullopt },
+            expectBaud(250000) },
+        { "Baud2Is500000", { SettingsXml({ { "DNET_BAUD", "2" } }).text(), std::nullopt, std::nullopt },
             expectBaud(500000) },
-        { "BaudMissingIs500000", { settingsXml({}), std::nullopt, std::nullopt }, expectBaud(500000) },
+        { "Baud7Is500000", { SettingsXml({ { "DNET_BAUD", "7" } }).text(), std::nullopt, std::nullopt },
+            expectBaud(500000) },
+        { "BaudNotANumberIs500000", { SettingsXml({ { "DNET_BAUD", "fast" } }).text(), std::nullopt, std::nullopt },
+            expectBaud(500000) },
+        { "BaudMissingIs500000", { SettingsXml().text(), std::nullopt, std::nullopt }, expectBaud(500000) },
         { "SettingsFileWithoutElementsTakesTheFallbacks", { "<Par_Gen/>", std::nullopt, std::nullopt },
             [](const ConfigImage& image) {
                 ConfigImage expected = emptyProjectImage();
@@ -351,15 +350,15 @@ std::vector<CompositionCase> compositionCases()
                 EXPECT_EQ(asBytes(image), asBytes(expected));
             } },
         { "OctetKeepsItsLow8BitsAndMissingSizeIs500",
-            { settingsXml({ { "Eth_IP1", "300" }, { "Eth_IP4", "abc" }, { "Eth_NumByte_OUT", "12" } }), std::nullopt,
-                std::nullopt },
+            { SettingsXml({ { "Eth_IP1", "300" }, { "Eth_IP4", "abc" }, { "Eth_NumByte_OUT", "12" } }).text(),
+                std::nullopt, std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(image[6184], 44);
                 EXPECT_EQ(image[6187], 5);
                 EXPECT_EQ(u32At(image, 6260), 500u);
                 EXPECT_EQ(u32At(image, 6264), 12u);
             } },
-        { "PortIsNeverCopied", { settingsXml({ { "Eth_PORT", "2222" } }), std::nullopt, std::nullopt },
+        { "PortIsNeverCopied", { SettingsXml({ { "Eth_PORT", "2222" } }).text(), std::nullopt, std::nullopt },
             [](const ConfigImage& image) {
                 EXPECT_EQ(u16At(image, 6198), 44818);
                 EXPECT_EQ(u16At(image, 6200), 44818);
@@ -379,8 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, CompositionTest, ::testing::ValuesIn(composition
 // image, so both place every stored entry on the same byte.
 TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTheDialogDoes)
 {
-    const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/>"
-                               "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
+    const std::string slaves = SlaveListXml({ { "7", "2", "1", "" }, { "3", "1", "0", "" } }).text();
     const std::string offsets
         = "<Define_Offset><!-- c --><Nodo_DNET><?ByteIN not this one?><ByteIN><!-- r --><row Offset=\"4\" "
           "Mnemonic=\"\"/><row Offset=\"5\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" "
@@ -407,11 +405,9 @@ TEST_F(ComposerTest, OffsetMapCommentsAndProcessingInstructionsArePassedOverAsTh
 // reading order, and nothing for a file that is missing.
 TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
 {
-    const std::string slaves = "<DNET_Net><row ID=\"7\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>";
-    const std::string offsets
-        = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>"
-          "</Define_Offset>";
-    const std::string settings = "<Par_Gen><Eth_PORT>1</Eth_PORT></Par_Gen>";
+    const std::string slaves = SlaveListXml({ { "7", "1", "0", "" } }).text();
+    const std::string offsets = OffsetMapXml().node({ "4" }, {}).text();
+    const std::string settings = SettingsXml({ { "Eth_PORT", "1" } }).text();
     const struct {
         ProjectFiles files;
         std::vector<std::string> seen; // "file:what was read of it"
@@ -422,7 +418,7 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
         { { std::nullopt, slaves, std::nullopt }, { "DNET_Net.xml:1" } },
     };
     for (const auto& c : cases) {
-        TempFolder project;
+        TempDir project;
         writeProject(project.path(), c.files);
         std::vector<std::string> seen;
         // Records the rows handed over; the composer's own reading is shown elsewhere.
@@ -473,7 +469,7 @@ class CompositionErrorTest : public ComposerTest, public ::testing::WithParamInt
 
 TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
 {
-    writeText(imagePath(), "previous image");
+    writeFile(imagePath(), "previous image");
     // A good composition first: a failed one must not leave it to be saved.
     ASSERT_FALSE(m_composer.composeImage(m_project.path()));
 
@@ -484,12 +480,12 @@ TEST_P(CompositionErrorTest, NamesFileAndCauseAndWritesNothing)
         EXPECT_NE(error->find(part), std::string::npos) << *error << "\nlacks " << part;
     EXPECT_FALSE(m_composer.hasImage());
     EXPECT_TRUE(m_composer.saveImage(m_project.path()));
-    EXPECT_EQ(readBytes(imagePath()), "previous image");
+    EXPECT_EQ(readFile(imagePath()), "previous image");
 }
 
 std::vector<ErrorCase> errorCases()
 {
-    const std::string oneSlave = slaveListXml({ { "5", "2", "1", "" } });
+    const std::string oneSlave = SlaveListXml({ { "5", "2", "1", "" } }).text();
     return {
         { "RowWithoutNbOut",
             { std::nullopt, "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"1\"/><row ID=\"2\" NB_IN=\"1\"/></DNET_Net>",
@@ -497,10 +493,10 @@ std::vector<ErrorCase> errorCases()
             { "DNET_Net.xml", "Row 2", "\"NB_OUT\"" } },
         { "RowWithoutId", { std::nullopt, "<DNET_Net><row NB_IN=\"1\" NB_OUT=\"1\"/></DNET_Net>", std::nullopt },
             { "DNET_Net.xml", "Row 1", "\"ID\"" } },
-        { "RowWithTextForNbIn", { std::nullopt, slaveListXml({ { "1", "many", "0", "" } }), std::nullopt },
+        { "RowWithTextForNbIn", { std::nullopt, SlaveListXml({ { "1", "many", "0", "" } }).text(), std::nullopt },
             { "DNET_Net.xml", "Row 1", "\"NB_IN\"", "not a whole number", "\"many\"" } },
         { "MoreThan64Slaves",
-            { std::nullopt, slaveListXml(std::vector<SlaveRow>(65, { "1", "0", "0", "" })), std::nullopt },
+            { std::nullopt, SlaveListXml(std::vector<SlaveRow>(65, { "1", "0", "0", "" })).text(), std::nullopt },
             { "DNET_Net.xml", "more than 64 rows", "at most 64", "" } },
         { "SlaveListNotWellFormed", { std::nullopt, "<DNET_Net><row ID=\"1\"></DNET_Net>", std::nullopt },
             { "DNET_Net.xml", "Line: 1" } },
@@ -533,11 +529,12 @@ std::vector<ErrorCase> errorCases()
                 "</Define_Offset>" },
             { "DefOffset.xml", "Nodo_DNET 1, ByteIN row 1", "\"Offset\"" } },
         { "MoreThan512PlacedInputBytes",
-            { std::nullopt, slaveListXml({ { "1", "300", "0", "" }, { "2", "300", "0", "" } }),
-                offsetMapXml({ { positions(300), {} }, { positions(300), {} } }) },
+            { std::nullopt, SlaveListXml({ { "1", "300", "0", "" }, { "2", "300", "0", "" } }).text(),
+                OffsetMapXml().node(consecutivePositions(0, 300), {}).node(consecutivePositions(0, 300), {}).text() },
             { "DefOffset.xml", "Nodo_DNET 2", "ByteIN row 213", "at most 512 placed input bytes" } },
         { "MoreThan512PlacedOutputBytes",
-            { std::nullopt, slaveListXml({ { "1", "0", "513", "" } }), offsetMapXml({ { {}, positions(513) } }) },
+            { std::nullopt, SlaveListXml({ { "1", "0", "513", "" } }).text(),
+                OffsetMapXml().node({}, consecutivePositions(0, 513)).text() },
             { "DefOffset.xml", "ByteOUT row 513", "at most 512 placed output bytes", "" } },
         { "SettingsNotWellFormed", { "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>", std::nullopt, std::nullopt },
             { "pargen.xml", "Line: 1", "<Par_Gen><Eth_IP1>1</Eth_IP2></Par_Gen>" } },
@@ -563,12 +560,12 @@ TEST_F(ComposerTest, NothingOfAnEarlierProjectOrFailureSurvives)
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
     ASSERT_FALSE(m_composer.composeImage(m_project.path()));
 
-    TempFolder broken;
-    writeText(broken / "DNET_Net.xml", "<DNET_Net><row ID=\"1\"/></DNET_Net>");
+    TempDir broken;
+    writeFile(broken / "DNET_Net.xml", "<DNET_Net><row ID=\"1\"/></DNET_Net>");
     EXPECT_TRUE(m_composer.composeImage(broken.path()));
 
-    TempFolder other;
-    writeText(other / "DNET_Net.xml", slaveListXml({ { "9", "1", "1", "" } }));
+    TempDir other;
+    writeFile(other / "DNET_Net.xml", SlaveListXml({ { "9", "1", "1", "" } }).text());
     ASSERT_FALSE(m_composer.composeImage(other.path()));
     auto fresh = std::make_unique<ImageComposer>();
     ASSERT_FALSE(fresh->composeImage(other.path()));
@@ -582,33 +579,33 @@ TEST_F(ComposerTest, SaveCreatesTheBinFolderAndWritesTheImage)
     fs::copy(QS_FIXTURES_DIR "/example", m_project.path());
     ASSERT_FALSE(fs::exists(m_project / "bin"));
     ASSERT_FALSE(updateDevice());
-    EXPECT_EQ(readBytes(imagePath()), asBytes(m_composer.image()));
+    EXPECT_EQ(readFile(imagePath()), asBytes(m_composer.image()));
 }
 
 TEST_F(ComposerTest, SaveReplacesAnEarlierImage)
 {
-    writeText(imagePath(), std::string(9000, 'x'));
+    writeFile(imagePath(), std::string(9000, 'x'));
     ASSERT_FALSE(updateDevice());
-    EXPECT_EQ(readBytes(imagePath()), asBytes(emptyProjectImage()));
+    EXPECT_EQ(readFile(imagePath()), asBytes(emptyProjectImage()));
 }
 
 TEST_F(ComposerTest, BinThatIsAFileIsReported)
 {
-    writeText(m_project / "bin", "a file where the bin folder belongs");
+    writeFile(m_project / "bin", "a file where the bin folder belongs");
     ASSERT_FALSE(m_composer.composeImage(m_project.path()));
     const ErrorText error = m_composer.saveImage(m_project.path());
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(m_project / "bin"), std::string::npos) << *error;
-    EXPECT_EQ(readBytes(m_project / "bin"), "a file where the bin folder belongs");
+    EXPECT_EQ(readFile(m_project / "bin"), "a file where the bin folder belongs");
 }
 
 TEST_F(ComposerTest, FailedWriteKeepsTheOldImage)
 {
-    writeText(imagePath(), "previous image");
+    writeFile(imagePath(), "previous image");
     fs::permissions(imagePath(), fs::perms::owner_read); // a write-protected file is refused
     ASSERT_FALSE(m_composer.composeImage(m_project.path()));
     EXPECT_TRUE(m_composer.saveImage(m_project.path()));
-    EXPECT_EQ(readBytes(imagePath()), "previous image");
+    EXPECT_EQ(readFile(imagePath()), "previous image");
 }
 
 TEST_F(ComposerTest, VanishedProjectFolderIsReportedNotRecreated)
@@ -634,7 +631,7 @@ TEST_F(ComposerTest, EmptyProjectFolderIsRefused)
 
 TEST_F(ComposerTest, OnlyTheComposedProjectCanBeSaved)
 {
-    TempFolder other;
+    TempDir other;
     EXPECT_TRUE(m_composer.saveImage(m_project.path())); // nothing composed yet
     ASSERT_FALSE(m_composer.composeImage(m_project.path()));
     EXPECT_TRUE(m_composer.saveImage(other.path()));

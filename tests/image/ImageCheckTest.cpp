@@ -15,7 +15,7 @@ namespace {
 // The example project: 3 slaves, 5 input and 3 output entries.
 ConfigImage exampleImage()
 {
-    TempFolder project;
+    TempDir project;
     fs::copy(QS_FIXTURES_DIR "/example", project.path());
     auto composer = std::make_unique<ImageComposer>();
     composer->composeImage(project.path());

@@ -30,8 +30,8 @@ TEST(ParGenReading, ComposerAndDialogReadEveryElementTheSameWay)
     };
     for (const char* content : contents) {
         SCOPED_TRACE(content);
-        TempFolder project;
-        writeText(project / "pargen.xml",
+        TempDir project;
+        writeFile(project / "pargen.xml",
             std::string("<Par_Gen><Eth_IP4>") + content + "</Eth_IP4><Eth_EN_GAT>" + content
                 + "</Eth_EN_GAT><DNET_DEV_ID>" + content + "</DNET_DEV_ID></Par_Gen>");
         const CommSettingsLoad load = loadCommSettings(project / "pargen.xml");

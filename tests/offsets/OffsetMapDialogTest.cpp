@@ -1,7 +1,10 @@
 #include "DialogDriver.h"
+#include "DialogTest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 
 #include "cli/ImageTool.h"
+#include "common/gui/Text.h"
 #include "image/ImageCheck.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "shell/MainWindow.h"
@@ -16,13 +19,13 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -32,59 +35,21 @@ namespace {
 const QString kDuplicateText = QStringLiteral("Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes "
                                               "DeviceNet.");
 
-std::string slaveRow(int id, int in, int out, const std::string& mnemonic = "")
-{
-    return "<row ID=\"" + std::to_string(id) + "\" NB_IN=\"" + std::to_string(in) + "\" NB_OUT=\"" + std::to_string(out)
-        + "\" Mnemonic=\"" + mnemonic + "\"/>";
-}
+using test::click;
+using test::OffsetMapXml;
+using test::SettingsXml;
+using test::SlaveListXml;
 
-std::string pargen(const std::string& inputSize, const std::string& outputSize)
-{
-    return "<Par_Gen><Eth_NumByte_IN>" + inputSize + "</Eth_NumByte_IN><Eth_NumByte_OUT>" + outputSize
-        + "</Eth_NumByte_OUT></Par_Gen>";
-}
-
-// Rows of one direction: each text is an offset, or "offset|mnemonic".
-std::string byteRows(std::initializer_list<std::string> rows)
-{
-    std::string xml;
-    for (const std::string& row : rows) {
-        const auto bar = row.find('|');
-        const std::string offset = row.substr(0, bar);
-        const std::string mnemonic = bar == std::string::npos ? "" : row.substr(bar + 1);
-        xml += "<row Offset=\"" + offset + "\" Mnemonic=\"" + mnemonic + "\"/>";
-    }
-    return xml;
-}
-
-// One node as the dialog writes it: a direction without bytes is an empty element.
-std::string node(std::initializer_list<std::string> in, std::initializer_list<std::string> out)
-{
-    const auto element = [](const std::string& name, std::initializer_list<std::string> rows) {
-        return rows.size() == 0 ? "<" + name + "/>" : "<" + name + ">" + byteRows(rows) + "</" + name + ">";
-    };
-    return "<Nodo_DNET>" + element("ByteIN", in) + element("ByteOUT", out) + "</Nodo_DNET>";
-}
-
-class OffsetMapDialogTest : public ::testing::Test {
+class OffsetMapDialogTest : public test::DialogTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.ProjectFolder = m_temp.path().toStdString();
-        m_workspace.updateProjectFiles();
-        m_dialog = std::make_unique<OffsetMapDialog>(m_workspace);
-    }
+    void SetUp() override { m_dialog = std::make_unique<OffsetMapDialog>(m_workspace); }
 
     std::string file(const char* name) const { return test::join(m_workspace.ProjectFolder, name); }
-    void writeSlaves(const std::string& rows) const
+    void writeSlaves(const std::vector<SlaveRow>& rows) const
     {
-        test::writeFile(file("DNET_Net.xml"), "<DNET_Net>" + rows + "</DNET_Net>");
+        test::writeFile(file("DNET_Net.xml"), SlaveListXml(rows).text());
     }
-    void writeOffsets(const std::string& nodes) const
-    {
-        test::writeFile(file("DefOffset.xml"), "<Define_Offset>" + nodes + "</Define_Offset>");
-    }
+    void writeOffsets(const OffsetMapXml& map) const { test::writeFile(file("DefOffset.xml"), map.text()); }
     std::string savedOffsets() const { return test::readFile(file("DefOffset.xml")); }
 
     // Opens the dialog the way every opening goes: shown, so it reloads.
@@ -99,7 +64,6 @@ protected:
     QTableView& slaves() const { return grid("ACG_DN_Slaves"); }
     QTableView& bytesIn() const { return grid("ACG_ByteIN"); }
     QTableView& bytesOut() const { return grid("ACG_ByteOUT"); }
-    void click(const char* button) const { test::click(*m_dialog, button); }
 
     // The texts of one column, top to bottom.
     static QStringList column(const QTableView& view, int column) { return test::columnTexts(view, column); }
@@ -142,9 +106,6 @@ protected:
         return texts;
     }
 
-    QTemporaryDir m_temp;
-    Workspace m_workspace;
-    test::MessageCapture m_messages;
     std::unique_ptr<OffsetMapDialog> m_dialog;
 };
 
@@ -207,8 +168,8 @@ TEST_F(OffsetMapDialogTest, WindowAsDescribed)
 
 TEST_F(OffsetMapDialogTest, ChoiceListsForSizesZeroAndThree)
 {
-    test::writeFile(file("pargen.xml"), pargen("3", "0"));
-    writeSlaves(slaveRow(1, 2, 1));
+    test::writeFile(file("pargen.xml"), SettingsXml({ { "Eth_NumByte_IN", "3" }, { "Eth_NumByte_OUT", "0" } }).text());
+    writeSlaves({ { "1", "2", "1", "" } });
     open();
     QComboBox* in = openOffsetEditor(bytesIn(), 0);
     ASSERT_NE(in, nullptr);
@@ -233,20 +194,20 @@ TEST_F(OffsetMapDialogTest, MissingOrBadSizesGiveFiveHundredPositions)
 {
     struct Case {
         const char* name;
-        const char* content; // nullptr: no pargen.xml
+        std::optional<std::string> content; // none: no pargen.xml
         bool reported;
     };
     const Case cases[] = {
-        { "no file", nullptr, false },
-        { "not numbers", "<Par_Gen><Eth_NumByte_IN>x</Eth_NumByte_IN></Par_Gen>", false },
+        { "no file", std::nullopt, false },
+        { "not numbers", SettingsXml({ { "Eth_NumByte_IN", "x" } }).text(), false },
         { "not well-formed", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN>", true },
     };
-    writeSlaves(slaveRow(1, 1, 1));
+    writeSlaves({ { "1", "1", "1", "" } });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(file("pargen.xml"));
-        if (c.content != nullptr)
-            test::writeFile(file("pargen.xml"), c.content);
+        if (c.content)
+            test::writeFile(file("pargen.xml"), *c.content);
         m_messages.clear();
         open();
         for (QTableView* view : { &bytesIn(), &bytesOut() }) {
@@ -268,7 +229,7 @@ TEST_F(OffsetMapDialogTest, MissingOrBadSizesGiveFiveHundredPositions)
 
 TEST_F(OffsetMapDialogTest, TypingANumberJumpsToItsItem)
 {
-    writeSlaves(slaveRow(1, 1, 0));
+    writeSlaves({ { "1", "1", "0", "" } });
     open();
     // The first key typed on the cell opens its drop-down list.
     const QModelIndex cell = bytesIn().model()->index(0, 1);
@@ -280,9 +241,9 @@ TEST_F(OffsetMapDialogTest, TypingANumberJumpsToItsItem)
     EXPECT_EQ(list->currentText(), QStringLiteral("4"));
     QTest::keyClicks(list, QStringLiteral("37"));
     EXPECT_EQ(list->currentText(), QStringLiteral("437"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "437|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), OffsetMapXml().node({ "437" }, {}).text());
 }
 
 TEST_F(OffsetMapDialogTest, ProjectWithoutSlaves)
@@ -293,7 +254,7 @@ TEST_F(OffsetMapDialogTest, ProjectWithoutSlaves)
     EXPECT_EQ(bytesOut().model()->rowCount(), 0);
     EXPECT_TRUE(slaves().horizontalHeader()->isVisible());
     EXPECT_TRUE(bytesIn().horizontalHeader()->isVisible());
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
     EXPECT_EQ(savedOffsets(), "<Define_Offset/>");
@@ -302,7 +263,7 @@ TEST_F(OffsetMapDialogTest, ProjectWithoutSlaves)
 
 TEST_F(OffsetMapDialogTest, SlaveGridShowsTheListAsWrittenAndTheByteColumnCountsFromZero)
 {
-    writeSlaves(slaveRow(7, 4, 2, "Pump &amp; valve") + "<row ID=\"07\" NB_IN=\"0\" NB_OUT=\"$1\" Mnemonic=\"\"/>");
+    writeSlaves({ { "7", "4", "2", "Pump & valve" }, { "07", "0", "$1", "" } });
     open();
     EXPECT_EQ(column(slaves(), 0), (QStringList { QStringLiteral("7"), QStringLiteral("07") }));
     EXPECT_EQ(column(slaves(), 2), (QStringList { QStringLiteral("2"), QStringLiteral("$1") }));
@@ -325,15 +286,15 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
 {
     struct Case {
         const char* name;
-        std::string slaves;
+        std::vector<SlaveRow> slaves;
         // Output bytes to place on position 9: (grid row of the slave, byte).
         std::vector<std::pair<int, int>> placed;
         QString details;
     };
     const Case cases[] = {
-        { "two bytes of one slave", slaveRow(7, 0, 6), { { 0, 2 }, { 0, 5 } },
+        { "two bytes of one slave", { { "7", "0", "6", "" } }, { { 0, 2 }, { 0, 5 } },
             QStringLiteral("(First ID = 7 Byte = 2, Second ID = 7 Byte = 5)") },
-        { "the byte met first is named first", slaveRow(3, 0, 1) + slaveRow(1, 0, 5), { { 1, 4 }, { 0, 0 } },
+        { "the byte met first is named first", { { "3", "0", "1", "" }, { "1", "0", "5", "" } }, { { 1, 4 }, { 0, 0 } },
             QStringLiteral("(First ID = 3 Byte = 0, Second ID = 1 Byte = 4)") },
     };
     for (const Case& c : cases) {
@@ -349,7 +310,7 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
             shown = slave;
             chooseOffset(bytesOut(), byte, QStringLiteral("9"));
         }
-        click("bitbtn1");
+        click(*m_dialog, "bitbtn1");
         ASSERT_EQ(m_messages.messages().size(), 1u);
         const ui::Message& message = m_messages.messages()[0];
         EXPECT_EQ(message.kind, ui::MessageKind::Check);
@@ -361,28 +322,29 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
         // Still on the same slave, the choice still shown.
         EXPECT_EQ(slaves().currentIndex().row(), shown);
         EXPECT_EQ(bytesOut().model()->index(c.placed.back().second, 1).data().toString(), QStringLiteral("9"));
-        click("bitbtn2");
+        click(*m_dialog, "bitbtn2");
     }
 }
 
 TEST_F(OffsetMapDialogTest, TwoInputBytesOnOnePositionAreSaved)
 {
-    writeSlaves(slaveRow(1, 2, 0) + slaveRow(2, 1, 0));
+    writeSlaves({ { "1", "2", "0", "" }, { "2", "1", "0", "" } });
     open();
     chooseOffset(bytesIn(), 0, QStringLiteral("5"));
     chooseOffset(bytesIn(), 1, QStringLiteral("5"));
     clickSlave(1);
     chooseOffset(bytesIn(), 0, QStringLiteral("5"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "5|", "5|" }, {}) + node({ "5|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), OffsetMapXml().node({ "5", "5" }, {}).node({ "5" }, {}).text());
 }
 
 TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose)
 {
-    writeSlaves(slaveRow(1, 2, 1) + slaveRow(2, 1, 1));
-    const std::string stored = node({ "3|first", "None|" }, { "None|out" }) + node({ "4|" }, { "None|" });
+    writeSlaves({ { "1", "2", "1", "" }, { "2", "1", "1", "" } });
+    const OffsetMapXml stored
+        = OffsetMapXml().node({ "3", "None" }, { "None" }, { "first", "" }, { "out" }).node({ "4" }, { "None" });
     writeOffsets(stored);
     open();
     chooseOffset(bytesIn(), 1, QStringLiteral("8"));
@@ -401,7 +363,7 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
     for (const char* way : { "Cancel", "close button" }) {
         SCOPED_TRACE(way);
         if (std::string(way) == "Cancel") {
-            click("bitbtn2"); // never asks
+            click(*m_dialog, "bitbtn2"); // never asks
             EXPECT_TRUE(m_messages.messages().empty());
         } else {
             m_dialog->close(); // asks first, since there are edits
@@ -415,7 +377,7 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
         }
         EXPECT_FALSE(m_dialog->isVisible());
         EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
-        EXPECT_EQ(savedOffsets(), "<Define_Offset>" + stored + "</Define_Offset>");
+        EXPECT_EQ(savedOffsets(), stored.text());
         open();
         EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("3"), QStringLiteral("None") }));
         EXPECT_EQ(column(bytesIn(), 2), (QStringList { QStringLiteral("first"), QString() }));
@@ -425,16 +387,19 @@ TEST_F(OffsetMapDialogTest, EditsSurviveSwitchingSlavesAndAreLostByCancelOrClose
     // the editor keeps the focus (OK pressed without the cell losing it).
     child<QPushButton>("bitbtn1")->click();
     EXPECT_EQ(savedOffsets(),
-        "<Define_Offset>" + node({ "3|first", "None|lost" }, { "None|out" }) + node({ "4|" }, { "None|" })
-            + "</Define_Offset>");
+        OffsetMapXml()
+            .node({ "3", "None" }, { "None" }, { "first", "lost" }, { "out" })
+            .node({ "4" }, { "None" })
+            .text());
     EXPECT_TRUE(m_messages.messages().empty());
 }
 
 TEST_F(OffsetMapDialogTest, OffsetTheListDoesNotOfferIsKeptSavedAndChecked)
 {
-    test::writeFile(file("pargen.xml"), pargen("100", "100"));
-    writeSlaves(slaveRow(1, 1, 2));
-    writeOffsets(node({ "450|in" }, { "450|", "450|" }));
+    test::writeFile(
+        file("pargen.xml"), SettingsXml({ { "Eth_NumByte_IN", "100" }, { "Eth_NumByte_OUT", "100" } }).text());
+    writeSlaves({ { "1", "1", "2", "" } });
+    writeOffsets(OffsetMapXml().node({ "450" }, { "450", "450" }, { "in" }));
     open();
     EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("450") });
     QComboBox* list = openOffsetEditor(bytesIn(), 0);
@@ -443,23 +408,23 @@ TEST_F(OffsetMapDialogTest, OffsetTheListDoesNotOfferIsKeptSavedAndChecked)
     EXPECT_EQ(list->placeholderText(), QStringLiteral("450"));
 
     // Still takes part in the duplicate check.
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].text,
         kDuplicateText + QStringLiteral("\n\r(First ID = 1 Byte = 0, Second ID = 1 Byte = 1)"));
 
     chooseOffset(bytesOut(), 1, QStringLiteral("None"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "450|in" }, { "450|", "None|" }) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), OffsetMapXml().node({ "450" }, { "450", "None" }, { "in" }).text());
 }
 
 TEST_F(OffsetMapDialogTest, OutputOffsetBeyondThePositionsIsReportedOnItsOwn)
 {
-    writeSlaves(slaveRow(4, 0, 2));
-    writeOffsets(node({}, { "None|", "600|" }));
+    writeSlaves({ { "4", "0", "2", "" } });
+    writeOffsets(OffsetMapXml().node({}, { "None", "600" }));
     open();
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_EQ(m_messages.messages()[0].text,
@@ -470,12 +435,12 @@ TEST_F(OffsetMapDialogTest, OutputOffsetBeyondThePositionsIsReportedOnItsOwn)
 
 TEST_F(OffsetMapDialogTest, FailedSaveIsShownAndTheEditsStay)
 {
-    writeSlaves(slaveRow(1, 1, 0));
-    writeOffsets(node({ "None|" }, {}));
+    writeSlaves({ { "1", "1", "0", "" } });
+    writeOffsets(OffsetMapXml().node({ "None" }, {}));
     ::chmod(file("DefOffset.xml").c_str(), 0444); // refused by the writer even for root
     open();
     chooseOffset(bytesIn(), 0, QStringLiteral("12"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file("DefOffset.xml"))));
@@ -483,16 +448,15 @@ TEST_F(OffsetMapDialogTest, FailedSaveIsShownAndTheEditsStay)
     EXPECT_EQ(column(bytesIn(), 1), QStringList { QStringLiteral("12") });
 
     ::chmod(file("DefOffset.xml").c_str(), 0644);
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(savedOffsets(), "<Define_Offset>" + node({ "12|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), OffsetMapXml().node({ "12" }, {}).text());
 }
 
 TEST_F(OffsetMapDialogTest, UnreadableFilesAreReportedAndWhatCouldBeReadIsShown)
 {
-    writeSlaves(slaveRow(1, 1, 0) + "<row ID=\"2\" NB_IN=\"x\" NB_OUT=\"0\" Mnemonic=\"\"/>" + slaveRow(3, 1, 0));
-    const std::string stored
-        = "<Define_Offset>" + node({ "1|a" }, {}) + node({ "2|" }, {}) + node({ "3|" }, {}) + "</Define_Offset>";
+    writeSlaves({ { "1", "1", "0", "" }, { "2", "x", "0", "" }, { "3", "1", "0", "" } });
+    const std::string stored = OffsetMapXml().node({ "1" }, {}, { "a" }).node({ "2" }, {}).node({ "3" }, {}).text();
     test::writeFile(file("DefOffset.xml"), stored);
     open();
     ASSERT_EQ(m_messages.messages().size(), 1u);
@@ -504,7 +468,7 @@ TEST_F(OffsetMapDialogTest, UnreadableFilesAreReportedAndWhatCouldBeReadIsShown)
 
     // Saving the first slave alone would lose the offsets of the other two.
     m_messages.clear();
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
     EXPECT_TRUE(m_dialog->isVisible());
@@ -513,8 +477,8 @@ TEST_F(OffsetMapDialogTest, UnreadableFilesAreReportedAndWhatCouldBeReadIsShown)
 
 TEST_F(OffsetMapDialogTest, EscapeAsksOnlyWhenThereAreEdits)
 {
-    writeSlaves(slaveRow(1, 2, 0));
-    writeOffsets(node({ "3|", "None|" }, {}));
+    writeSlaves({ { "1", "2", "0", "" } });
+    writeOffsets(OffsetMapXml().node({ "3", "None" }, {}));
     open();
     QTest::keyClick(&bytesIn(), Qt::Key_Escape);
     EXPECT_FALSE(m_dialog->isVisible());
@@ -540,7 +504,7 @@ TEST_F(OffsetMapDialogTest, EscapeAsksOnlyWhenThereAreEdits)
 
 TEST_F(OffsetMapDialogTest, CtrlReturnPressesOkAndTabLeavesTheGrids)
 {
-    writeSlaves(slaveRow(1, 2, 0) + slaveRow(2, 1, 0));
+    writeSlaves({ { "1", "2", "0", "" }, { "2", "1", "0", "" } });
     open();
     bytesIn().setFocus();
     bytesIn().setCurrentIndex(bytesIn().model()->index(1, 2));
@@ -564,18 +528,19 @@ TEST_F(OffsetMapDialogTest, CtrlReturnPressesOkAndTabLeavesTheGrids)
     chooseOffset(bytesIn(), 0, QStringLiteral("5"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(m_dialog->isVisible());
-    EXPECT_EQ(
-        savedOffsets(), "<Define_Offset>" + node({ "5|", "None|" }, {}) + node({ "None|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(savedOffsets(), OffsetMapXml().node({ "5", "None" }, {}).node({ "None" }, {}).text());
 }
 
 // A map read only in part is never replaced silently: what could not be
 // read would be gone.
 TEST_F(OffsetMapDialogTest, OkAsksBeforeReplacingAMapReadOnlyInPart)
 {
-    writeSlaves(slaveRow(1, 1, 0) + slaveRow(2, 1, 0));
+    writeSlaves({ { "1", "1", "0", "" }, { "2", "1", "0", "" } });
     // The second node's row lacks its Offset: the rest is read.
-    const std::string damaged = "<Define_Offset>" + node({ "1|a" }, {})
-        + "<Nodo_DNET><ByteIN><row Mnemonic=\"b\"/></ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>";
+    const std::string damaged = OffsetMapXml()
+                                    .node({ "1" }, {}, { "a" })
+                                    .raw("<Nodo_DNET><ByteIN><row Mnemonic=\"b\"/></ByteIN><ByteOUT/></Nodo_DNET>")
+                                    .text();
     test::writeFile(file("DefOffset.xml"), damaged);
     const QString path = QString::fromStdString(file("DefOffset.xml"));
     const QString question = path
@@ -587,7 +552,7 @@ TEST_F(OffsetMapDialogTest, OkAsksBeforeReplacingAMapReadOnlyInPart)
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     m_messages.clear();
 
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.texts(), std::vector<QString> { question });
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
     EXPECT_TRUE(m_dialog->isVisible());
@@ -596,24 +561,25 @@ TEST_F(OffsetMapDialogTest, OkAsksBeforeReplacingAMapReadOnlyInPart)
 
     m_messages.clear();
     m_messages.answerWith(ui::Answer::Confirm);
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     EXPECT_EQ(m_messages.texts(), std::vector<QString> { question });
     EXPECT_FALSE(m_dialog->isVisible());
     EXPECT_EQ(test::readFile(file("DefOffset.xml") + ".unreadable"), damaged);
-    EXPECT_EQ(savedOffsets().rfind("<Define_Offset>" + node({ "1|a" }, {}), 0), 0u) << savedOffsets();
+    EXPECT_EQ(savedOffsets().rfind("<Define_Offset>" + OffsetMapXml().node({ "1" }, {}, { "a" }).content(), 0), 0u)
+        << savedOffsets();
 }
 
 TEST_F(OffsetMapDialogTest, PageLastChosenComesBack)
 {
-    writeSlaves(slaveRow(1, 1, 1));
+    writeSlaves({ { "1", "1", "1", "" } });
     open();
     auto* pages = child<QTabWidget>("PageControl1");
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
     pages->setCurrentIndex(1);
-    click("bitbtn2");
+    click(*m_dialog, "bitbtn2");
     open();
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     open();
     EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TabSheet2"));
 }
@@ -622,12 +588,15 @@ TEST_F(OffsetMapDialogTest, PageLastChosenComesBack)
 // chosen bytes, matching stored nodes to slaves the same way.
 TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
 {
-    test::writeFile(file("pargen.xml"), pargen("20", "20"));
-    writeSlaves(slaveRow(5, 3, 2) + slaveRow(9, 2, 1));
+    test::writeFile(
+        file("pargen.xml"), SettingsXml({ { "Eth_NumByte_IN", "20" }, { "Eth_NumByte_OUT", "20" } }).text());
+    writeSlaves({ { "5", "3", "2", "" }, { "9", "2", "1", "" } });
     // A hand-edited map with a comment between the nodes: the comment belongs
     // to no slave, in the dialog as in the image.
-    writeOffsets(node({ "None|", "None|", "None|" }, { "None|", "None|" }) + "<!-- kept by hand -->"
-        + node({ "7|", "None|" }, { "None|" }));
+    writeOffsets(OffsetMapXml()
+                     .node({ "None", "None", "None" }, { "None", "None" })
+                     .raw("<!-- kept by hand -->")
+                     .node({ "7", "None" }, { "None" }));
     open();
     chooseOffset(bytesIn(), 0, QStringLiteral("0"));
     chooseOffset(bytesIn(), 2, QStringLiteral("19"));
@@ -635,7 +604,7 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
     clickSlave(1);
     EXPECT_EQ(column(bytesIn(), 1), (QStringList { QStringLiteral("7"), QStringLiteral("None") }));
     chooseOffset(bytesOut(), 0, QStringLiteral("4"));
-    click("bitbtn1");
+    click(*m_dialog, "bitbtn1");
     ASSERT_FALSE(m_dialog->isVisible());
     ASSERT_TRUE(m_messages.messages().empty());
 
@@ -657,14 +626,13 @@ TEST_F(OffsetMapDialogTest, RoundTripThroughTheImageComposer)
 
 TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
 {
-    QTemporaryDir app;
-    ASSERT_TRUE(app.isValid());
-    const std::string plant = test::join(test::join(app.path().toStdString(), "PROJECTS"), "Plant1");
+    test::TempDir app;
+    const std::string plant = test::join(test::join(app.path(), "PROJECTS"), "Plant1");
     test::makeFolder(plant);
-    test::writeFile(test::join(plant, "DNET_Net.xml"), "<DNET_Net>" + slaveRow(7, 1, 0, "Drive") + "</DNET_Net>");
-    test::writeFile(test::join(app.path().toStdString(), "Strandel_QS20418.ini"), "[lastproj]\nprojectname=Plant1\n");
+    test::writeFile(test::join(plant, "DNET_Net.xml"), SlaveListXml({ { "7", "1", "0", "Drive" } }).text());
+    test::writeFile(test::join(app.path(), "Strandel_QS20418.ini"), "[lastproj]\nprojectname=Plant1\n");
     test::MessageCapture messages;
-    MainWindow window(app.path());
+    MainWindow window(ui::qPath(app.path()));
     window.show();
     bool seen = false;
     test::whenModal([&](QWidget& modal) {
@@ -673,13 +641,12 @@ TEST(OffsetMapDialogStep, DefineOffsetButtonOpensTheDialogModally)
         auto* slaves = &test::child<QTableView>(modal, "ACG_DN_Slaves");
         ASSERT_NE(slaves, nullptr);
         EXPECT_EQ(slaves->model()->index(0, 3).data().toString(), QStringLiteral("Drive"));
-        test::click(modal, "bitbtn1");
+        click(modal, "bitbtn1");
     });
-    test::click(window, "btn_DefByte");
+    click(window, "btn_DefByte");
     EXPECT_TRUE(seen);
     EXPECT_TRUE(messages.messages().empty());
-    EXPECT_EQ(test::readFile(test::join(plant, "DefOffset.xml")),
-        "<Define_Offset>" + node({ "None|" }, {}) + "</Define_Offset>");
+    EXPECT_EQ(test::readFile(test::join(plant, "DefOffset.xml")), OffsetMapXml().node({ "None" }, {}).text());
 }
 
 } // namespace

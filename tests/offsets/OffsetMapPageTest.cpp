@@ -1,5 +1,7 @@
 #include "DialogDriver.h"
+#include "DialogTest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 
 #include "common/gui/Text.h"
 #include "offsets/PlacementCsv.h"
@@ -17,7 +19,6 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using State = OffsetMapView::CellState;
+using test::pressIn;
 
 constexpr auto In = ByteDirection::Input;
 constexpr auto Out = ByteDirection::Output;
@@ -39,13 +41,15 @@ constexpr auto Out = ByteDirection::Output;
 // positions; slaves ID 3, 12 and 1. Input position 5 is shared by ID 3 byte
 // 1 and ID 12 byte 0; output position 2 is claimed by ID 3 byte 1 and ID 12
 // byte 0; ID 12's output byte 2 sits on 450, beyond the array.
-class OffsetMapPageTest : public ::testing::Test {
+class OffsetMapPageTest : public test::DialogTest {
 protected:
+    OffsetMapPageTest()
+        : DialogTest("placement")
+    {
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.ProjectFolder = m_temp.path().toStdString();
-        m_workspace.updateProjectFiles();
         m_dialog = std::make_unique<OffsetMapDialog>(m_workspace);
         m_prompts.answerWith([this](const ui::Prompt& prompt) -> std::optional<ui::PromptAnswer> {
             if (prompt.kind == ui::Prompt::Kind::Number) {
@@ -103,13 +107,6 @@ protected:
         view.selectionModel()->select(QItemSelection(view.model()->index(first, 0), view.model()->index(last, 2)),
             QItemSelectionModel::ClearAndSelect);
     }
-    // Presses keys on a grid the way the user does, the window active.
-    void press(QTableView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
-    {
-        m_dialog->activateWindow();
-        view.setFocus();
-        QTest::keyClick(&view, static_cast<Qt::Key>(key), modifiers);
-    }
     // The colour just inside a cell's top left corner, as painted.
     QColor frameColour(ByteDirection direction, int position) const
     {
@@ -123,9 +120,6 @@ protected:
         int highest;
     };
 
-    QTemporaryDir m_temp;
-    Workspace m_workspace;
-    test::MessageCapture m_messages;
     test::PromptCapture m_prompts;
     std::unique_ptr<OffsetMapDialog> m_dialog;
     std::optional<int> m_start;
@@ -258,21 +252,18 @@ protected:
     void SetUp() override
     {
         OffsetMapPageTest::SetUp();
-        test::writeFile(file("pargen.xml"),
-            "<Par_Gen><Eth_NumByte_IN>8</Eth_NumByte_IN><Eth_NumByte_OUT>4</Eth_NumByte_OUT></Par_Gen>");
-        test::writeFile(file("DNET_Net.xml"),
-            "<DNET_Net><row ID=\"5\" NB_IN=\"3\" NB_OUT=\"3\" Mnemonic=\"\"/>"
-            "<row ID=\"6\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
+        test::writeFile(
+            file("pargen.xml"), test::SettingsXml({ { "Eth_NumByte_IN", "8" }, { "Eth_NumByte_OUT", "4" } }).text());
+        test::writeFile(
+            file("DNET_Net.xml"), test::SlaveListXml({ { "5", "3", "3", "" }, { "6", "0", "2", "" } }).text());
         test::writeFile(file("DefOffset.xml"), kStored);
     }
     std::string saved() const { return test::readFile(file("DefOffset.xml")); }
 
-    const std::string kStored
-        = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
-          "<row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"None\" Mnemonic=\"\"/>"
-          "<row Offset=\"None\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
-          "<Nodo_DNET><ByteIN/><ByteOUT><row Offset=\"1\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/>"
-          "</ByteOUT></Nodo_DNET></Define_Offset>";
+    const std::string kStored = test::OffsetMapXml()
+                                    .node({ "None", "None", "None" }, { "None", "None", "None" })
+                                    .node({}, { "1", "None" })
+                                    .text();
 };
 
 TEST_F(BulkPlacementPageTest, GridsOfferTheActionsInTheirContextMenus)
@@ -299,7 +290,7 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     open();
     // Bytes 0 to 2 of ID 5 into the free output positions 0, 2 and 3.
     selectRows(bytesOut(), 0, 2);
-    press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3") }));
     EXPECT_TRUE(m_messages.messages().empty());
     // The map follows, and the selection stays for the next action.
@@ -308,7 +299,7 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
 
     // Set to None on two of them.
     selectRows(bytesOut(), 1, 2);
-    press(bytesOut(), Qt::Key_Delete);
+    pressIn(bytesOut(), Qt::Key_Delete);
     EXPECT_EQ(
         offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None") }));
     EXPECT_EQ(map().cellState(Out, 3), State::Free);
@@ -317,7 +308,7 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     // of the three output bytes without a position one finds none, and the
     // placed ones stay.
     slaves().setFocus();
-    press(slaves(), Qt::Key_F, Qt::ControlModifier);
+    pressIn(slaves(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("3") }));
     ASSERT_EQ(m_messages.messages().size(), 1u);
@@ -373,7 +364,7 @@ TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
 
     // A grid's bulk action reports there too; every opening starts blank.
     selectRows(bytesOut(), 0, 1);
-    press(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(status.text(), QStringLiteral("Place in free positions: 2 bytes placed, 0 found no free position."));
     child<QPushButton>("bitbtn2").click();
     open();
@@ -386,7 +377,7 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
     selectRows(bytesOut(), 0, 1);
     // Offered: the first two free positions in a row.
     m_start = 2;
-    press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+    pressIn(bytesOut(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(m_asked.size(), 1u);
     EXPECT_EQ(
         m_asked[0].prompt, QStringLiteral("First position in the EtherNet/IP output array for the 2 selected bytes:"));
@@ -412,7 +403,7 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
         SCOPED_TRACE(c.name);
         m_messages.clear();
         m_start = c.start;
-        press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+        pressIn(bytesOut(), Qt::Key_P, Qt::ControlModifier);
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
         EXPECT_EQ(m_messages.messages()[0].text, c.message);
@@ -423,17 +414,17 @@ TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesA
     // Cancelling the question changes nothing either.
     m_messages.clear();
     m_start.reset();
-    press(bytesOut(), Qt::Key_P, Qt::ControlModifier);
+    pressIn(bytesOut(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("None") }));
 
     // Input bytes may overlap: from 0 and again from 1.
     selectRows(bytesIn(), 0, 2);
     m_start = 0;
-    press(bytesIn(), Qt::Key_P, Qt::ControlModifier);
+    pressIn(bytesIn(), Qt::Key_P, Qt::ControlModifier);
     selectRows(bytesIn(), 0, 0);
     m_start = 1;
-    press(bytesIn(), Qt::Key_P, Qt::ControlModifier);
+    pressIn(bytesIn(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2") }));
     EXPECT_EQ(map().cellState(In, 1), State::Shared);
 

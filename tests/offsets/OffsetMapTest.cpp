@@ -2,6 +2,7 @@
 
 #include "FolderTest.h"
 #include "ProjectBuilder.h"
+#include "ProjectXml.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using qs::test::OffsetMapXml;
+using qs::test::SlaveListXml;
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
@@ -43,11 +47,6 @@ qs::SlaveOffsets slave(std::uint8_t id, std::uint16_t in, std::uint16_t out)
     return qs::test::unplacedSlave(id, in, out);
 }
 
-std::string dnetRow(const std::string& id, const std::string& in, const std::string& out, const std::string& name)
-{
-    return "<row ID=\"" + id + "\" NB_IN=\"" + in + "\" NB_OUT=\"" + out + "\" Mnemonic=\"" + name + "\"/>";
-}
-
 // ---- loadSlaves ----
 
 TEST(TSlaveDN, NewRecordIsEmpty)
@@ -67,8 +66,13 @@ TEST_F(OffsetFilesTest, LoadSlavesWithoutSlaveListGivesAnEmptyMap)
 TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
 {
     write("DNET_Net.xml",
-        "<?xml version=\"1.0\"?><!-- c --><Net>" + dnetRow("007", "2", "$1", "Pump &amp; valve")
-            + "<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>" + dnetRow("255", "0", "3", "") + "</Net>");
+        "<?xml version=\"1.0\"?><!-- c --><Net>"
+            + SlaveListXml()
+                  .row({ "007", "2", "$1", "Pump & valve" })
+                  .raw("<anything ID=\" 63\" NB_IN=\"0\" NB_OUT=\"0\"/>")
+                  .row({ "255", "0", "3", "" })
+                  .content()
+            + "</Net>");
     const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
     EXPECT_EQ(dump(loaded.map), dump({ slave(7, 2, 1), slave(63, 0, 0), slave(255, 0, 3) }));
@@ -80,10 +84,10 @@ TEST_F(OffsetFilesTest, LoadSlavesBuildsOneRecordPerChildElement)
 
 TEST_F(OffsetFilesTest, LoadSlavesTakesTheFirstSixtyFourRowsAsTheSlaveListDoes)
 {
-    std::string rows;
+    SlaveListXml rows;
     for (int i = 0; i < 70; ++i)
-        rows += dnetRow(std::to_string(i % 64), "1", "1", "");
-    write("DNET_Net.xml", "<DNET_Net>" + rows + "</DNET_Net>");
+        rows.row({ std::to_string(i % 64), "1", "1", "" });
+    write("DNET_Net.xml", rows.text());
     const auto loaded = qs::loadSlaves(folder());
     EXPECT_FALSE(loaded.error);
     EXPECT_EQ(loaded.map.size(), 64u);
@@ -94,26 +98,31 @@ TEST_F(OffsetFilesTest, LoadSlavesTakesTheFirstSixtyFourRowsAsTheSlaveListDoes)
 TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
 {
     struct Case {
-        std::string third; // the third row
+        std::string third; // the third row, as it stands in the file
         std::string expectedEnd;
     };
     const std::vector<Case> cases = {
-        { dnetRow("x", "1", "1", ""), "attribute \"ID\" holds \"x\", which is not a whole number from 0 to 255" },
-        { dnetRow("3", "", "1", ""), "attribute \"NB_IN\" holds \"\", which is not a whole number from 0 to 65535" },
-        { dnetRow("3", "1", "2 ", ""),
+        { SlaveListXml().row({ "x", "1", "1", "" }).content(),
+            "attribute \"ID\" holds \"x\", which is not a whole number from 0 to 255" },
+        { SlaveListXml().row({ "3", "", "1", "" }).content(),
+            "attribute \"NB_IN\" holds \"\", which is not a whole number from 0 to 65535" },
+        { SlaveListXml().row({ "3", "1", "2 ", "" }).content(),
             "attribute \"NB_OUT\" holds \"2 \", which is not a whole number from 0 to 65535" },
-        { dnetRow("256", "1", "1", ""), "attribute \"ID\" holds \"256\", which is not a whole number from 0 to 255" },
-        { dnetRow("3", "-1", "1", ""),
+        { SlaveListXml().row({ "256", "1", "1", "" }).content(),
+            "attribute \"ID\" holds \"256\", which is not a whole number from 0 to 255" },
+        { SlaveListXml().row({ "3", "-1", "1", "" }).content(),
             "attribute \"NB_IN\" holds \"-1\", which is not a whole number from 0 to 65535" },
-        { dnetRow("3", "1", "65536", ""),
+        { SlaveListXml().row({ "3", "1", "65536", "" }).content(),
             "attribute \"NB_OUT\" holds \"65536\", which is not a whole number from 0 to 65535" },
         { "<row ID=\"3\" NB_IN=\"1\" Mnemonic=\"\"/>", "attribute \"NB_OUT\" is missing" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.third);
         const std::string file = write("DNET_Net.xml",
-            "<DNET_Net>" + dnetRow("1", "1", "0", "a") + dnetRow("2", "0", "2", "b") + c.third
-                + dnetRow("4", "1", "1", "d") + "</DNET_Net>");
+            SlaveListXml({ { "1", "1", "0", "a" }, { "2", "0", "2", "b" } })
+                .raw(c.third)
+                .row({ "4", "1", "1", "d" })
+                .text());
         const auto loaded = qs::loadSlaves(folder());
         ASSERT_TRUE(loaded.error);
         EXPECT_EQ(*loaded.error, "Row 3 of \"" + file + "\": " + c.expectedEnd);
@@ -124,7 +133,7 @@ TEST_F(OffsetFilesTest, LoadSlavesStopsAtARowWhoseCountIsNotAWholeNumber)
 
 TEST_F(OffsetFilesTest, LoadSlavesPassesOnTheParseError)
 {
-    write("DNET_Net.xml", "<DNET_Net>" + dnetRow("1", "1", "1", "") + "\n<row ID=\"2\"");
+    write("DNET_Net.xml", "<DNET_Net>" + SlaveListXml({ { "1", "1", "1", "" } }).content() + "\n<row ID=\"2\"");
     const auto loaded = qs::loadSlaves(folder());
     ASSERT_TRUE(loaded.error);
     EXPECT_NE(loaded.error->find("\nLine: 2\n<row ID=\"2\""), std::string::npos) << *loaded.error;
@@ -147,52 +156,53 @@ qs::SlaveOffsets slaveWith(std::uint8_t id, std::vector<std::string> offsetIn, s
         id, std::move(offsetIn), std::move(offsetOut), std::move(mnemonicIn), std::move(mnemonicOut));
 }
 
-std::string offsetRow(const std::string& offset, const std::string& mnemonic)
-{
-    return "<row Offset=\"" + offset + "\" Mnemonic=\"" + mnemonic + "\"/>";
-}
-
-std::string node(const std::string& in, const std::string& out)
-{
-    return "<Nodo_DNET><ByteIN>" + in + "</ByteIN><ByteOUT>" + out + "</ByteOUT></Nodo_DNET>";
-}
-
 TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
 {
     // Two slaves: ID 1 with 2 input and 1 output byte, ID 2 with 1 output byte.
     const qs::OffsetMap slaves = { slave(1, 2, 1), slave(2, 0, 1) };
-    const auto root = [](const std::string& nodes) { return "<Define_Offset>" + nodes + "</Define_Offset>"; };
-    const std::string fullFirst = node(offsetRow("0", "a") + offsetRow("1", ""), offsetRow("499", "o"));
+    const OffsetMapXml fullFirst = OffsetMapXml().node({ "0", "1" }, { "499" }, { "a", "" }, { "o" });
     const qs::SlaveOffsets first = slaveWith(1, { "0", "1" }, { "a", "" }, { "499" }, { "o" });
     const std::vector<OffsetsCase> cases = {
         { "empty root", "<Define_Offset/>", slaves, false },
-        { "both slaves", root(fullFirst + node("", offsetRow("abc", "&lt;&amp;&quot;\xC3\xA9"))),
+        { "both slaves", OffsetMapXml(fullFirst).node({}, { "abc" }, {}, { "<&\"\xC3\xA9" }).text(),
             { first, slaveWith(2, {}, {}, { "abc" }, { "<&\"\xC3\xA9" }) }, false },
         { "surplus nodes and rows ignored",
-            root(node(offsetRow("0", "a") + offsetRow("1", "") + offsetRow("2", "surplus"),
-                     offsetRow("499", "o") + offsetRow("9", "surplus"))
-                + node(offsetRow("5", "surplus"), offsetRow("7", "")) + node(offsetRow("8", "x"), "")),
+            OffsetMapXml()
+                .node({ "0", "1", "2" }, { "499", "9" }, { "a", "", "surplus" }, { "o", "surplus" })
+                .node({ "5" }, { "7" }, { "surplus" })
+                .node({ "8" }, {}, { "x" })
+                .text(),
             { first, slaveWith(2, {}, {}, { "7" }, { "" }) }, false },
-        { "missing node and rows stay None", root(node(offsetRow("3", "only one"), "")),
+        { "missing node and rows stay None", OffsetMapXml().node({ "3" }, {}, { "only one" }).text(),
             { slaveWith(1, { "3", "None" }, { "only one", "" }, { "None" }, { "" }), slaves[1] }, false },
         { "names not tested, comments skipped",
             "<?xml version=\"1.0\"?><!-- c --><Map><!-- n --><Slave><ByteOUT><r Offset=\"4\" Mnemonic=\"q\"/>"
             "</ByteOUT><!-- x --><ByteIN><!-- r --><r Offset=\"5\" Mnemonic=\"\"/></ByteIN></Slave></Map>",
             { slaveWith(1, { "5", "None" }, { "", "" }, { "4" }, { "q" }), slaves[1] }, false },
         { "first ByteIN wins",
-            root("<Nodo_DNET><ByteIN>" + offsetRow("1", "") + "</ByteIN><ByteIN>" + offsetRow("2", "")
-                + "</ByteIN><ByteOUT/></Nodo_DNET>"),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/></ByteIN><ByteIN><row Offset=\"2\" "
+                     "Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>")
+                .text(),
             { slaveWith(1, { "1", "None" }, { "", "" }, { "None" }, { "" }), slaves[1] }, false },
         { "node without ByteOUT",
-            root("<Nodo_DNET><ByteIN>" + offsetRow("0", "a") + offsetRow("1", "") + "</ByteIN></Nodo_DNET>"
-                + node("", offsetRow("6", ""))),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN><row Offset=\"0\" Mnemonic=\"a\"/><row Offset=\"1\" Mnemonic=\"\"/></ByteIN>"
+                     "</Nodo_DNET>")
+                .node({}, { "6" })
+                .text(),
             { slaveWith(1, { "0", "1" }, { "a", "" }, { "None" }, { "" }), slaveWith(2, {}, {}, { "6" }, { "" }) },
             true },
         { "no ByteIN is no loss without input bytes",
-            root(fullFirst + "<Nodo_DNET><ByteOUT>" + offsetRow("6", "") + "</ByteOUT></Nodo_DNET>"),
+            OffsetMapXml(fullFirst)
+                .raw("<Nodo_DNET><ByteOUT><row Offset=\"6\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>")
+                .text(),
             { first, slaveWith(2, {}, {}, { "6" }, { "" }) }, false },
         { "row without Offset keeps its mnemonic",
-            root(node("<row Mnemonic=\"m\"/>" + offsetRow("1", "b"), "<row Offset=\"2\"/>")),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN><row Mnemonic=\"m\"/><row Offset=\"1\" Mnemonic=\"b\"/></ByteIN><ByteOUT><row "
+                     "Offset=\"2\"/></ByteOUT></Nodo_DNET>")
+                .text(),
             { slaveWith(1, { "None", "1" }, { "m", "b" }, { "2" }, { "" }), slaves[1] }, true },
     };
     for (const auto& c : cases) {
@@ -207,8 +217,11 @@ TEST_F(OffsetFilesTest, LoadOffsetsMatchesByPosition)
 TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
 {
     const std::string file = write("DefOffset.xml",
-        "<Define_Offset>" + node(offsetRow("1", ""), "") + "<Nodo_DNET><ByteIN/></Nodo_DNET>"
-            + node("", "<row Offset=\"3\"/>") + "</Define_Offset>");
+        OffsetMapXml()
+            .node({ "1" }, {})
+            .raw("<Nodo_DNET><ByteIN/></Nodo_DNET><Nodo_DNET><ByteIN/><ByteOUT><row "
+                 "Offset=\"3\"/></ByteOUT></Nodo_DNET>")
+            .text());
     const qs::OffsetsLoad damaged = qs::loadOffsets(file, { slave(1, 1, 0), slave(2, 0, 2), slave(3, 0, 1) });
     EXPECT_EQ(damaged.error,
         "The offset map \"" + file
@@ -217,7 +230,8 @@ TEST_F(OffsetFilesTest, LoadOffsetsNamesTheFileAndTheDamagedElement)
     // The later damage is read around all the same.
     EXPECT_EQ(damaged.map[2].OffsetOUT.text(0), "3");
 
-    write("DefOffset.xml", "<Define_Offset>" + node("<row Offset=\"1\"/>", "") + "</Define_Offset>");
+    write("DefOffset.xml",
+        OffsetMapXml().raw("<Nodo_DNET><ByteIN><row Offset=\"1\"/></ByteIN><ByteOUT/></Nodo_DNET>").text());
     const auto error = qs::loadOffsets(file, { slave(1, 1, 0) }).error;
     ASSERT_TRUE(error);
     EXPECT_NE(
@@ -259,7 +273,8 @@ TEST_F(OffsetFilesTest, LoadOffsetsWithoutFileOrWithAParseErrorLeavesTheMap)
     EXPECT_FALSE(missing.error);
     EXPECT_EQ(dump(missing.map), dump(slaves));
 
-    const std::string file = write("DefOffset.xml", "<Define_Offset>\n" + node(offsetRow("1", "a"), "") + "\n<x");
+    const std::string file
+        = write("DefOffset.xml", "<Define_Offset>\n" + OffsetMapXml().node({ "1" }, {}, { "a" }).content() + "\n<x");
     const qs::OffsetsLoad broken = qs::loadOffsets(file, slaves);
     ASSERT_TRUE(broken.error);
     EXPECT_NE(broken.error->find("\nLine: 3\n<x"), std::string::npos) << *broken.error;
@@ -284,9 +299,7 @@ TEST_F(OffsetFilesTest, SaveOffsetsWritesTheExactStructure)
 
 TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
 {
-    write("DNET_Net.xml",
-        "<DNET_Net>" + dnetRow("1", "3", "2", "") + dnetRow("2", "0", "0", "") + dnetRow("3", "0", "4", "")
-            + "</DNET_Net>");
+    write("DNET_Net.xml", SlaveListXml({ { "1", "3", "2", "" }, { "2", "0", "0", "" }, { "3", "0", "4", "" } }).text());
     auto built = qs::loadSlaves(folder());
     ASSERT_FALSE(built.error);
     qs::OffsetMap& map = built.map;
@@ -308,7 +321,7 @@ TEST_F(OffsetFilesTest, SavedMapLoadsBackAgainstTheSameSlaveList)
 TEST_F(OffsetFilesTest, SaveOffsetsFailureReturnsTheErrorAndKeepsTheOldFile)
 {
     const std::string plainFile = write("plain", "not a folder");
-    const std::string old = "<Define_Offset/>";
+    const std::string old = OffsetMapXml().text();
     const std::string protectedFile = write("protected.xml", old);
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
     const qs::OffsetMap map = { slave(1, 1, 1) };

@@ -4,16 +4,21 @@
 
 #include "FolderTest.h"
 #include "ProjectBuilder.h"
+#include "ProjectXml.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using qs::OffsetChoices;
+using qs::test::OffsetMapXml;
+using qs::test::SettingsXml;
+using qs::test::SlaveListXml;
 
 class OffsetProjectTest : public qs::test::FolderTest {
 protected:
@@ -26,19 +31,17 @@ TEST_F(OffsetProjectTest, ArraySizesFallBackOneByOne)
 {
     struct Case {
         const char* name;
-        const char* content; // nullptr: no file
+        std::optional<std::string> content; // none: no file
         std::int32_t input;
         std::int32_t output;
     };
     const Case cases[] = {
-        { "no file", nullptr, 500, 500 },
-        { "both given", "<Par_Gen><Eth_NumByte_IN>20</Eth_NumByte_IN><Eth_NumByte_OUT>0</Eth_NumByte_OUT></Par_Gen>",
-            20, 0 },
+        { "no file", std::nullopt, 500, 500 },
+        { "both given", SettingsXml({ { "Eth_NumByte_IN", "20" }, { "Eth_NumByte_OUT", "0" } }).text(), 20, 0 },
         { "number convention", "<x><Eth_NumByte_OUT> $64</Eth_NumByte_OUT><Eth_NumByte_IN>-3</Eth_NumByte_IN></x>", -3,
             100 },
-        { "missing element", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN></Par_Gen>", 3, 500 },
-        { "not numbers", "<Par_Gen><Eth_NumByte_IN>abc</Eth_NumByte_IN><Eth_NumByte_OUT>7 </Eth_NumByte_OUT></Par_Gen>",
-            500, 500 },
+        { "missing element", SettingsXml({ { "Eth_NumByte_IN", "3" } }).text(), 3, 500 },
+        { "not numbers", SettingsXml({ { "Eth_NumByte_IN", "abc" }, { "Eth_NumByte_OUT", "7 " } }).text(), 500, 500 },
         { "empty and nested", "<Par_Gen><Eth_NumByte_IN/><Eth_NumByte_OUT><v>5</v></Eth_NumByte_OUT></Par_Gen>", 500,
             500 },
         { "case-sensitive names, first match wins",
@@ -49,8 +52,8 @@ TEST_F(OffsetProjectTest, ArraySizesFallBackOneByOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path("pargen.xml"));
-        if (c.content != nullptr)
-            write("pargen.xml", c.content);
+        if (c.content)
+            write("pargen.xml", *c.content);
         const qs::ArraySizesLoad loaded = qs::loadArraySizes(path("pargen.xml"));
         EXPECT_EQ(loaded.error, std::nullopt);
         EXPECT_EQ(loaded.sizes.input, c.input);
@@ -106,11 +109,9 @@ TEST(OffsetChoicesTest, FindsOnlyTheTextsTheListShows)
 
 TEST_F(OffsetProjectTest, LoadReadsTheThreeFiles)
 {
-    write("pargen.xml", "<Par_Gen><Eth_NumByte_IN>3</Eth_NumByte_IN></Par_Gen>");
-    write("DNET_Net.xml", "<DNET_Net><row ID=\"07\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"Pump\"/></DNET_Net>");
-    write("DefOffset.xml",
-        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"450\" Mnemonic=\"a\"/></ByteIN>"
-        "<ByteOUT><row Offset=\"2\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+    write("pargen.xml", SettingsXml({ { "Eth_NumByte_IN", "3" } }).text());
+    write("DNET_Net.xml", SlaveListXml({ { "07", "2", "1", "Pump" } }).text());
+    write("DefOffset.xml", OffsetMapXml().node({ "450" }, { "2" }, { "a" }).text());
     const qs::OffsetProject project = qs::loadOffsetProject(files());
     EXPECT_TRUE(project.errors.empty());
     EXPECT_EQ(project.sizes.input, 3);
@@ -127,12 +128,8 @@ TEST_F(OffsetProjectTest, LoadReadsTheThreeFiles)
 TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
 {
     write("pargen.xml", "<Par_Gen>");
-    write("DNET_Net.xml",
-        "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
-        "<row ID=\"2\" NB_IN=\"x\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
-    write("DefOffset.xml",
-        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"m\"/></ByteIN><ByteOUT/>"
-        "</Nodo_DNET>");
+    write("DNET_Net.xml", SlaveListXml({ { "1", "1", "0", "" }, { "2", "x", "0", "" } }).text());
+    write("DefOffset.xml", "<Define_Offset>" + OffsetMapXml().node({ "4" }, {}, { "m" }).content()); // unclosed
     const qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_EQ(project.errors.size(), 3u);
     EXPECT_EQ(project.errors[0].rfind(path("pargen.xml") + ": ", 0), 0u) << project.errors[0];
@@ -149,7 +146,7 @@ TEST_F(OffsetProjectTest, EachFileThatCannotBeReadIsOneMessageNamingIt)
 
 TEST_F(OffsetProjectTest, OkChecksThenSaves)
 {
-    write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"0\" NB_OUT=\"2\" Mnemonic=\"\"/></DNET_Net>");
+    write("DNET_Net.xml", SlaveListXml({ { "1", "0", "2", "" } }).text());
     qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_TRUE(project.errors.empty());
     project.map[0].OffsetOUT = qs::test::offsetList({ "4", "4" });
@@ -181,7 +178,7 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
 
 TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsReplacedOnlyOnTheUsersWord)
 {
-    write("DNET_Net.xml", "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/></DNET_Net>");
+    write("DNET_Net.xml", SlaveListXml({ { "1", "1", "0", "" } }).text());
     const std::string damaged = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"3\" Mnemonic=\"\"/>";
     write("DefOffset.xml", damaged);
     qs::OffsetProject project = qs::loadOffsetProject(files());
@@ -213,12 +210,10 @@ TEST_F(OffsetProjectTest, OkRefusesToSaveAMapThatLacksSlaves)
     // Slave 2 cannot be read: saving the map of slave 1 alone would drop the
     // stored offsets of slaves 2 and 3.
     write("DNET_Net.xml",
-        "<DNET_Net><row ID=\"1\" NB_IN=\"1\" NB_OUT=\"0\" Mnemonic=\"\"/>"
-        "<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/>"
-        "<row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/></DNET_Net>");
-    const std::string stored = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"1\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
-                               "</Nodo_DNET><Nodo_DNET><ByteIN><row Offset=\"2\" Mnemonic=\"\"/></ByteIN><ByteOUT/>"
-                               "</Nodo_DNET></Define_Offset>";
+        SlaveListXml({ { "1", "1", "0", "" } })
+            .raw("<row ID=\"2\" NB_IN=\"1\" Mnemonic=\"\"/><row ID=\"3\" NB_IN=\"1\" NB_OUT=\"0\"/>")
+            .text());
+    const std::string stored = OffsetMapXml().node({ "1" }, {}).node({ "2" }, {}).text();
     write("DefOffset.xml", stored);
     const qs::OffsetProject project = qs::loadOffsetProject(files());
     ASSERT_TRUE(project.slaveListError);

@@ -1,4 +1,5 @@
 #include "ImageTestSupport.h"
+#include "ProjectXml.h"
 
 #include "image/ImageComposer.h"
 #include "review/Configuration.h"
@@ -15,17 +16,17 @@ namespace {
 // Replaces the first `from` in the file with `to`.
 void edit(const std::string& path, const std::string& from, const std::string& to)
 {
-    std::string text = readBytes(path);
+    std::string text = readFile(path);
     const std::size_t at = text.find(from);
     ASSERT_NE(at, std::string::npos) << from << " in " << path;
-    writeText(path, text.replace(at, from.size(), to));
+    writeFile(path, text.replace(at, from.size(), to));
 }
 
 std::string composeTo(const std::string& project, const std::string& file)
 {
     auto composer = std::make_unique<ImageComposer>();
     EXPECT_FALSE(composer->composeImage(project));
-    writeText(file, asBytes(composer->image()));
+    writeFile(file, asBytes(composer->image()));
     return file;
 }
 
@@ -56,10 +57,9 @@ TEST(ConfigurationDiff, CasesInTheFieldsTerms)
         { "slave added at the end", Side::Project, Side::Project,
             [](const std::string&, const std::string& b) {
                 edit(b + "/DNET_Net.xml", "</DNET_Net>",
-                    "<row ID=\"9\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"Drive\"/></DNET_Net>");
+                    SlaveListXml({ { "9", "2", "1", "Drive" } }).content() + "</DNET_Net>");
                 edit(b + "/DefOffset.xml", "</Define_Offset>",
-                    "<Nodo_DNET><ByteIN><row Offset=\"6\" Mnemonic=\"\"/><row Offset=\"None\" Mnemonic=\"\"/></ByteIN>"
-                    "<ByteOUT><row Offset=\"5\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET></Define_Offset>");
+                    OffsetMapXml().node({ "6", "None" }, { "5" }).content() + "</Define_Offset>");
             },
             { "slave 9 added at row 4 (2 input bytes, 1 output byte, \"Drive\")", "slave 9 input byte 0: placed at 6",
                 "slave 9 output byte 0: placed at 5" } },
@@ -110,9 +110,9 @@ TEST(ConfigurationDiff, CasesInTheFieldsTerms)
 
     for (const DiffCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder a;
-        TempFolder b;
-        TempFolder images;
+        TempDir a;
+        TempDir b;
+        TempDir images;
         fs::copy(QS_IMAGE_FIXTURES_DIR "/example", a.path());
         fs::copy(QS_IMAGE_FIXTURES_DIR "/example", b.path());
         c.change(a.path(), b.path());
@@ -134,11 +134,11 @@ TEST(ConfigurationDiff, CasesInTheFieldsTerms)
 
 TEST(ConfigurationDiff, ImagesThatDifferOutsideTheFieldsTermsAreNotEqual)
 {
-    TempFolder scratch;
+    TempDir scratch;
     const std::string good = composeTo(QS_IMAGE_FIXTURES_DIR "/example", scratch / "good.bin");
-    std::string bytes = readBytes(good);
+    std::string bytes = readFile(good);
     bytes[1500] = 1; // the reserved area
-    writeText(scratch / "bad.bin", bytes);
+    writeFile(scratch / "bad.bin", bytes);
 
     const ConfigurationDiff diff = diffConfigurations(
         loadConfiguration(good).configuration, loadConfiguration(scratch / "bad.bin").configuration);
@@ -149,12 +149,12 @@ TEST(ConfigurationDiff, ImagesThatDifferOutsideTheFieldsTermsAreNotEqual)
 
 TEST(ConfigurationDiff, DuplicateIdsAreNamedWithTheirRow)
 {
-    TempFolder a;
-    TempFolder b;
-    writeText(a / "DNET_Net.xml", slaveListXml({ { "4", "1", "0", "" }, { "4", "1", "0", "" } }));
-    writeText(a / "DefOffset.xml", offsetMapXml({ { { "0" }, {} }, { { "1" }, {} } }));
+    TempDir a;
+    TempDir b;
+    writeFile(a / "DNET_Net.xml", SlaveListXml({ { "4", "1", "0", "" }, { "4", "1", "0", "" } }).text());
+    writeFile(a / "DefOffset.xml", OffsetMapXml().node({ "0" }, {}).node({ "1" }, {}).text());
     fs::copy(a / "DNET_Net.xml", b / "DNET_Net.xml");
-    writeText(b / "DefOffset.xml", offsetMapXml({ { { "0" }, {} }, { { "2" }, {} } }));
+    writeFile(b / "DefOffset.xml", OffsetMapXml().node({ "0" }, {}).node({ "2" }, {}).text());
     const ConfigurationDiff diff
         = diffConfigurations(loadConfiguration(a.path()).configuration, loadConfiguration(b.path()).configuration);
     ASSERT_EQ(diff.changes.size(), 1u);

@@ -2,6 +2,7 @@
 #include "HeadlessBrowser.h"
 #include "ImageTestSupport.h"
 #include "JsonCheck.h"
+#include "ProjectXml.h"
 
 #include "image/ImageComposer.h"
 #include "offsets/SlaveColour.h"
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
-#include <sstream>
 
 using namespace qs;
 using namespace qs::test;
@@ -66,8 +66,8 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
     EXPECT_EQ(c.slaves[0].byteMnemonic(ByteDirection::Input, 2), "count, low");
 
     // The image alone places the same bytes, without the mnemonics.
-    TempFolder scratch;
-    writeText(scratch / "bank.bin", asBytes(c.image));
+    TempDir scratch;
+    writeFile(scratch / "bank.bin", asBytes(c.image));
     const ConfigurationLoad image = loadImageConfiguration(scratch / "bank.bin");
     ASSERT_FALSE(image.error) << *image.error;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -83,9 +83,9 @@ TEST(ProjectConfiguration, SaysWhatTheComposedImageHolds)
 
 TEST(ProjectConfiguration, ErrorsAreTheComposersAndWithoutSettingsFileTheImageDefaultsAreReported)
 {
-    TempFolder project;
+    TempDir project;
     fs::copy(kFixture, project.path());
-    writeText(project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
+    writeFile(project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
     auto composer = std::make_unique<ImageComposer>();
     const ErrorText composeError = composer->composeImage(project.path());
     ASSERT_TRUE(composeError);
@@ -148,30 +148,29 @@ void writeProject(const std::string& folder, int inputSize, int outputSize, cons
     fs::create_directories(folder);
     const std::string in = std::to_string(inputSize);
     const std::string out = std::to_string(outputSize);
-    writeText(folder + "/pargen.xml",
-        settingsXml({ { "Eth_IP1", "10" }, { "Eth_IP2", "0" }, { "Eth_IP3", "0" }, { "Eth_IP4", "7" },
-            { "Eth_SM1", "255" }, { "Eth_SM2", "255" }, { "Eth_SM3", "0" }, { "Eth_SM4", "0" }, { "Eth_GAT1", "10" },
-            { "Eth_GAT2", "0" }, { "Eth_GAT3", "0" }, { "Eth_GAT4", "1" }, { "Eth_EN_GAT", "1" },
-            { "Eth_PORT", "44818" }, { "Eth_NumByte_IN", in.c_str() }, { "Eth_NumByte_OUT", out.c_str() },
-            { "DNET_DEV_ID", "1" }, { "DNET_BAUD", "2" } }));
-    std::ostringstream list;
-    std::ostringstream map;
-    list << "<DNET_Net>";
-    map << "<Define_Offset>";
+    writeFile(folder + "/pargen.xml",
+        SettingsXml({ { "Eth_IP1", "10" }, { "Eth_IP2", "0" }, { "Eth_IP3", "0" }, { "Eth_IP4", "7" },
+                        { "Eth_SM1", "255" }, { "Eth_SM2", "255" }, { "Eth_SM3", "0" }, { "Eth_SM4", "0" },
+                        { "Eth_GAT1", "10" }, { "Eth_GAT2", "0" }, { "Eth_GAT3", "0" }, { "Eth_GAT4", "1" },
+                        { "Eth_EN_GAT", "1" }, { "Eth_PORT", "44818" }, { "Eth_NumByte_IN", in.c_str() },
+                        { "Eth_NumByte_OUT", out.c_str() }, { "DNET_DEV_ID", "1" }, { "DNET_BAUD", "2" } })
+            .text());
+    SlaveListXml list;
+    OffsetMapXml map;
     for (const TestSlave& s : slaves) {
         const std::string id = std::to_string(s.id);
-        list << "<row ID=\"" << id << "\" NB_IN=\"" << s.in.size() << "\" NB_OUT=\"" << s.out.size()
-             << "\" Mnemonic=\"Drive " << id << "\"/>";
-        map << "<Nodo_DNET><ByteIN>";
-        for (std::size_t b = 0; b < s.in.size(); ++b)
-            map << "<row Offset=\"" << s.in[b] << "\" Mnemonic=\"in-" << id << "-" << b << "\"/>";
-        map << "</ByteIN><ByteOUT>";
-        for (std::size_t b = 0; b < s.out.size(); ++b)
-            map << "<row Offset=\"" << s.out[b] << "\" Mnemonic=\"out-" << id << "-" << b << "\"/>";
-        map << "</ByteOUT></Nodo_DNET>";
+        list.row({ id, std::to_string(s.in.size()), std::to_string(s.out.size()), "Drive " + id });
+        // Each byte's mnemonic names it: "in-7-0".
+        const auto mnemonics = [&id](const char* direction, std::size_t count) {
+            std::vector<std::string> texts;
+            for (std::size_t b = 0; b < count; ++b)
+                texts.push_back(direction + id + "-" + std::to_string(b));
+            return texts;
+        };
+        map.node(s.in, s.out, mnemonics("in-", s.in.size()), mnemonics("out-", s.out.size()));
     }
-    writeText(folder + "/DNET_Net.xml", list.str() + "</DNET_Net>");
-    writeText(folder + "/DefOffset.xml", map.str() + "</Define_Offset>");
+    writeFile(folder + "/DNET_Net.xml", list.text());
+    writeFile(folder + "/DefOffset.xml", map.text());
 }
 
 std::vector<std::string> offsets(std::size_t count, int first)
@@ -205,7 +204,7 @@ Configuration largeProject(const std::string& folder)
 
 TEST(ProjectReport, UnplacedAndStrayBytesAreOneLinePerSlaveAndDirectionAsRuns)
 {
-    TempFolder scratch;
+    TempDir scratch;
     // Nothing placed (120 input bytes), gaps in runs, and a slave placed in
     // full, partly beyond the 202-byte input array.
     std::vector<std::string> gaps = offsets(7, 10);
@@ -331,7 +330,7 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
 
 TEST(ProjectReport, PictureLabelsAndColoursFollowTheSlaveIdInEveryCell)
 {
-    TempFolder scratch;
+    TempDir scratch;
     const Configuration c = largeProject(scratch / "large");
     const pugi::xml_document page = parsedPage(reportHtml(c));
     const std::vector<Cell> inputs = cells(page, "input-array");
@@ -365,7 +364,7 @@ TEST(ProjectReport, PictureLabelsAndColoursFollowTheSlaveIdInEveryCell)
 
 TEST(ProjectReport, NamesEachProjectFileByDigestAndSameFilesGiveTheSameBytes)
 {
-    TempFolder scratch;
+    TempDir scratch;
     fs::copy(kFixture, scratch / "collisions");
     const std::string folder = scratch / "collisions";
     const Configuration c = loadProjectConfiguration(folder).configuration;
@@ -374,7 +373,7 @@ TEST(ProjectReport, NamesEachProjectFileByDigestAndSameFilesGiveTheSameBytes)
     const char* names[] = { "pargen.xml", "DNET_Net.xml", "DefOffset.xml" };
     ASSERT_EQ(report["projectFiles"].items.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        const std::string bytes = readBytes(folder + "/" + names[i]);
+        const std::string bytes = readFile(folder + "/" + names[i]);
         const Json& file = report["projectFiles"].items[i];
         EXPECT_EQ(file["name"].text, names[i]);
         EXPECT_EQ(file["size"].number, static_cast<double>(bytes.size()));
@@ -399,7 +398,7 @@ TEST(ProjectReport, NamesEachProjectFileByDigestAndSameFilesGiveTheSameBytes)
     EXPECT_NE(reportHtml(loadProjectConfiguration(folder).configuration)
                   .find("<tr><td>pargen.xml</td><td colspan=\"2\">not present</td></tr>"),
         std::string::npos);
-    writeText(scratch / "bank.bin", asBytes(c.image));
+    writeFile(scratch / "bank.bin", asBytes(c.image));
     EXPECT_TRUE(loadImageConfiguration(scratch / "bank.bin").configuration.projectFiles.empty());
 }
 
@@ -489,7 +488,7 @@ protected:
 
     std::string write(const std::string& name, const std::string& html)
     {
-        writeText(m_scratch / name, html);
+        writeFile(m_scratch / name, html);
         return "file://" + m_scratch / name;
     }
 
@@ -503,7 +502,7 @@ protected:
         return pdfPageTexts(pdf);
     }
 
-    TempFolder m_scratch;
+    TempDir m_scratch;
     std::unique_ptr<HeadlessChromium> m_browser;
 };
 
@@ -589,7 +588,7 @@ TEST_F(ReportInABrowser, LayoutCheckRejectsAHeadingLeftAtTheFootOfAPage)
 
 TEST(ProjectReport, JsonFitsItsSchema)
 {
-    const Json schema = parseJson(readBytes(QS_REVIEW_SCHEMA_DIR "/report.schema.json"));
+    const Json schema = parseJson(readFile(QS_REVIEW_SCHEMA_DIR "/report.schema.json"));
     const Json report = parseJson(reportJson(fixtureProject()));
     EXPECT_EQ(SchemaCheck(schema).check(report), std::vector<std::string>());
 

@@ -3,6 +3,7 @@
 #include "common/Files.h"
 
 #include "FolderTest.h"
+#include "ProjectXml.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using qs::test::SettingsXml;
 
 const std::string kFixtures = QS_FIXTURES_DIR;
 
@@ -65,19 +68,22 @@ struct ReadCase {
 TEST_F(CommSettingsFileTest, ReadsEachElementOnItsOwn)
 {
     using S = qs::CommSettings;
-    const auto root = [](const std::string& children) { return "<Par_Gen>" + children + "</Par_Gen>"; };
+    // Elements whose bytes are the case, in the root.
+    const auto root = [](const char* children) { return SettingsXml().raw(children).text(); };
     const std::vector<ReadCase> cases = {
-        { "only IP4", root("<Eth_IP4>9</Eth_IP4>"), [](S& s) { s.Eth_IP4 = "9"; } },
+        { "only IP4", SettingsXml({ { "Eth_IP4", "9" } }).text(), [](S& s) { s.Eth_IP4 = "9"; } },
         { "empty elements give empty texts", root("<Eth_IP2></Eth_IP2><Eth_GAT3/>"),
             [](S& s) { s.Eth_IP2 = s.Eth_GAT3 = ""; } },
-        { "texts unchanged", root("<Eth_IP1>007</Eth_IP1><Eth_PORT> 80</Eth_PORT><DNET_DEV_ID>abc</DNET_DEV_ID>"),
+        { "texts unchanged",
+            SettingsXml({ { "Eth_IP1", "007" }, { "Eth_PORT", " 80" }, { "DNET_DEV_ID", "abc" } }).text(),
             [](S& s) { s.Eth_IP1 = "007", s.Eth_PORT = " 80", s.DNET_DEV_ID = "abc"; } },
-        { "order does not matter", root("<DNET_DEV_ID>5</DNET_DEV_ID><Eth_IP1>1</Eth_IP1>"),
+        { "order does not matter", SettingsXml({ { "DNET_DEV_ID", "5" }, { "Eth_IP1", "1" } }).text(),
             [](S& s) { s.DNET_DEV_ID = "5", s.Eth_IP1 = "1"; } },
-        { "first match wins", root("<Eth_IP1>1</Eth_IP1><Eth_IP1>2</Eth_IP1>"), [](S& s) { s.Eth_IP1 = "1"; } },
+        { "first match wins", SettingsXml({ { "Eth_IP1", "1" }, { "Eth_IP1", "2" } }).text(),
+            [](S& s) { s.Eth_IP1 = "1"; } },
         { "a processing instruction is no element", root("<?Eth_IP1 x?><Eth_IP1>10</Eth_IP1>"),
             [](S& s) { s.Eth_IP1 = "10"; } },
-        { "names are case-sensitive", root("<eth_ip1>1</eth_ip1><ETH_PORT>1</ETH_PORT>"), [](S&) {} },
+        { "names are case-sensitive", SettingsXml({ { "eth_ip1", "1" }, { "ETH_PORT", "1" } }).text(), [](S&) {} },
         { "only children of the root count", root("<g><Eth_IP1>1</Eth_IP1></g>"), [](S&) {} },
         { "other root name", "<Settings><Eth_SM4>128</Eth_SM4></Settings>", [](S& s) { s.Eth_SM4 = "128"; } },
         { "declaration and comment before the root",
@@ -87,21 +93,22 @@ TEST_F(CommSettingsFileTest, ReadsEachElementOnItsOwn)
         { "child element keeps the default", root("<Eth_IP1><v>1</v></Eth_IP1>"), [](S&) {} },
         { "comment beside the text keeps the default", root("<Eth_IP1>1<!-- x --></Eth_IP1>"), [](S&) {} },
         { "two text pieces keep the default", root("<Eth_IP1>1<![CDATA[2]]></Eth_IP1>"), [](S&) {} },
-        { "flag on only for exactly 1", root("<Eth_EN_GAT>1</Eth_EN_GAT>"), [](S& s) { s.Eth_EN_GAT = true; } },
-        { "flag true", root("<Eth_EN_GAT>true</Eth_EN_GAT>"), [](S&) {} },
-        { "flag blank 1", root("<Eth_EN_GAT> 1</Eth_EN_GAT>"), [](S&) {} },
-        { "flag 01", root("<Eth_EN_GAT>01</Eth_EN_GAT>"), [](S&) {} },
+        { "flag on only for exactly 1", SettingsXml({ { "Eth_EN_GAT", "1" } }).text(),
+            [](S& s) { s.Eth_EN_GAT = true; } },
+        { "flag true", SettingsXml({ { "Eth_EN_GAT", "true" } }).text(), [](S&) {} },
+        { "flag blank 1", SettingsXml({ { "Eth_EN_GAT", " 1" } }).text(), [](S&) {} },
+        { "flag 01", SettingsXml({ { "Eth_EN_GAT", "01" } }).text(), [](S&) {} },
         { "flag empty", root("<Eth_EN_GAT/>"), [](S&) {} },
-        { "baud 0", root("<DNET_BAUD>0</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 0; } },
-        { "baud blank 1", root("<DNET_BAUD> 1</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 1; } },
-        { "baud $1", root("<DNET_BAUD>$1</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 1; } },
-        { "baud abc", root("<DNET_BAUD>abc</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 2; } },
-        { "baud empty", root("<DNET_BAUD></DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 2; } },
-        { "baud 1 with trailing blank", root("<DNET_BAUD>1 </DNET_BAUD>"), [](S& s) { s.DNET_BAUD = 2; } },
-        { "baud 3", root("<DNET_BAUD>3</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = -1; } },
-        { "baud 7", root("<DNET_BAUD>7</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = -1; } },
-        { "baud -5", root("<DNET_BAUD>-5</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = -1; } },
-        { "baud -1", root("<DNET_BAUD>-1</DNET_BAUD>"), [](S& s) { s.DNET_BAUD = -1; } },
+        { "baud 0", SettingsXml({ { "DNET_BAUD", "0" } }).text(), [](S& s) { s.DNET_BAUD = 0; } },
+        { "baud blank 1", SettingsXml({ { "DNET_BAUD", " 1" } }).text(), [](S& s) { s.DNET_BAUD = 1; } },
+        { "baud $1", SettingsXml({ { "DNET_BAUD", "$1" } }).text(), [](S& s) { s.DNET_BAUD = 1; } },
+        { "baud abc", SettingsXml({ { "DNET_BAUD", "abc" } }).text(), [](S& s) { s.DNET_BAUD = 2; } },
+        { "baud empty", SettingsXml({ { "DNET_BAUD", "" } }).text(), [](S& s) { s.DNET_BAUD = 2; } },
+        { "baud 1 with trailing blank", SettingsXml({ { "DNET_BAUD", "1 " } }).text(), [](S& s) { s.DNET_BAUD = 2; } },
+        { "baud 3", SettingsXml({ { "DNET_BAUD", "3" } }).text(), [](S& s) { s.DNET_BAUD = -1; } },
+        { "baud 7", SettingsXml({ { "DNET_BAUD", "7" } }).text(), [](S& s) { s.DNET_BAUD = -1; } },
+        { "baud -5", SettingsXml({ { "DNET_BAUD", "-5" } }).text(), [](S& s) { s.DNET_BAUD = -1; } },
+        { "baud -1", SettingsXml({ { "DNET_BAUD", "-1" } }).text(), [](S& s) { s.DNET_BAUD = -1; } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +137,7 @@ TEST_F(CommSettingsFileTest, UnparsableFileGivesTheDefaultsAndTheParseError)
     EXPECT_EQ(dump(broken.settings), dump(qs::CommSettings()));
 
     // The next load starts afresh.
-    const auto good = qs::loadCommSettings(write("pargen.xml", "<Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>"));
+    const auto good = qs::loadCommSettings(write("pargen.xml", SettingsXml({ { "Eth_IP1", "1" } }).text()));
     EXPECT_FALSE(good.error);
     EXPECT_EQ(good.settings.Eth_IP1, "1");
 }
@@ -169,7 +176,7 @@ TEST_F(CommSettingsFileTest, SavedRecordsLoadBackUnchanged)
 
 TEST_F(CommSettingsFileTest, OutOfRangeBaudIsSavedAsMinusOne)
 {
-    const std::string file = write("pargen.xml", "<Par_Gen><DNET_BAUD>7</DNET_BAUD></Par_Gen>");
+    const std::string file = write("pargen.xml", SettingsXml({ { "DNET_BAUD", "7" } }).text());
     const auto loaded = qs::loadCommSettings(file);
     ASSERT_FALSE(qs::saveCommSettings(file, loaded.settings));
     EXPECT_NE(read(file).find("<DNET_BAUD>-1</DNET_BAUD>"), std::string::npos);
@@ -189,7 +196,8 @@ TEST_F(CommSettingsFileTest, SavingAfterAFailedLoadReplacesTheBrokenFile)
 TEST_F(CommSettingsFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
 {
     const std::string plainFile = write("plain", "not a folder");
-    const std::string protectedFile = write("protected.xml", "<Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>");
+    const std::string old = SettingsXml({ { "Eth_IP1", "1" } }).text();
+    const std::string protectedFile = write("protected.xml", old);
     ASSERT_EQ(::chmod(protectedFile.c_str(), 0444), 0);
     for (const std::string& target : { path("missing/pargen.xml"), plainFile + "/pargen.xml", protectedFile }) {
         SCOPED_TRACE(target);
@@ -197,7 +205,7 @@ TEST_F(CommSettingsFileTest, FailedWriteReturnsTheErrorAndKeepsTheOldFile)
         ASSERT_TRUE(error);
         EXPECT_NE(error->find(target), std::string::npos) << *error;
     }
-    EXPECT_EQ(read(protectedFile), "<Par_Gen><Eth_IP1>1</Eth_IP1></Par_Gen>");
+    EXPECT_EQ(read(protectedFile), old);
     EXPECT_EQ(read(plainFile), "not a folder");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 2);
 }

@@ -1,5 +1,7 @@
 #include "DialogDriver.h"
+#include "DialogTest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 
 #include "common/Error.h"
 #include "settings/CommSettings.h"
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,18 +26,14 @@
 namespace qs {
 namespace {
 
+using test::click;
+using test::SettingsXml;
+
 const char* const kOctetEdits[] = { "E_IP1", "E_IP2", "E_IP3", "E_IP4", "E_SM1", "E_SM2", "E_SM3", "E_SM4", "E_GAT1",
     "E_GAT2", "E_GAT3", "E_GAT4" };
 
-class SettingsDialogTest : public ::testing::Test {
+class SettingsDialogTest : public test::DialogTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.initialize(m_temp.path().toStdString());
-        ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant1").mayClose);
-    }
-
     const std::string& file() const { return m_workspace.ParGenFile; }
     template <typename T = QWidget> T* widget(const char* name) const { return &test::child<T>(m_dialog, name); }
     QLineEdit* edit(const char* name) const { return widget<QLineEdit>(name); }
@@ -52,9 +49,6 @@ protected:
     void type(const char* name, const QString& typed) { test::typeInto(m_dialog, name, typed); }
     // Keys go where the focus is at each press, as from a keyboard.
     void typeOnKeyboard(const QString& keys) { test::typeOnKeyboard(m_dialog, keys); }
-    void click(const char* button) { test::click(m_dialog, button); }
-    // OK through the keyboard, from the field that has the focus.
-    void pressReturn() { QTest::keyClick(m_dialog.focusWidget(), Qt::Key_Return); }
 
     void expectOneMessage(ui::MessageKind kind, const QString& text)
     {
@@ -64,10 +58,7 @@ protected:
         m_messages.clear();
     }
 
-    QTemporaryDir m_temp;
-    Workspace m_workspace;
     SettingsDialog m_dialog { m_workspace };
-    test::MessageCapture m_messages;
 };
 
 TEST_F(SettingsDialogTest, HasItsCaptionLookAndLayout)
@@ -266,7 +257,7 @@ TEST_F(SettingsDialogTest, ARefusedCheckShowsItsMessageAndLeavesInputAndFocus)
         for (const auto& [name, value] : c.typed)
             type(name, QString::fromLatin1(value));
         QWidget* focused = m_dialog.focusWidget();
-        pressReturn();
+        test::press(m_dialog, Qt::Key_Return); // OK through the keyboard, from the field that has the focus
         expectOneMessage(ui::MessageKind::Check, QString::fromLatin1(c.message));
         EXPECT_EQ(m_messages.messages().size(), 0u);
         EXPECT_TRUE(m_dialog.isVisible());
@@ -274,7 +265,7 @@ TEST_F(SettingsDialogTest, ARefusedCheckShowsItsMessageAndLeavesInputAndFocus)
         for (const auto& [name, value] : c.typed)
             EXPECT_EQ(text(name), QString::fromLatin1(value)) << name;
         EXPECT_FALSE(std::filesystem::exists(file()));
-        click("bitbtn2");
+        click(m_dialog, "bitbtn2");
         ASSERT_FALSE(m_dialog.isVisible());
     }
 }
@@ -283,7 +274,7 @@ TEST_F(SettingsDialogTest, CheckMessageHasTheErrorCaption)
 {
     show();
     type("E_IP1", QStringLiteral("256"));
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Error"));
 }
@@ -300,16 +291,16 @@ TEST_F(SettingsDialogTest, AStoredPortThatFailsKeepsOkFailingUntilCancel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
-        const std::string stored = std::string("<Par_Gen><Eth_PORT>") + c.port + "</Eth_PORT></Par_Gen>";
+        const std::string stored = SettingsXml({ { "Eth_PORT", c.port } }).text();
         test::writeFile(file(), stored);
         show();
         EXPECT_EQ(text("E_PORT"), QString::fromLatin1(c.port));
         for (int attempt = 0; attempt < 2; ++attempt) {
-            click("bitbtn1");
+            click(m_dialog, "bitbtn1");
             expectOneMessage(ui::MessageKind::Check, QString::fromLatin1(c.message));
             EXPECT_TRUE(m_dialog.isVisible());
         }
-        click("bitbtn2");
+        click(m_dialog, "bitbtn2");
         EXPECT_FALSE(m_dialog.isVisible());
         EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
         EXPECT_EQ(test::readFile(file()), stored);
@@ -328,7 +319,7 @@ TEST_F(SettingsDialogTest, OkSavesTheTextsExactlyAsTypedAndCloses)
     QTest::mouseClick(widget("CB_EN_GAT"), Qt::LeftButton);
     baud()->setFocus();
     QTest::keyClick(baud(), Qt::Key_Up); // "250K"
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
@@ -355,11 +346,11 @@ TEST_F(SettingsDialogTest, OkSavesTheTextsExactlyAsTypedAndCloses)
 
 TEST_F(SettingsDialogTest, NoBaudSelectionPassesAndIsSavedAsMinusOne)
 {
-    test::writeFile(file(), "<Par_Gen><DNET_BAUD>-1</DNET_BAUD></Par_Gen>");
+    test::writeFile(file(), SettingsXml({ { "DNET_BAUD", "-1" } }).text());
     show();
     EXPECT_EQ(baud()->currentIndex(), -1);
     EXPECT_TRUE(baud()->currentText().isEmpty());
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_NE(test::readFile(file()).find("<DNET_BAUD>-1</DNET_BAUD>"), std::string::npos);
@@ -367,14 +358,14 @@ TEST_F(SettingsDialogTest, NoBaudSelectionPassesAndIsSavedAsMinusOne)
 
 TEST_F(SettingsDialogTest, CancelWritesNothingAndReopeningShowsTheFileAgain)
 {
-    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    const std::string stored = SettingsXml({ { "Eth_IP4", "9" } }).text();
     test::writeFile(file(), stored);
     show();
     EXPECT_EQ(text("E_IP4"), QStringLiteral("9"));
     type("E_IP4", QStringLiteral("10"));
     type("E_DNET_ID", QStringLiteral("5"));
     QTest::mouseClick(widget("CB_EN_GAT"), Qt::LeftButton);
-    click("bitbtn2");
+    click(m_dialog, "bitbtn2");
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
     EXPECT_EQ(test::readFile(file()), stored);
@@ -392,7 +383,7 @@ TEST_F(SettingsDialogTest, CancelWritesNothingAndReopeningShowsTheFileAgain)
 
 TEST_F(SettingsDialogTest, EscapeOrCloseWithEditsAsksBeforeDiscardingCancelNever)
 {
-    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    const std::string stored = SettingsXml({ { "Eth_IP4", "9" } }).text();
     test::writeFile(file(), stored);
     for (const bool byEscape : { true, false }) {
         show();
@@ -424,7 +415,7 @@ TEST_F(SettingsDialogTest, EscapeOrCloseWithEditsAsksBeforeDiscardingCancelNever
     }
     show();
     type("E_IP4", QStringLiteral("12"));
-    click("bitbtn2");
+    click(m_dialog, "bitbtn2");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(test::readFile(file()), stored);
@@ -456,7 +447,7 @@ TEST_F(SettingsDialogTest, AFileThatDoesNotParseIsReportedThenTheDefaultsShow)
         + QStringLiteral(" could not be read completely. Saving replaces it with what this window shows; a copy of "
                          "the old file is kept as ")
         + QString::fromStdString(file()) + QStringLiteral(".unreadable.");
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     expectOneMessage(ui::MessageKind::Question, question);
     EXPECT_TRUE(m_dialog.isVisible());
     EXPECT_EQ(test::readFile(file()), damaged);
@@ -465,7 +456,7 @@ TEST_F(SettingsDialogTest, AFileThatDoesNotParseIsReportedThenTheDefaultsShow)
     // "Save" keeps the old bytes, replacing an older copy, and writes a whole file.
     test::writeFile(file() + ".unreadable", "older copy");
     m_messages.answerWith(ui::Answer::Confirm);
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     expectOneMessage(ui::MessageKind::Question, question);
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(test::readFile(file() + ".unreadable"), damaged);
@@ -476,12 +467,12 @@ TEST_F(SettingsDialogTest, AFileThatDoesNotParseIsReportedThenTheDefaultsShow)
 
 TEST_F(SettingsDialogTest, TheFileFollowsTheCurrentProject)
 {
-    test::writeFile(file(), "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    test::writeFile(file(), SettingsXml({ { "Eth_IP4", "9" } }).text());
     ASSERT_TRUE(m_workspace.createProject(m_workspace.ProjectsFolder, "Plant2").mayClose);
     show();
     EXPECT_EQ(text("E_IP4"), QStringLiteral("5"));
     type("E_IP4", QStringLiteral("6"));
-    click("bitbtn1");
+    click(m_dialog, "bitbtn1");
     EXPECT_EQ(loadCommSettings(file()).settings.Eth_IP4, "6");
     EXPECT_NE(file().find("Plant2"), std::string::npos);
 }
@@ -491,8 +482,8 @@ TEST_F(SettingsDialogTest, TheFileFollowsTheCurrentProject)
 // inside the project is followed.
 TEST_F(SettingsDialogTest, OkNeverWritesThroughALinkOutOfTheProject)
 {
-    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
-    const std::string outside = test::join(m_temp.path().toStdString(), "elsewhere.xml");
+    const std::string stored = SettingsXml({ { "Eth_IP4", "9" } }).text();
+    const std::string outside = test::join(m_project.workspaceFolder(), "elsewhere.xml");
     const std::string inside = test::join(m_workspace.ProjectFolder, "shared.xml");
     const struct {
         const char* name;
@@ -507,7 +498,7 @@ TEST_F(SettingsDialogTest, OkNeverWritesThroughALinkOutOfTheProject)
         show();
         EXPECT_EQ(text("E_IP4"), QStringLiteral("9"));
         type("E_IP4", QStringLiteral("6"));
-        click("bitbtn1");
+        click(m_dialog, "bitbtn1");
         EXPECT_TRUE(m_messages.messages().empty());
         EXPECT_FALSE(m_dialog.isVisible());
         EXPECT_EQ(std::filesystem::is_symlink(file()), c.followed);
@@ -523,7 +514,7 @@ protected:
     {
         show();
         type("E_IP4", QStringLiteral("8"));
-        click("bitbtn1");
+        click(m_dialog, "bitbtn1");
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
         EXPECT_TRUE(m_messages.messages()[0].text.contains(QString::fromStdString(file())))
@@ -531,7 +522,7 @@ protected:
         EXPECT_TRUE(m_dialog.isVisible());
         EXPECT_EQ(text("E_IP4"), QStringLiteral("8"));
         EXPECT_EQ(test::readFile(file()), stored);
-        click("bitbtn2");
+        click(m_dialog, "bitbtn2");
     }
 };
 
@@ -539,7 +530,7 @@ TEST_F(SettingsDialogSaveFailure, ReadOnlyProjectFolder)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root: a read-only folder does not stop root from writing into it";
-    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    const std::string stored = SettingsXml({ { "Eth_IP4", "9" } }).text();
     test::writeFile(file(), stored);
     ASSERT_EQ(::chmod(m_workspace.ProjectFolder.c_str(), 0555), 0);
     expectRefusedSave(stored);
@@ -549,7 +540,7 @@ TEST_F(SettingsDialogSaveFailure, ReadOnlyProjectFolder)
 TEST_F(SettingsDialogSaveFailure, ReadOnlyFile)
 {
     // Refused whoever runs the program: the user protected the file.
-    const std::string stored = "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>";
+    const std::string stored = SettingsXml({ { "Eth_IP4", "9" } }).text();
     test::writeFile(file(), stored);
     ASSERT_EQ(::chmod(file().c_str(), 0444), 0);
     expectRefusedSave(stored);

@@ -1,11 +1,14 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
+#include "TempDir.h"
 
 #include "cli/ImageTool.h"
 #include "common/Error.h"
 #include "common/Paths.h"
 #include "common/gui/FolderChooserDialog.h"
 #include "common/gui/FormDialog.h"
+#include "common/gui/Text.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
@@ -20,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -33,6 +35,7 @@
 namespace qs {
 namespace {
 
+using test::click;
 using test::join;
 
 const QString kCaption = QStringLiteral("Tavrix Strandel QS20418 EtherNet/IP / DeviceNet : ");
@@ -40,9 +43,7 @@ const QString kWebPage = QStringLiteral("https://www.tavrix-strandel.example/HOM
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_temp.isValid()); }
-
-    std::string app() const { return m_temp.path().toStdString(); }
+    std::string app() const { return m_temp.path(); }
     std::string projects() const { return join(app(), "PROJECTS"); }
     std::string preferences() const { return join(app(), "Strandel_QS20418.ini"); }
     void remember(const std::string& project, const std::string& address = "")
@@ -53,12 +54,11 @@ protected:
 
     MainWindow& start()
     {
-        m_window = std::make_unique<MainWindow>(m_temp.path());
+        m_window = std::make_unique<MainWindow>(ui::qPath(m_temp.path()));
         m_window->show();
         return *m_window;
     }
     QPushButton* button(const char* name) const { return &test::child<QPushButton>(*m_window, name); }
-    void click(const char* name) const { test::click(*m_window, name); }
     QString caption() const { return m_window->windowTitle(); }
     const Workspace& workspace() const { return m_window->workspace(); }
 
@@ -69,9 +69,9 @@ protected:
             ASSERT_NE(qobject_cast<NewProjectDialog*>(&modal), nullptr);
             const char* pressed = name.isEmpty() ? "bitbtn2" : "bitbtn1";
             QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), name); // shown empty
-            test::click(modal, pressed);
+            click(modal, pressed);
         });
-        click("New");
+        click(*m_window, "New");
     }
     // Clicks a step button and cancels the dialog it opens; the dialog's
     // objectName, or empty when none opened.
@@ -80,9 +80,9 @@ protected:
         QString shown;
         test::whenModal([&shown](QWidget& modal) {
             shown = modal.objectName();
-            test::click(modal, "bitbtn2");
+            click(modal, "bitbtn2");
         });
-        click(step);
+        click(*m_window, step);
         return shown;
     }
     // Open project with a chooser that picks `chosen`, or cancels when it is empty.
@@ -90,10 +90,10 @@ protected:
     {
         test::PromptCapture prompts;
         prompts.answerPath(chosen);
-        click("open");
+        click(*m_window, "open");
     }
 
-    QTemporaryDir m_temp;
+    test::TempDir m_temp;
     test::MessageCapture m_messages;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, NewProjectIsOfferedTheProjectsFolder)
 {
     start();
     const std::string outside = join(app(), "MASTER");
-    m_window->findChild<NewProjectDialog*>()->setDestinationFolder(outside); // overridden by the button
+    test::child<NewProjectDialog>(*m_window).setDestinationFolder(outside); // overridden by the button
     newProject(QStringLiteral("Plant2"));
     EXPECT_TRUE(folderExists(join(projects(), "Plant2")));
     EXPECT_FALSE(folderExists(join(outside, "Plant2")));
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, OpenProjectAsksForAFolderBelowTheProjectsFolder)
     remember("Plant1");
     start();
     test::PromptCapture prompts; // cancels
-    click("open");
+    click(*m_window, "open");
     ASSERT_EQ(prompts.prompts().size(), 1u);
     const ui::Prompt& asked = prompts.prompts()[0];
     EXPECT_EQ(asked.kind, ui::Prompt::Kind::Folder);
@@ -265,7 +265,7 @@ TEST_F(MainWindowTest, OpenProjectWithTheFolderChooser)
         test::clickItem(test::folderTree(modal), nested);
         QTest::mouseClick(&test::chooserButton(modal, true), Qt::LeftButton);
     });
-    click("open");
+    click(*m_window, "open");
     EXPECT_TRUE(seen);
     EXPECT_EQ(caption(), kCaption + QStringLiteral("/Area/Plant1"));
     EXPECT_EQ(workspace().ProjectFolder, join(join(projects(), "Area"), "Plant1"));
@@ -284,14 +284,14 @@ TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
     for (const char* step : { "btn_Prm_Gen", "Btn_DNET", "btn_DefByte" }) {
         SCOPED_TRACE(step);
         m_messages.clear();
-        click(step);
+        click(*m_window, step);
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
         EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Firmware Strandel"));
         EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
     }
     m_messages.clear();
-    click("CreateBin"); // Update Device needs a project too
+    click(*m_window, "CreateBin"); // Update Device needs a project too
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
     EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
@@ -310,7 +310,7 @@ TEST_F(MainWindowTest, ClosingWritesBothPreferences)
         void (*close)(MainWindow&);
     };
     const Case cases[] = {
-        { "the X button", [](MainWindow& w) { test::click(w, "LbButton1"); } },
+        { "the X button", [](MainWindow& w) { click(w, "LbButton1"); } },
         { "the window system", [](MainWindow& w) { w.close(); } },
     };
     for (const Case& c : cases) {
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
     };
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);
-        const auto* widget = m_window->findChild<QWidget*>(QString::fromLatin1(name));
+        const auto* widget = &test::child<QWidget>(*m_window, name);
         ASSERT_NE(widget, nullptr);
         const QString shown = widget->property("text").toString();
         EXPECT_EQ(shown, QString::fromLatin1(text));
@@ -379,10 +379,10 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
     EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
     EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // The other windows exist from the start, and once.
-    EXPECT_EQ(m_window->findChildren<NewProjectDialog*>().size(), 1);
-    EXPECT_EQ(m_window->findChildren<AboutDialog*>().size(), 1);
-    EXPECT_EQ(m_window->findChildren<SettingsDialog*>().size(), 1);
-    EXPECT_EQ(m_window->findChildren<SlaveListDialog*>().size(), 1);
+    EXPECT_EQ(test::children<NewProjectDialog>(*m_window).size(), 1);
+    EXPECT_EQ(test::children<AboutDialog>(*m_window).size(), 1);
+    EXPECT_EQ(test::children<SettingsDialog>(*m_window).size(), 1);
+    EXPECT_EQ(test::children<SlaveListDialog>(*m_window).size(), 1);
 }
 
 // A start builds the main window alone: every other window builds its form
@@ -392,7 +392,7 @@ TEST_F(MainWindowTest, TheOtherWindowsBuildTheirFormsWhenFirstShown)
     test::makeFolder(join(projects(), "Plant1"));
     remember("Plant1");
     start();
-    const QList<ui::FormDialog*> dialogs = m_window->findChildren<ui::FormDialog*>();
+    const QList<ui::FormDialog*> dialogs = test::children<ui::FormDialog>(*m_window);
     ASSERT_GE(dialogs.size(), 6);
     QStringList names;
     for (const ui::FormDialog* dialog : dialogs) {
@@ -420,7 +420,7 @@ TEST_F(MainWindowTest, DialogsGoBeforeTheWindowsMembers)
 {
     start();
     new QDialog(m_window.get()); // as a dialog added later would be
-    const QList<QDialog*> dialogs = m_window->findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    const QList<QDialog*> dialogs = test::children<QDialog>(*m_window, Qt::FindDirectChildrenOnly);
     ASSERT_GE(dialogs.size(), 5);
     QObject* window = m_window.get();
     int goneWhileWhole = 0;
@@ -451,7 +451,7 @@ TEST_F(MainWindowTest, WebLinkOpensTheMakersPage)
 {
     WebLinkCapture links;
     start();
-    auto* link = m_window->findChild<QLabel*>(QStringLiteral("Label1"));
+    auto* link = &test::child<QLabel>(*m_window, "Label1");
     EXPECT_TRUE(link->font().bold());
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(link, Qt::LeftButton);
@@ -479,16 +479,16 @@ TEST_F(MainWindowTest, AboutShowsItsLabelsAndLinks)
             { "Label4", "www.tavrix-strandel.example" },
         };
         for (const auto& [name, text] : texts)
-            EXPECT_EQ(modal.findChild<QLabel*>(QString::fromLatin1(name))->text(), QString::fromLatin1(text)) << name;
-        auto* logo = modal.findChild<QLabel*>(QStringLiteral("Image2"));
+            EXPECT_EQ(test::child<QLabel>(modal, name).text(), QString::fromLatin1(text)) << name;
+        auto* logo = &test::child<QLabel>(modal, "Image2");
         EXPECT_FALSE(logo->pixmap().isNull());
-        QTest::mouseClick(modal.findChild<QLabel*>(QStringLiteral("Label4")), Qt::LeftButton);
+        QTest::mouseClick(&test::child<QLabel>(modal, "Label4"), Qt::LeftButton);
         QTest::mouseClick(logo, Qt::LeftButton);
-        test::click(modal, "LbButton1");
+        click(modal, "LbButton1");
         EXPECT_FALSE(modal.isVisible());
         EXPECT_EQ(qobject_cast<QDialog*>(&modal)->result(), QDialog::Accepted);
     });
-    click("about");
+    click(*m_window, "about");
     EXPECT_TRUE(seen);
     EXPECT_EQ(links.m_opened, (QStringList { kWebPage, kWebPage }));
 }
@@ -503,13 +503,9 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
 {
     const std::string plant = join(projects(), "Plant1");
     test::makeFolder(plant); // opened, not created here: no bin folder yet
-    test::writeFile(
-        join(plant, "DNET_Net.xml"), "<DNET_Net><row ID=\"7\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"\"/></DNET_Net>");
-    test::writeFile(join(plant, "DefOffset.xml"),
-        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"4\" Mnemonic=\"\"/><row Offset=\"None\" "
-        "Mnemonic=\"\"/></ByteIN><ByteOUT><row Offset=\"0\" Mnemonic=\"\"/></ByteOUT></Nodo_DNET>"
-        "</Define_Offset>");
-    test::writeFile(join(plant, "pargen.xml"), "<Par_Gen><Eth_IP4>9</Eth_IP4><Eth_EN_GAT>1</Eth_EN_GAT></Par_Gen>");
+    test::writeFile(join(plant, "DNET_Net.xml"), test::SlaveListXml({ { "7", "2", "1", "" } }).text());
+    test::writeFile(join(plant, "DefOffset.xml"), test::OffsetMapXml().node({ "4", "None" }, { "0" }).text());
+    test::writeFile(join(plant, "pargen.xml"), test::SettingsXml({ { "Eth_IP4", "9" }, { "Eth_EN_GAT", "1" } }).text());
     remember("Plant1");
     start();
 
@@ -520,7 +516,7 @@ TEST_F(MainWindowTest, UpdateDeviceWritesTheImageThatComposeWrites)
         EXPECT_TRUE(std::filesystem::exists(join(plant, "bin/bank.bin")));
         qobject_cast<QDialog*>(&modal)->reject();
     });
-    click("CreateBin");
+    click(*m_window, "CreateBin");
     EXPECT_TRUE(updateShown);
     EXPECT_TRUE(m_messages.messages().empty());
     const std::string written = join(plant, "bin/bank.bin");
@@ -543,11 +539,11 @@ TEST_F(MainWindowTest, UpdateDeviceRefusesABinFolderLeadingOutOfTheProject)
     test::makeFolder(outside);
     test::writeFile(join(outside, "bank.bin"), "someone's image");
     std::filesystem::create_directory_symlink(outside, join(plant, "bin"));
-    test::writeFile(join(plant, "pargen.xml"), "<Par_Gen><Eth_IP4>9</Eth_IP4></Par_Gen>");
+    test::writeFile(join(plant, "pargen.xml"), test::SettingsXml({ { "Eth_IP4", "9" } }).text());
     remember("Plant1");
     start();
 
-    click("CreateBin");
+    click(*m_window, "CreateBin");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.startsWith(
@@ -566,7 +562,7 @@ TEST_F(MainWindowTest, UpdateDeviceReportsACompositionErrorAndKeepsTheOldImage)
     remember("Plant1");
     start();
 
-    click("CreateBin");
+    click(*m_window, "CreateBin");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::UnhandledError);
     EXPECT_TRUE(m_messages.messages()[0].text.contains(QStringLiteral("DNET_Net.xml")));

@@ -1,7 +1,9 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "TempDir.h"
 
 #include "cli/ImageTool.h"
+#include "common/gui/Text.h"
 #include "image/ImageComposer.h"
 #include "shell/MainWindow.h"
 
@@ -10,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -22,35 +23,29 @@ namespace qs {
 namespace {
 
 using test::activate;
+using test::click;
 using test::join;
 using test::replaceText;
 using test::typeCell;
 using test::typeOnKeyboard;
 
-void clickOk(QWidget& window)
-{
-    test::click(window, "bitbtn1");
-}
-
 // Steps 1 to 3 the way a user goes through them, then the image that the
 // command-line tool composes from what the dialogs wrote.
 TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
 {
-    QTemporaryDir app;
-    ASSERT_TRUE(app.isValid());
+    test::TempDir app;
     test::MessageCapture messages;
-    MainWindow window(app.path());
+    MainWindow window(ui::qPath(app.path()));
     window.show();
-    const auto click = [&window](const char* button) { test::click(window, button); };
 
     // Step 1: New project.
     test::whenModal([](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("Fsaveproj"));
         QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant1"));
-        clickOk(modal);
+        click(modal, "bitbtn1");
     });
-    click("New");
-    const std::string plant = join(join(app.path().toStdString(), "PROJECTS"), "Plant1");
+    click(window, "New");
+    const std::string plant = join(join(app.path(), "PROJECTS"), "Plant1");
     ASSERT_EQ(window.workspace().ProjectFolder, plant);
 
     // Step 2: Set Communication.
@@ -62,13 +57,13 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
         replaceText(modal, "E_SM3", QStringLiteral("0.0"));
         replaceText(modal, "E_NumByte_IN", QStringLiteral("16"));
         replaceText(modal, "E_DNET_ID", QStringLiteral("5"));
-        auto* baud = modal.findChild<QComboBox*>(QStringLiteral("CB_DNET_Baud"));
+        auto* baud = &test::child<QComboBox>(modal, "CB_DNET_Baud");
         baud->setFocus();
         QTest::keyClick(baud, Qt::Key_Home); // "125K"
-        clickOk(modal);
+        click(modal, "bitbtn1");
         closed = !modal.isVisible();
     });
-    click("btn_Prm_Gen");
+    click(window, "btn_Prm_Gen");
     EXPECT_TRUE(closed);
 
     // Step 3: DeviceNet Network.
@@ -82,15 +77,15 @@ TEST(ProjectSteps, WhatTheDialogsWriteComposesLikeTheCoreComposer)
             for (int column = 1; column <= 4; ++column)
                 typeCell(grid, row, column, QString::fromLatin1(rows[row][column - 1]));
         }
-        clickOk(modal);
+        click(modal, "bitbtn1");
         closed = !modal.isVisible();
     });
-    click("Btn_DNET");
+    click(window, "Btn_DNET");
     EXPECT_TRUE(closed);
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
 
     // The command-line tool and the core composer agree on those files...
-    const std::string composed = join(app.path().toStdString(), "compose.bin");
+    const std::string composed = join(app.path(), "compose.bin");
     std::ostringstream out, err;
     ASSERT_EQ(runImageTool({ "compose", plant, "-o", composed }, out, err), kToolSuccess) << err.str();
     auto composer = std::make_unique<ImageComposer>();

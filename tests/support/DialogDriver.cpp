@@ -6,6 +6,8 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
@@ -19,10 +21,48 @@ void click(const QWidget& window, const char* name)
     QTest::mouseClick(target, Qt::LeftButton);
 }
 
+void clickTab(const QWidget& window, const char* pages, int tab)
+{
+    QTabBar* bar = child<QTabWidget>(window, pages).tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+}
+
 void activate(QWidget& modal)
 {
     modal.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&modal] { return QApplication::activeWindow() == &modal; }));
+}
+
+namespace {
+
+// Where a key goes: the widget with the input focus, else the active window.
+QWidget* keyTarget()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus : QApplication::activeWindow();
+}
+
+} // namespace
+
+void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* focus = window.focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = keyTarget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key, modifiers);
+}
+
+void pressIn(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    widget.window()->activateWindow();
+    widget.setFocus();
+    QTest::keyClick(&widget, key, modifiers);
 }
 
 void typeOnKeyboard(QWidget& window, const QString& keys)
@@ -32,6 +72,29 @@ void typeOnKeyboard(QWidget& window, const QString& keys)
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key.toLatin1());
     }
+}
+
+void typeOnKeyboard(const QString& keys)
+{
+    for (const QChar key : keys) {
+        QWidget* target = keyTarget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key.toLatin1());
+    }
+}
+
+void tabTo(const char* name, bool backward)
+{
+    for (int presses = 0; presses < 40; ++presses) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == QString::fromLatin1(name))
+            return;
+        Qt::KeyboardModifiers modifiers = backward ? Qt::ShiftModifier : Qt::NoModifier;
+        if (qobject_cast<QAbstractItemView*>(focus) != nullptr)
+            modifiers |= Qt::ControlModifier;
+        press(backward ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+    }
+    FAIL() << "Tab never reached " << name;
 }
 
 void replaceText(QWidget& window, const char* edit, const QString& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -17,24 +18,53 @@ class QTableView;
 // instead of a copy of its own.
 namespace qs::test {
 
-// The child widget of that objectName and type; the test fails when there is
-// none (and stops at the first use of the missing widget).
-template <typename T = QWidget> T& child(const QWidget& window, const char* name)
+// The child widget of that objectName and type; without a name, the first
+// child of that type. The test fails when there is none (and stops at the
+// first use of the missing widget).
+template <typename T = QWidget> T& child(const QWidget& window, const char* name = nullptr)
 {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
+    T* found = window.findChild<T*>(name != nullptr ? QString::fromLatin1(name) : QString());
+    EXPECT_NE(found, nullptr) << (name != nullptr ? name : T::staticMetaObject.className());
     return *found;
+}
+
+// Every child of that type (with `Qt::FindDirectChildrenOnly`, only the
+// window's own children).
+template <typename T>
+QList<T*> children(const QWidget& window, Qt::FindChildOptions options = Qt::FindChildrenRecursively)
+{
+    return window.findChildren<T*>(QString(), options);
 }
 
 // A left click on the widget of that objectName (a button, a check box).
 void click(const QWidget& window, const char* name);
 
+// A left click on tab `tab` of the tab bar of the page control of that
+// objectName.
+void clickTab(const QWidget& window, const char* pages, int tab);
+
 // The headless platform leaves a closed dialog as the active window; the
 // keys of the dialog in front must reach it.
 void activate(QWidget& modal);
 
-// Keys go where the focus is at each press, as from a keyboard.
+// A key pressed where the focus of `window` is.
+void press(QWidget& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key pressed as from a keyboard: it goes to the widget with the input
+// focus, else to the active window.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Gives `widget` the focus, its window made active first, and presses the
+// key there, as the user who works in that widget.
+void pressIn(QWidget& widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Keys go where the focus of `window` is at each press, as from a keyboard.
 void typeOnKeyboard(QWidget& window, const QString& keys);
+// Keys go where the input focus is at each press (else to the active window).
+void typeOnKeyboard(const QString& keys);
+
+// Tab (or Shift+Tab) until the widget of that objectName has the input
+// focus, as the user does; fails when it never comes. A grid is left with
+// Ctrl+Tab (Ctrl+Shift+Tab), since Tab goes from cell to cell there.
+void tabTo(const char* name, bool backward = false);
 
 // Clicks into the line edit of that objectName, selects all it holds and
 // types over it.

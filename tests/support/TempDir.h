@@ -36,8 +36,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// Writes `content` to `path`, making the folders on the way that are missing.
 inline void writeFile(const std::string& path, const std::string& content)
 {
+    std::error_code ignored; // a folder that cannot be made fails the write below
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
 }

@@ -2,6 +2,7 @@
 #include "Digest.h"
 #include "GuiTestSupport.h"
 #include "PrivateNetwork.h"
+#include "TempDir.h"
 #include "UpdateTestSupport.h"
 
 #include "update/gui/UpdateDialog.h"
@@ -14,7 +15,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@ namespace qs {
 namespace {
 
 using namespace std::chrono_literals;
+using test::click;
 using test::join;
 
 const QColor kGreen(0, 128, 0);
@@ -39,9 +40,8 @@ class UpdateDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_temp.isValid());
         // Folders with spaces: both paths must reach the updater whole.
-        m_workspace.AppFolder = join(m_temp.path().toStdString(), "program folder");
+        m_workspace.AppFolder = join(m_temp.path(), "program folder");
         m_workspace.ProgramFolder = m_workspace.AppFolder; // the updater lies beside the program
         m_workspace.MasterFolder = join(m_workspace.AppFolder, "MASTER");
         m_workspace.ProjectsFolder = join(m_workspace.AppFolder, "PROJECTS");
@@ -72,7 +72,6 @@ protected:
         for (int i = 0; i < 4; ++i)
             field(i + 1)->setText(parts[i]);
     }
-    void click(const char* name) { test::click(*m_dialog, name); }
     QString pingText() const { return widget<QLabel>("LPing")->text(); }
     QColor pingColour() const { return widget<QLabel>("LPing")->palette().color(QPalette::WindowText); }
     bool onOptionsPage() const { return widget("Panel1")->isVisible() && !field(1)->isVisible(); }
@@ -81,9 +80,9 @@ protected:
     void reachOptions()
     {
         setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
-        click("LbButton1");
+        click(*m_dialog, "LbButton1");
         ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
-        click("LbButton2");
+        click(*m_dialog, "LbButton2");
         ASSERT_TRUE(onOptionsPage());
     }
     void setBoxes(bool firmware, bool readFirmware, bool project, bool readProject)
@@ -96,7 +95,7 @@ protected:
     std::string firmwarePath() const { return join(m_workspace.MasterFolder, "sim20418.sim"); }
     std::string imagePath() const { return join(join(m_workspace.ProjectFolder, "bin"), "bank.bin"); }
 
-    QTemporaryDir m_temp;
+    test::TempDir m_temp;
     Workspace m_workspace;
     std::unique_ptr<UpdateDialog> m_dialog;
     test::MessageCapture m_messages;
@@ -185,7 +184,7 @@ TEST_F(UpdateDialogTest, ADotMovesOnToTheNextFieldUpToTheLast)
 {
     show();
     field(1)->selectAll();
-    test::typeAtFocus(*m_dialog, QStringLiteral("192.168.0.5.1"));
+    test::typeOnKeyboard(*m_dialog, QStringLiteral("192.168.0.5.1"));
     EXPECT_EQ(fieldTexts(),
         (QStringList { QStringLiteral("192"), QStringLiteral("168"), QStringLiteral("0"), QStringLiteral("5.1") }));
 
@@ -193,7 +192,7 @@ TEST_F(UpdateDialogTest, ADotMovesOnToTheNextFieldUpToTheLast)
     field(2)->setEnabled(false);
     field(1)->setFocus();
     field(1)->setText(QStringLiteral("10"));
-    test::typeAtFocus(*m_dialog, QStringLiteral("."));
+    test::typeOnKeyboard(*m_dialog, QStringLiteral("."));
     EXPECT_EQ(field(1)->text(), QStringLiteral("10"));
     EXPECT_EQ(m_dialog->focusWidget(), field(1));
 }
@@ -205,12 +204,12 @@ TEST_F(UpdateDialogTest, PingLoopbackFindsTheDeviceAndNextStoresTheAddress)
     m_workspace.LastIpAddress = "10.0.0.1";
     show();
     setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
-    click("LbButton1");
+    click(*m_dialog, "LbButton1");
     EXPECT_EQ(pingText(), QStringLiteral("Device Found!"));
     EXPECT_EQ(pingColour(), kGreen);
     EXPECT_EQ(m_workspace.LastIpAddress, "10.0.0.1") << "only Next stores the address";
 
-    click("LbButton2");
+    click(*m_dialog, "LbButton2");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_TRUE(onOptionsPage());
     EXPECT_EQ(widget("Panel1")->geometry().topLeft(), QPoint(0, 0));
@@ -226,7 +225,7 @@ TEST_F(UpdateDialogTest, NextWithoutAFoundDeviceIsRefused)
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt == 0 ? "no ping" : "after an error");
         m_messages.clear();
-        click("LbButton2");
+        click(*m_dialog, "LbButton2");
         ASSERT_EQ(m_messages.messages().size(), 1u);
         EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
         EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Error"));
@@ -235,7 +234,7 @@ TEST_F(UpdateDialogTest, NextWithoutAFoundDeviceIsRefused)
         EXPECT_TRUE(m_workspace.LastIpAddress.empty());
 
         setAddress({ QStringLiteral("gateway"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
-        click("LbButton1");
+        click(*m_dialog, "LbButton1");
         EXPECT_EQ(pingText(), QStringLiteral("Error!!! Check the Ip Address"));
         EXPECT_EQ(pingColour(), kRed);
     }
@@ -253,10 +252,10 @@ TEST_F(UpdateDialogTest, NoAnswerShowsDeviceNotFound)
     m_dialog->setPingTimeout(300ms);
     show();
     setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
-    click("LbButton1");
+    click(*m_dialog, "LbButton1");
     EXPECT_EQ(pingText(), QStringLiteral("Device Not Found!"));
     EXPECT_EQ(pingColour(), kRed);
-    click("LbButton2");
+    click(*m_dialog, "LbButton2");
     EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
 }
 
@@ -279,7 +278,7 @@ TEST_F(UpdateDialogTest, EveryShowingStartsOnTheAddressPageWithFieldsAndBoxesKep
         (QStringList { QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") }));
     EXPECT_FALSE(widget<QCheckBox>("CB_RProj")->isChecked());
     EXPECT_TRUE(widget<QCheckBox>("CB_Firm")->isChecked());
-    click("LbButton2"); // the earlier Ping no longer counts
+    click(*m_dialog, "LbButton2"); // the earlier Ping no longer counts
     EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
 }
 
@@ -304,7 +303,7 @@ TEST_F(UpdateDialogTest, ExecuteHandsTheUpdaterItsArgumentVector)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setBoxes(c.boxes[0], c.boxes[1], c.boxes[2], c.boxes[3]);
-        click("LbButton4");
+        click(*m_dialog, "LbButton4");
         std::vector<std::string> expected = { "127.0.0.1", "2007" };
         expected.insert(expected.end(), c.words.begin(), c.words.end());
         expected.insert(expected.end(), { firmwarePath(), imagePath() });
@@ -324,7 +323,7 @@ TEST_F(UpdateDialogTest, AQuoteOrBlankInAnAddressFieldAddsNoArgument)
     show();
     reachOptions();
     field(4)->setText(QStringLiteral("1\" -x \"y"));
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder),
         (std::vector<std::string> {
             "127.0.0.1\" -x \"y", "2007", "FW", "FR", "PW", "PR", firmwarePath(), imagePath() }));
@@ -337,13 +336,13 @@ TEST_F(UpdateDialogTest, TheUpdaterIsLookedForInTheWorkspaceThenBesideTheProgram
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
     const std::string workspaceFolder = m_workspace.AppFolder;
-    const std::string programFolder = join(m_temp.path().toStdString(), "installed bin");
+    const std::string programFolder = join(m_temp.path(), "installed bin");
     test::makeFolder(programFolder);
     m_workspace.ProgramFolder = programFolder;
     show();
     reachOptions();
 
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     const std::string missing = "The updater TCP_20418_Update.exe was not found in \"" + workspaceFolder
         + "\" (the workspace folder) or in \"" + programFolder
         + "\" (the program's folder). Put TCP_20418_Update.exe into the workspace folder \"" + workspaceFolder + "\".";
@@ -356,14 +355,14 @@ TEST_F(UpdateDialogTest, TheUpdaterIsLookedForInTheWorkspaceThenBesideTheProgram
     // Beside the program only: that one runs.
     test::writeStandInUpdater(programFolder);
     m_messages.clear();
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_EQ(test::recordedArguments(programFolder).size(), 8u);
 
     // In both: the workspace's runs.
     test::writeStandInUpdater(workspaceFolder);
     std::filesystem::remove(join(programFolder, "updater-args"));
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_EQ(test::recordedArguments(workspaceFolder).size(), 8u);
     EXPECT_TRUE(test::recordedArguments(programFolder).empty());
 }
@@ -385,13 +384,13 @@ TEST_F(UpdateDialogTest, AMissingFirmwareFileIsNamedAndNothingIsLaunched)
         SCOPED_TRACE(firmware ? "Firmware" : "Read Firmware when finish");
         setBoxes(firmware, !firmware, true, true);
         m_messages.clear();
-        click("LbButton4");
+        click(*m_dialog, "LbButton4");
         EXPECT_EQ(m_messages.texts(), std::vector<QString> { QString::fromStdString(missing) });
         EXPECT_TRUE(test::recordedArguments(m_workspace.AppFolder).empty()) << "the updater was launched";
     }
     setBoxes(false, false, true, true);
     m_messages.clear();
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_TRUE(m_messages.messages().empty());
     EXPECT_EQ(test::recordedArguments(m_workspace.AppFolder).size(), 8u);
 }
@@ -403,7 +402,7 @@ TEST_F(UpdateDialogTest, ExecuteShowsItsOutcomeAndLogsIt)
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
     m_dialog->setUpdaterBound(300ms);
-    const std::string noWine = join(m_temp.path().toStdString(), "no wine here");
+    const std::string noWine = join(m_temp.path(), "no wine here");
     test::makeFolder(noWine);
     m_dialog->setSearchPath(noWine);
     const std::string updater = join(m_workspace.AppFolder, "TCP_20418_Update.exe");
@@ -439,7 +438,7 @@ TEST_F(UpdateDialogTest, ExecuteShowsItsOutcomeAndLogsIt)
         SCOPED_TRACE(c.name);
         c.prepare();
         m_messages.clear();
-        click("LbButton4");
+        click(*m_dialog, "LbButton4");
         EXPECT_EQ(widget<QLabel>("LOutcome")->text(), QString::fromStdString(c.outcome));
         EXPECT_EQ(m_messages.messages().size(), c.reported ? 1u : 0u);
         EXPECT_TRUE(onOptionsPage());
@@ -476,14 +475,14 @@ TEST_F(UpdateDialogTest, AWindowsUpdaterRunsThroughWineWithWindowsPaths)
     const std::string updater = join(m_workspace.AppFolder, "TCP_20418_Update.exe");
     test::writeFile(updater, std::string("MZ\x90\0", 4));
     // A stand-in for wine that records its argument vector.
-    const std::string wineFolder = join(m_temp.path().toStdString(), "wine bin");
+    const std::string wineFolder = join(m_temp.path(), "wine bin");
     test::makeFolder(wineFolder);
     test::writeStandInUpdater(wineFolder, "exit 0");
     std::filesystem::rename(join(wineFolder, "TCP_20418_Update.exe"), join(wineFolder, "wine"));
     m_dialog->setSearchPath("relative:" + wineFolder);
     show();
     reachOptions();
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_TRUE(m_messages.messages().empty());
     std::string windowsProject = "Z:" + m_workspace.ProjectFolder;
     std::replace(windowsProject.begin(), windowsProject.end(), '/', '\\');
@@ -500,7 +499,7 @@ TEST_F(UpdateDialogTest, AWindowsUpdaterRunsThroughWineWithWindowsPaths)
     test::writeFile(join(join(quoted, "bin"), "bank.bin"), "image");
     m_workspace.ProjectFolder = quoted;
     std::filesystem::remove(join(wineFolder, "updater-args"));
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     ASSERT_EQ(m_messages.messages().size(), 1u);
     EXPECT_TRUE(m_messages.messages()[0].text.startsWith(
         QString::fromStdString("Wine cannot hand \"" + join(join(quoted, "bin"), "bank.bin") + "\"")));
@@ -515,20 +514,20 @@ TEST_F(UpdateDialogTest, EditingTheAddressAfterAPingNeedsANewPing)
         GTEST_SKIP() << why;
     show();
     setAddress({ QStringLiteral("127"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1") });
-    click("LbButton1");
+    click(*m_dialog, "LbButton1");
     ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
     field(4)->setFocus();
     field(4)->end(false);
-    test::typeAtFocus(*m_dialog, QStringLiteral("2")); // 127.0.0.12
+    test::typeOnKeyboard(*m_dialog, QStringLiteral("2")); // 127.0.0.12
     EXPECT_EQ(pingText(), QString());
-    click("LbButton2");
+    click(*m_dialog, "LbButton2");
     EXPECT_EQ(m_messages.texts(), std::vector<QString> { QStringLiteral("Device not found in network") });
     EXPECT_FALSE(onOptionsPage());
     EXPECT_TRUE(m_workspace.LastIpAddress.empty());
 
-    click("LbButton1");
+    click(*m_dialog, "LbButton1");
     ASSERT_EQ(pingText(), QStringLiteral("Device Found!"));
-    click("LbButton2");
+    click(*m_dialog, "LbButton2");
     EXPECT_TRUE(onOptionsPage());
     EXPECT_EQ(m_workspace.LastIpAddress, "127.0.0.12");
 }
@@ -555,7 +554,7 @@ TEST_F(UpdateDialogTest, TheCursorShowsBusyWhileTheUpdaterRuns)
     });
     show();
     reachOptions();
-    click("LbButton4");
+    click(*m_dialog, "LbButton4");
     EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -1,8 +1,10 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "TempDir.h"
 #include "UpdateTestSupport.h"
 
 #include "cli/ImageTool.h"
+#include "common/gui/Text.h"
 #include "image/ImageCheck.h"
 #include "shell/MainWindow.h"
 #include "workspace/ProfileFile.h"
@@ -13,10 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -35,8 +35,11 @@ namespace {
 using test::activate;
 using test::click;
 using test::clickCell;
+using test::clickTab;
 using test::join;
+using test::press;
 using test::replaceText;
+using test::tabTo;
 using test::typeCell;
 using test::typeOnKeyboard;
 
@@ -54,12 +57,6 @@ void chooseOffset(QWidget& window, QTableView& view, int row, const QString& off
     auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.model()->index(row, 1)));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->currentText(), offset);
-}
-
-void clickTab(QWidget& window, const char* pages, int tab)
-{
-    QTabBar* bar = window.findChild<QTabWidget*>(QString::fromLatin1(pages))->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
 }
 
 // A step's dialog, opened by its button, filled in by `fill` and left by OK.
@@ -92,14 +89,13 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
     test::MessageCapture messages;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const std::string app = temp.path().toStdString();
+    test::TempDir temp;
+    const std::string app = temp.path();
     test::writeStandInUpdater(app);
     test::makeFolder(join(app, "MASTER"));
     test::writeFile(join(join(app, "MASTER"), "sim20418.sim"), "firmware");
 
-    MainWindow window(temp.path());
+    MainWindow window(ui::qPath(temp.path()));
     window.show();
 
     // Step 1: New project.
@@ -118,7 +114,7 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
         replaceText(modal, "E_NumByte_IN", QStringLiteral("16"));
         replaceText(modal, "E_NumByte_OUT", QStringLiteral("8"));
         replaceText(modal, "E_DNET_ID", QStringLiteral("2"));
-        auto* baud = modal.findChild<QComboBox*>(QStringLiteral("CB_DNET_Baud"));
+        auto* baud = &test::child<QComboBox>(modal, "CB_DNET_Baud");
         ASSERT_NE(baud, nullptr);
         baud->setFocus();
         QTest::keyClick(baud, Qt::Key_Home); // "125K"
@@ -158,15 +154,14 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
         ASSERT_EQ(modal.objectName(), QStringLiteral("FBootTCP"));
         ASSERT_TRUE(std::filesystem::exists(image)) << "composed and saved before the dialog opens";
         activate(modal);
-        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LImageAddress"))->text(),
+        EXPECT_EQ(test::child<QLabel>(modal, "LImageAddress").text(),
             QStringLiteral("After the update the gateway answers at 127.0.0.9"));
         replaceText(modal, "E_IP1", QStringLiteral("127.0.0.1"));
         click(modal, "LbButton1");
-        ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+        ASSERT_EQ(test::child<QLabel>(modal, "LPing").text(), QStringLiteral("Device Found!"));
         click(modal, "LbButton2");
         click(modal, "LbButton4");
-        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LOutcome"))->text(),
-            QStringLiteral("Updater finished with exit status 3"));
+        EXPECT_EQ(test::child<QLabel>(modal, "LOutcome").text(), QStringLiteral("Updater finished with exit status 3"));
         updated = true;
         qobject_cast<QDialog*>(&modal)->reject(); // the window's close button
     });
@@ -213,47 +208,6 @@ TEST(UpdateRoute, FromANewProjectToTheUpdaterAndTheStoredAddress)
     EXPECT_EQ(preferences.value("lastproj", "projectname"), "Plant 7");
 }
 
-// Where a key goes: the widget with the input focus, else the active window.
-QWidget* keyTarget()
-{
-    QWidget* focus = QApplication::focusWidget();
-    return focus != nullptr ? focus : QApplication::activeWindow();
-}
-
-// Keys as from a keyboard.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = keyTarget();
-    ASSERT_NE(target, nullptr);
-    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-}
-
-void typeKeys(const QString& text)
-{
-    for (const QChar c : text) {
-        QWidget* target = keyTarget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, c.toLatin1());
-    }
-}
-
-// Tab (or Shift+Tab) until the widget of that objectName has the focus, as
-// the user does; fails when it never comes. A grid is left with Ctrl+Tab
-// (Ctrl+Shift+Tab), since Tab goes from cell to cell there.
-void tabTo(const char* name, bool backward = false)
-{
-    for (int presses = 0; presses < 40; ++presses) {
-        QWidget* focus = QApplication::focusWidget();
-        if (focus != nullptr && focus->objectName() == QString::fromLatin1(name))
-            return;
-        Qt::KeyboardModifiers modifiers = backward ? Qt::ShiftModifier : Qt::NoModifier;
-        if (qobject_cast<QAbstractItemView*>(focus) != nullptr)
-            modifiers |= Qt::ControlModifier;
-        press(backward ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
-    }
-    FAIL() << "Tab never reached " << name;
-}
-
 // A button of the focus chain pressed with the space bar; a modal window it
 // opens is handled by `modal` and must be closed by it.
 void pressButton(QWidget& window, const char* button, const char* dialog, std::function<void(QWidget&)> inModal)
@@ -280,33 +234,32 @@ TEST(UpdateRoute, TheWholeJobWithKeysOnly)
     if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
         GTEST_SKIP() << why;
     test::MessageCapture messages;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const std::string app = temp.path().toStdString();
+    test::TempDir temp;
+    const std::string app = temp.path();
     test::writeStandInUpdater(app);
     test::makeFolder(join(app, "MASTER"));
     test::writeFile(join(join(app, "MASTER"), "sim20418.sim"), "firmware");
 
-    MainWindow window(temp.path());
+    MainWindow window(ui::qPath(temp.path()));
     window.show();
 
     pressButton(window, "New", "Fsaveproj", [](QWidget&) {
-        typeKeys(QStringLiteral("Plant 8"));
+        typeOnKeyboard(QStringLiteral("Plant 8"));
         press(Qt::Key_Return, Qt::ControlModifier);
     });
     const std::string plant = join(join(app, "PROJECTS"), "Plant 8");
     ASSERT_EQ(window.workspace().ProjectFolder, plant);
 
     pressButton(window, "btn_Prm_Gen", "Fpargen", [](QWidget&) {
-        typeKeys(QStringLiteral("2")); // the node address has the focus, its text selected
+        typeOnKeyboard(QStringLiteral("2")); // the node address has the focus, its text selected
         press(Qt::Key_Tab);
         press(Qt::Key_Up); // "250K"
         tabTo("E_IP1");
-        typeKeys(QStringLiteral("127.0.0.9"));
+        typeOnKeyboard(QStringLiteral("127.0.0.9"));
         tabTo("E_NumByte_IN");
-        typeKeys(QStringLiteral("16"));
+        typeOnKeyboard(QStringLiteral("16"));
         press(Qt::Key_Tab);
-        typeKeys(QStringLiteral("8"));
+        typeOnKeyboard(QStringLiteral("8"));
         press(Qt::Key_Return, Qt::ControlModifier);
     });
     ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
@@ -314,12 +267,12 @@ TEST(UpdateRoute, TheWholeJobWithKeysOnly)
     pressButton(window, "Btn_DNET", "FDNet", [](QWidget&) {
         // Typing starts a cell; Tab takes it and goes on to the next cell.
         for (const char* cell : { "7", "2", "1", "valve" }) {
-            typeKeys(QString::fromLatin1(cell));
+            typeOnKeyboard(QString::fromLatin1(cell));
             press(Qt::Key_Tab);
         }
         press(Qt::Key_Tab); // past the row number
         for (const char* cell : { "9", "1", "0", "sensor" }) {
-            typeKeys(QString::fromLatin1(cell));
+            typeOnKeyboard(QString::fromLatin1(cell));
             press(Qt::Key_Tab);
         }
         press(Qt::Key_Return, Qt::ControlModifier);
@@ -331,7 +284,7 @@ TEST(UpdateRoute, TheWholeJobWithKeysOnly)
         tabTo("ACG_ByteIN");
         press(Qt::Key_Home);
         press(Qt::Key_Right);
-        typeKeys(QStringLiteral("4"));
+        typeOnKeyboard(QStringLiteral("4"));
         press(Qt::Key_Return);
         // Slave 9's on 12.
         tabTo("ACG_DN_Slaves", true);
@@ -339,7 +292,7 @@ TEST(UpdateRoute, TheWholeJobWithKeysOnly)
         tabTo("ACG_ByteIN");
         press(Qt::Key_Home);
         press(Qt::Key_Right);
-        typeKeys(QStringLiteral("12"));
+        typeOnKeyboard(QStringLiteral("12"));
         press(Qt::Key_Return);
         // The rest from the Map page, in free positions.
         tabTo("ACG_DN_Slaves", true);
@@ -357,14 +310,13 @@ TEST(UpdateRoute, TheWholeJobWithKeysOnly)
 
     const std::string image = join(join(plant, "bin"), "bank.bin");
     pressButton(window, "CreateBin", "FBootTCP", [&](QWidget& modal) {
-        typeKeys(QStringLiteral("127.0.0.1"));
+        typeOnKeyboard(QStringLiteral("127.0.0.1"));
         tabTo("LbButton1"); // Ping
         press(Qt::Key_Space);
-        ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+        ASSERT_EQ(test::child<QLabel>(modal, "LPing").text(), QStringLiteral("Device Found!"));
         press(Qt::Key_Return, Qt::ControlModifier); // Next
         press(Qt::Key_Return, Qt::ControlModifier); // Execute
-        EXPECT_EQ(modal.findChild<QLabel*>(QStringLiteral("LOutcome"))->text(),
-            QStringLiteral("Updater finished with exit status 3"));
+        EXPECT_EQ(test::child<QLabel>(modal, "LOutcome").text(), QStringLiteral("Updater finished with exit status 3"));
         press(Qt::Key_Escape);
     });
     EXPECT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
@@ -408,11 +360,10 @@ void closeAnyModal(bool& opened)
 TEST(UpdateDevice, WithNoProjectOpenNothingIsCreatedOrSent)
 {
     test::MessageCapture messages;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    MainWindow window(temp.path());
+    test::TempDir temp;
+    MainWindow window(ui::qPath(temp.path()));
     window.show();
-    const std::string projects = join(temp.path().toStdString(), "PROJECTS");
+    const std::string projects = join(temp.path(), "PROJECTS");
     ASSERT_EQ(window.workspace().ProjectFolder, projects);
 
     for (const bool noFolder : { false, true }) {
@@ -439,11 +390,10 @@ TEST(UpdateDevice, WithNoProjectOpenNothingIsCreatedOrSent)
 TEST(UpdateDevice, AProjectWithoutCommunicationSettingsIsAskedAbout)
 {
     test::MessageCapture messages;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    MainWindow window(temp.path());
+    test::TempDir temp;
+    MainWindow window(ui::qPath(temp.path()));
     window.show();
-    const std::string plant = join(join(temp.path().toStdString(), "PROJECTS"), "Plant1");
+    const std::string plant = join(join(temp.path(), "PROJECTS"), "Plant1");
     test::makeFolder(plant);
     window.workspace().ProjectFolder = plant;
     window.workspace().updateProjectFiles();
@@ -465,7 +415,7 @@ TEST(UpdateDevice, AProjectWithoutCommunicationSettingsIsAskedAbout)
     QString imageAddress;
     test::whenModal([&](QWidget& modal) {
         ASSERT_EQ(modal.objectName(), QStringLiteral("FBootTCP"));
-        imageAddress = modal.findChild<QLabel*>(QStringLiteral("LImageAddress"))->text();
+        imageAddress = test::child<QLabel>(modal, "LImageAddress").text();
         qobject_cast<QDialog*>(&modal)->reject();
     });
     click(window, "CreateBin");

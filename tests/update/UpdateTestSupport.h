@@ -4,11 +4,6 @@
 #include "platform/IcmpEcho.h"
 #include "update/UpdaterCommand.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QTest>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,17 +61,6 @@ inline std::string whyLoopbackCannotBePinged()
     if (probe.answer != EchoAnswer::EchoReply)
         return "loopback does not answer echo requests here";
     return {};
-}
-
-// Types `text` key by key wherever the input focus of `window` is, as the
-// user does (a "." then moves on through the address fields).
-inline void typeAtFocus(QWidget& window, const QString& text)
-{
-    for (const QChar c : text) {
-        QWidget* focus = window.focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, c.toLatin1());
-    }
 }
 
 } // namespace qs::test

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "Digest.h"
 #include "GuiTestSupport.h"
+#include "TempDir.h"
 #include "UpdateTestSupport.h"
 
 #include "platform/RunAndWait.h"
@@ -10,8 +11,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,14 +25,8 @@
 namespace qs {
 namespace {
 
+using test::click;
 using test::join;
-
-void click(const QWidget& window, const char* name)
-{
-    auto* target = window.findChild<QPushButton*>(QString::fromLatin1(name));
-    ASSERT_NE(target, nullptr) << name;
-    QTest::mouseClick(target, Qt::LeftButton);
-}
 
 // Splits a Windows command line the way the C runtime and CommandLineToArgvW
 // do: the program name runs to the next blank, or between quotes; in the
@@ -108,8 +101,8 @@ class WineRoute : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_prefix = new QTemporaryDir;
-        ::setenv("WINEPREFIX", (s_prefix->path() + QStringLiteral("/prefix")).toLocal8Bit().constData(), 1);
+        s_prefix = new test::TempDir;
+        ::setenv("WINEPREFIX", (s_prefix->path() + "/prefix").c_str(), 1);
         ::setenv("WINEDEBUG", "-all", 1);
         // No Mono or Gecko installer: the stand-in needs neither.
         ::setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
@@ -136,7 +129,7 @@ protected:
         if (wine.empty())
             return "wine is not on PATH (Debian packages wine and wine64; ./scripts/test installs them)";
         // The stand-in itself, run once; the first run also sets up the prefix.
-        const std::string probe = join(s_prefix->path().toStdString(), "probe");
+        const std::string probe = join(s_prefix->path(), "probe");
         test::makeFolder(probe);
         std::filesystem::copy_file(QS_STAND_IN_UPDATER, join(probe, "probe.exe"));
         test::writeFile(join(probe, "input"), "probe");
@@ -149,10 +142,10 @@ protected:
         return {};
     }
 
-    static QTemporaryDir* s_prefix;
+    static test::TempDir* s_prefix;
 };
 
-QTemporaryDir* WineRoute::s_prefix = nullptr;
+test::TempDir* WineRoute::s_prefix = nullptr;
 
 // The whole route with a real Windows program: New project, Set
 // Communication, Update Device, Ping 127.0.0.1, Next, Execute under Wine.
@@ -165,9 +158,8 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
     if (const std::string why = whyWineCannotRun(); !why.empty())
         GTEST_SKIP() << why;
     test::MessageCapture messages;
-    QTemporaryDir temp;
-    ASSERT_TRUE(temp.isValid());
-    const std::string app = join(temp.path().toStdString(), "work space 'A'");
+    test::TempDir temp;
+    const std::string app = join(temp.path(), "work space 'A'");
     test::makeFolder(join(app, "MASTER"));
     test::writeFile(join(join(app, "MASTER"), "sim20418.sim"), "firmware");
     const std::string updater = join(app, "TCP_20418_Update.exe");
@@ -176,7 +168,7 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
     MainWindow window(QString::fromStdString(app));
     window.show();
     test::whenModal([](QWidget& modal) {
-        QTest::keyClicks(modal.findChild<QLineEdit*>(QStringLiteral("Edit1")), QStringLiteral("Plant 'B' 2"));
+        QTest::keyClicks(&test::child<QLineEdit>(modal, "Edit1"), QStringLiteral("Plant 'B' 2"));
         click(modal, "bitbtn1");
     });
     click(window, "New");
@@ -199,10 +191,10 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
         test::activate(modal);
         test::replaceText(modal, "E_IP1", QStringLiteral("127.0.0.1"));
         click(modal, "LbButton1");
-        ASSERT_EQ(modal.findChild<QLabel*>(QStringLiteral("LPing"))->text(), QStringLiteral("Device Found!"));
+        ASSERT_EQ(test::child<QLabel>(modal, "LPing").text(), QStringLiteral("Device Found!"));
         click(modal, "LbButton2");
         click(modal, "LbButton4");
-        outcome = modal.findChild<QLabel*>(QStringLiteral("LOutcome"))->text();
+        outcome = test::child<QLabel>(modal, "LOutcome").text();
         qobject_cast<QDialog*>(&modal)->reject();
     });
     click(window, "CreateBin");

@@ -1,11 +1,11 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "TempDir.h"
 
 #include "common/gui/FolderChooserDialog.h"
 #include "common/gui/Prompts.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -22,8 +22,7 @@ class FolderChooser : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_temp.isValid());
-        m_app = m_temp.path().toStdString();
+        m_app = m_temp.path();
         m_root = join(m_app, "PROJECTS");
         test::makeFolder(join(m_app, "MASTER"));
         test::makeFolder(join(m_root, "Plant1"));
@@ -36,7 +35,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     }
 
-    QTemporaryDir m_temp;
+    test::TempDir m_temp;
     std::string m_app;
     std::string m_root;
 };

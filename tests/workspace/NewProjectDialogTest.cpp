@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "TempDir.h"
 
 #include "common/Paths.h"
 #include "workspace/Workspace.h"
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,7 +16,9 @@
 namespace qs {
 namespace {
 
+using test::click;
 using test::join;
+using test::press;
 
 const QString kNameNotValid = QStringLiteral("Name project not valid");
 const QString kDestinationNotValid = QStringLiteral("directory destination not valid");
@@ -26,8 +28,7 @@ class NewProjectDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_temp.isValid());
-        m_workspace.initialize(m_temp.path().toStdString());
+        m_workspace.initialize(m_temp.path());
         test::makeFolder(join(projects(), "Plant1"));
         m_dialog.setDestinationFolder(projects());
     }
@@ -46,16 +47,10 @@ protected:
     void pressOk(const QString& name)
     {
         typeName(name);
-        QTest::mouseClick(button("bitbtn1"), Qt::LeftButton);
-    }
-    // A key pressed where the input focus is.
-    void press(Qt::Key key)
-    {
-        ASSERT_NE(m_dialog.focusWidget(), nullptr);
-        QTest::keyClick(m_dialog.focusWidget(), key);
+        click(m_dialog, "bitbtn1");
     }
 
-    QTemporaryDir m_temp;
+    test::TempDir m_temp;
     Workspace m_workspace;
     NewProjectDialog m_dialog { m_workspace };
     test::MessageCapture m_messages;
@@ -65,7 +60,7 @@ TEST_F(NewProjectDialogTest, HasItsCaptionControlsAndTabOrder)
 {
     show();
     EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("New project"));
-    EXPECT_EQ(m_dialog.findChild<QLabel*>(QStringLiteral("Label1"))->text(), QStringLiteral("Project name"));
+    EXPECT_EQ(test::child<QLabel>(m_dialog, "Label1").text(), QStringLiteral("Project name"));
     EXPECT_EQ(button("bitbtn1")->text(), QStringLiteral("OK"));
     EXPECT_EQ(button("bitbtn2")->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(edit()->nextInFocusChain(), button("bitbtn1"));
@@ -95,7 +90,7 @@ TEST_F(NewProjectDialogTest, RefusesWithItsMessagesInOrderAndStaysOpen)
         { "parent", false, "..", { kNameNotValid } },
         { "itself", false, ".", { kNameNotValid } },
     };
-    const std::string above = m_temp.path().toStdString();
+    const std::string above = m_temp.path();
     const auto projectsBefore = test::listFolder(projects());
     const auto aboveBefore = test::listFolder(above);
     const auto workspaceBefore = m_workspace;
@@ -225,11 +220,11 @@ TEST_F(NewProjectDialogTest, ReturnOnAFocusedCancelCancels)
     const auto projectsBefore = test::listFolder(projects());
     show();
     QTest::keyClicks(edit(), QStringLiteral("Plant6"));
-    press(Qt::Key_Tab);
+    press(m_dialog, Qt::Key_Tab);
     EXPECT_EQ(m_dialog.focusWidget(), button("bitbtn1"));
-    press(Qt::Key_Tab);
+    press(m_dialog, Qt::Key_Tab);
     ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
-    press(Qt::Key_Return);
+    press(m_dialog, Qt::Key_Return);
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(m_messages.messages().empty());
@@ -239,13 +234,13 @@ TEST_F(NewProjectDialogTest, ReturnOnAFocusedCancelCancels)
     // Once the focus has left Cancel, Return means OK again.
     show();
     QTest::keyClicks(edit(), QStringLiteral("Plant6"));
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
+    press(m_dialog, Qt::Key_Tab);
+    press(m_dialog, Qt::Key_Tab);
     ASSERT_EQ(m_dialog.focusWidget(), button("bitbtn2"));
-    press(Qt::Key_Backtab);
-    press(Qt::Key_Backtab);
+    press(m_dialog, Qt::Key_Backtab);
+    press(m_dialog, Qt::Key_Backtab);
     ASSERT_EQ(m_dialog.focusWidget(), edit());
-    press(Qt::Key_Return);
+    press(m_dialog, Qt::Key_Return);
     EXPECT_FALSE(m_dialog.isVisible());
     EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(folderExists(join(projects(), "Plant6")));
