@@ -337,6 +337,12 @@ XmlEvent XmlReader::readEvent()
 
 XmlEvent XmlReader::skipElement()
 {
+    // "<a/>", as most rows are: its end is known already.
+    if (m_closeEmpty) {
+        m_closeEmpty = false;
+        m_decoded.clear();
+        return closeElement(true);
+    }
     const std::size_t outer = m_depth - 1;
     for (;;) {
         const XmlEvent event = next();
@@ -808,11 +814,116 @@ void XmlReader::cdata()
     }
 }
 
+// The bytes of a start tag around its attribute values, kept when the tag
+// needed no decoding, so that a later tag with the same bytes there (and
+// values that need no decoding either) is read by comparing them alone: row
+// follows row in a project file in the same form. What matches is well-formed
+// as the tag it was taken from is; whatever differs goes the general way.
+void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t nameSize)
+{
+    // Hints beyond this tag's attributes may name the shape about to go.
+    m_attributes.resize(m_attributeCount);
+    m_shapePieces.clear();
+    m_shapeChunks.clear();
+    m_shapeNames.clear();
+    m_shapeKept = false;
+    if (static_cast<std::size_t>(tagEnd - tagStart) > kMaxShape)
+        return;
+    // Each piece in chunks of eight bytes, the last one masked.
+    const auto addPiece = [this](const char* from, const char* to) {
+        const std::size_t size = static_cast<std::size_t>(to - from);
+        for (std::size_t k = 0; k < size; k += 8) {
+            const std::size_t left = std::min<std::size_t>(size - k, 8);
+            ShapeChunk chunk;
+            std::memcpy(&chunk.bytes, from + k, left);
+            unsigned char mask[8] = {};
+            std::memset(mask, 0xFF, left);
+            std::memcpy(&chunk.mask, mask, 8);
+            m_shapeChunks.push_back(chunk);
+        }
+        m_shapePieces.push_back({ size, m_shapeChunks.size() });
+    };
+    const char* from = tagStart + 1;
+    for (std::size_t i = 0; i < m_attributeCount; ++i) {
+        const XmlAttribute& attribute = m_attributes[i];
+        addPiece(from, attribute.value.data());
+        m_shapeNames.append(attribute.name);
+        from = attribute.value.data() + attribute.value.size();
+    }
+    addPiece(from, tagEnd);
+    // Room for the eight-byte comparisons of nameRepeats(), to which these
+    // names are hints.
+    m_shapeNames.append(kNamePadding, '\0');
+    // The names as the events hand them out, in storage of their own.
+    std::size_t at = 0;
+    m_shapeNameViews.clear();
+    for (std::size_t i = 0; i < m_attributeCount; ++i) {
+        m_shapeNameViews.emplace_back(m_shapeNames.data() + at, m_attributes[i].name.size());
+        at += m_attributes[i].name.size();
+    }
+    m_shapeNameSize = nameSize;
+    m_shapeCloses = m_closeEmpty;
+    m_shapeKept = true;
+}
+
+bool XmlReader::sameShapeStartTag()
+{
+    if (!m_shapeKept)
+        return false;
+    const char* const end = m_end;
+    const char* p = m_pos + 1;
+    const std::size_t attributeCount = m_shapeNameViews.size();
+    // The attributes of the tag before are the general path's hints: only
+    // overwritten, never made up (the buffer's move drops them).
+    if (m_attributes.size() < attributeCount)
+        return false;
+    const ShapeChunk* chunk = m_shapeChunks.data();
+    for (std::size_t i = 0;; ++i) {
+        const ShapePiece& piece = m_shapePieces[i];
+        if (static_cast<std::size_t>(end - p) < piece.size + 8)
+            return false;
+        const ShapeChunk* const chunksEnd = m_shapeChunks.data() + piece.chunksEnd;
+        for (const char* at = p; chunk < chunksEnd; ++chunk, at += 8) {
+            std::uint64_t here = 0;
+            std::memcpy(&here, at, 8);
+            if (((here ^ chunk->bytes) & chunk->mask) != 0)
+                return false;
+        }
+        p += piece.size;
+        if (i == attributeCount)
+            break;
+        // The piece ends with the value's opening quote.
+        const char quote = p[-1];
+        const char* const valueStart = p;
+        while (p < end && (classOf(p) & kAttrVerbatim))
+            ++p;
+        if (p == end || *p != quote)
+            return false;
+        m_attributes[i].name = m_shapeNameViews[i];
+        m_attributes[i].value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
+    }
+    const char* const elementName = m_pos + 1;
+    setName({ elementName, m_shapeNameSize });
+    OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
+    open.data = elementName;
+    open.size = m_shapeNameSize;
+    m_firstNameInBuffer = std::min(m_firstNameInBuffer, m_depth);
+    ++m_depth;
+    m_attributeCount = attributeCount;
+    m_closeEmpty = m_shapeCloses;
+    m_value = {};
+    m_pos = p;
+    return true;
+}
+
 // The start tag at m_pos ('<' followed by a name).
 XmlEvent XmlReader::startTag()
 {
+    if (sameShapeStartTag())
+        return XmlEvent::StartElement;
     // The hot path of every project file: kept on a local position, which
     // goes back to m_pos only where a slower helper takes over.
+    const char* const tagStart = m_pos;
     const char* const end = m_end;
     const char* p = m_pos + 1;
     std::string_view element;
@@ -926,6 +1037,10 @@ XmlEvent XmlReader::startTag()
     m_pos = p;
     if (!verbatim)
         decodeAttributes();
+    if (verbatim)
+        keepShape(tagStart, p, element.size());
+    else
+        m_shapeKept = false;
     return XmlEvent::StartElement;
 }
 

@@ -186,6 +186,8 @@ private:
     XmlEvent outside();
     XmlEvent content();
     XmlEvent startTag();
+    bool sameShapeStartTag();
+    void keepShape(const char* tagStart, const char* tagEnd, std::size_t nameSize);
     XmlEvent endTag();
     XmlEvent closeElement(bool wasEmpty);
     void xmlDeclaration();
@@ -236,6 +238,24 @@ private:
     std::vector<std::vector<char>> m_nameCopies;
     std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
     std::size_t m_attributeCount = 0;
+    // The last start tag read the general way, without its attribute values
+    // (sameShapeStartTag()).
+    struct ShapePiece {
+        std::size_t size; // its bytes
+        std::size_t chunksEnd; // its chunks end there in m_shapeChunks
+    };
+    struct ShapeChunk {
+        std::uint64_t bytes = 0;
+        std::uint64_t mask = 0;
+    };
+    static constexpr std::size_t kMaxShape = 1024;
+    std::vector<ShapePiece> m_shapePieces; // one more than the attributes
+    std::vector<ShapeChunk> m_shapeChunks;
+    std::string m_shapeNames;
+    std::vector<std::string_view> m_shapeNameViews;
+    bool m_shapeKept = false;
+    std::size_t m_shapeNameSize = 0;
+    bool m_shapeCloses = false; // it ended in "/>"
     std::unordered_set<std::string_view> m_attributeSet;
     const char* m_nameData = nullptr;
     std::size_t m_nameSize = 0;

@@ -132,6 +132,9 @@ std::int32_t OffsetList::position(std::size_t byte) const
 
 void OffsetList::setText(std::size_t byte, std::string_view text)
 {
+    // Most bytes of a map are not placed and stay as they were made.
+    if (text == kOffsetNone && m_positions.get()[byte] == kNone)
+        return;
     std::int32_t value = kOther;
     if (text == kOffsetNone)
         value = kNone;

@@ -202,9 +202,16 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
 {
     if (slave >= m_map.size() || byte >= declaredByteCount(m_map[slave], direction))
         return;
-    // Each attribute on its own: a row without an offset may still carry its mnemonic.
-    const std::optional<std::string_view> offset = reader.attribute(kOffset);
-    const std::optional<std::string_view> mnemonic = reader.attribute(kMnemonic);
+    // Each attribute on its own: a row without an offset may still carry its
+    // mnemonic. Both found in one look over the row's attributes.
+    std::optional<std::string_view> offset;
+    std::optional<std::string_view> mnemonic;
+    for (const xml::XmlAttribute& attribute : reader.attributes()) {
+        if (!offset && attribute.name == kOffset)
+            offset = attribute.value;
+        else if (!mnemonic && attribute.name == kMnemonic)
+            mnemonic = attribute.value;
+    }
     auto& offsets = offsetTexts(m_map[slave], direction);
     auto& mnemonics = mnemonicTexts(m_map[slave], direction);
     if (offset && byte < offsets.size())

@@ -138,6 +138,15 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
             rows += "<row Offset=\"" + std::to_string(i) + "\" Mnemonic=\"m&amp;" + std::to_string(i) + "\"/>";
         return rows;
     }() + "</ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>");
+    // Rows of one form, then of others, over many pieces: the form a row
+    // repeats, and where it stops repeating.
+    std::string rows = "<Define_Offset><Nodo_DNET><ByteIN>";
+    for (int i = 0; i < 3000; ++i) {
+        rows += i % 700 == 5 ? "<row Mnemonic=\"x&amp;\" Offset='1'/>"
+            : i % 500 == 7   ? "<row  Offset=\"None\"\n Mnemonic=\"\"></row>"
+                             : "<row Offset=\"" + std::to_string(i % 13) + "\" Mnemonic=\"\"/>";
+    }
+    sound.push_back(rows + "</ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>");
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
