@@ -216,10 +216,8 @@ public:
         if (m_error || m_rowErrors[direction] || byte >= slaveSize(record, direction))
             return;
         const std::optional<std::string_view> text = reader.attribute(defoffsetfile::kOffset);
-        const char* elementName = defoffsetfile::bytesElement(direction);
         if (!text) {
-            m_rowErrors[direction] = where(slave) + ", " + elementName + " row " + std::to_string(byte + 1)
-                + " has no attribute " + quoted(defoffsetfile::kOffset) + ".";
+            noteRowError(slave, direction, byte, " has no attribute " + quoted(defoffsetfile::kOffset) + ".");
             return;
         }
         // "None" and any other text that is not a number mean: not passed.
@@ -229,8 +227,9 @@ public:
         std::uint32_t& entryCount = m_composer.m_entryCounts[direction];
         if (entryCount == kMapEntryCount) {
             const std::string name = directionName(direction);
-            m_rowErrors[direction] = where(slave) + ", " + elementName + " row " + std::to_string(byte + 1) + " places "
-                + name + " byte number 513; the configuration image holds at most 512 placed " + name + " bytes.";
+            noteRowError(slave, direction, byte,
+                " places " + name + " byte number 513; the configuration image holds at most 512 placed " + name
+                    + " bytes.");
             return;
         }
         MapEntry& entry = m_composer.m_maps[direction][entryCount++];
@@ -255,6 +254,14 @@ public:
     const ErrorText& error() const { return m_error; }
 
 private:
+    // Apart from the row, so that the row itself stays small.
+    [[gnu::cold]] void noteRowError(
+        std::size_t slave, ByteDirection direction, std::size_t byte, const std::string& what)
+    {
+        m_rowErrors[direction]
+            = where(slave) + ", " + defoffsetfile::bytesElement(direction) + " row " + std::to_string(byte + 1) + what;
+    }
+
     std::string where(std::size_t slave) const
     {
         return fileError(m_path, defoffsetfile::kSlave + (" " + std::to_string(slave + 1)));

@@ -122,12 +122,9 @@ std::string OffsetList::text(std::size_t byte) const
     return value == kNone ? std::string(kOffsetNone) : std::string(m_otherTexts[byte]);
 }
 
-std::int32_t OffsetList::position(std::size_t byte) const
+std::int32_t OffsetList::otherPosition(std::size_t byte) const
 {
-    const std::int32_t value = m_positions.get()[byte];
-    if (value >= 0)
-        return value;
-    return value == kNone ? -1 : offsetPosition(m_otherTexts[byte]);
+    return offsetPosition(m_otherTexts[byte]);
 }
 
 void OffsetList::setText(std::size_t byte, std::string_view text)

@@ -100,8 +100,13 @@ public:
 
     std::size_t size() const { return m_positions.get().size(); }
     std::string text(std::size_t byte) const;
-    // offsetPosition of the byte's text, without building it.
-    std::int32_t position(std::size_t byte) const;
+    // offsetPosition of the byte's text, without building it. Inline: the
+    // placement index asks it of every byte of a map.
+    std::int32_t position(std::size_t byte) const
+    {
+        const std::int32_t value = m_positions.get()[byte];
+        return value >= kNone ? value : otherPosition(byte);
+    }
     void setText(std::size_t byte, std::string_view text);
     // The plain form of a position; a negative one sets "None".
     void setPosition(std::size_t byte, std::int32_t position);
@@ -118,6 +123,7 @@ public:
 
 private:
     void setValue(std::size_t byte, std::int32_t value);
+    std::int32_t otherPosition(std::size_t byte) const;
 
     static constexpr std::int32_t kNone = -1;
     static constexpr std::int32_t kOther = -2; // the text is in m_otherTexts

@@ -200,7 +200,10 @@ OffsetsReader::OffsetsReader(const std::string& path, OffsetMap& map)
 
 void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader)
 {
-    if (slave >= m_map.size() || byte >= declaredByteCount(m_map[slave], direction))
+    if (slave >= m_map.size())
+        return;
+    SlaveOffsets& record = m_map[slave];
+    if (byte >= declaredByteCount(record, direction))
         return;
     // Each attribute on its own: a row without an offset may still carry its
     // mnemonic. Both found in one look over the row's attributes.
@@ -212,17 +215,23 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
         else if (!mnemonic && attribute.name == kMnemonic)
             mnemonic = attribute.value;
     }
-    auto& offsets = offsetTexts(m_map[slave], direction);
-    auto& mnemonics = mnemonicTexts(m_map[slave], direction);
+    OffsetList& offsets = offsetTexts(record, direction);
+    SparseTexts& mnemonics = mnemonicTexts(record, direction);
     if (offset && byte < offsets.size())
         offsets.setText(byte, *offset);
-    if (mnemonic && byte < mnemonics.size())
+    // An empty mnemonic in a list without texts changes nothing (most rows).
+    if (mnemonic && byte < mnemonics.size() && !(mnemonic->empty() && mnemonics.allEmpty()))
         mnemonics.set(byte, *mnemonic);
-    if ((!offset || !mnemonic) && !m_rowProblems[direction]) {
-        m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
-            + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
-            + (offset ? kMnemonic : kOffset) + "\" attribute";
-    }
+    if ((!offset || !mnemonic) && !m_rowProblems[direction])
+        noteMissingAttribute(slave, direction, byte, offset.has_value());
+}
+
+// Apart from the row, so that the row itself stays small.
+void OffsetsReader::noteMissingAttribute(std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound)
+{
+    m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
+        + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
+        + (offsetFound ? kMnemonic : kOffset) + "\" attribute";
 }
 
 void OffsetsReader::slaveEnd(std::size_t slave, const PerDirection<bool>& found)

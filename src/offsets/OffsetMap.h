@@ -117,6 +117,8 @@ public:
 
 private:
     void add(const std::string& what);
+    [[gnu::cold]] void noteMissingAttribute(
+        std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound);
 
     std::string m_path;
     OffsetMap& m_map;

@@ -36,7 +36,8 @@ void PlacementIndex::rebuild(const OffsetMap& map)
         // leave a trail of outgrown copies.
         std::unordered_map<std::int32_t, std::size_t> counts;
         for (std::size_t slave = 0; slave < map.size(); ++slave) {
-            for (std::size_t byte = 0; byte < byteCount(map[slave], direction); ++byte) {
+            const std::size_t bytes = byteCount(map[slave], direction);
+            for (std::size_t byte = 0; byte < bytes; ++byte) {
                 if (const std::int32_t position = s.known[slave].position(byte); position >= 0)
                     ++counts[position];
             }
@@ -45,7 +46,8 @@ void PlacementIndex::rebuild(const OffsetMap& map)
             s.claims[position].reserve(count);
         // In slave and byte order, so each position's list comes out sorted.
         for (std::size_t slave = 0; slave < map.size(); ++slave) {
-            for (std::size_t byte = 0; byte < byteCount(map[slave], direction); ++byte) {
+            const std::size_t bytes = byteCount(map[slave], direction);
+            for (std::size_t byte = 0; byte < bytes; ++byte) {
                 if (const std::int32_t position = s.known[slave].position(byte); position >= 0)
                     s.claims[position].push_back({ slave, byte });
             }
