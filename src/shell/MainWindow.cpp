@@ -5,6 +5,7 @@
 #include "common/gui/Prompts.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
+#include "dnet/SlaveBus.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
 #include "offsets/gui/OffsetMapDialog.h"
@@ -94,6 +95,7 @@ void MainWindow::createWindows()
     m_newProject = new NewProjectDialog(m_workspace, this);
     m_about = new AboutDialog(this);
     m_settings = new SettingsDialog(m_workspace, this);
+    m_settings->setSavedSlaves([this] { return busSlaves(loadSlaveList(m_workspace.DNetFile).rows).slaves; });
     m_slaveList = new SlaveListDialog(m_workspace, this);
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
     m_update = new UpdateDialog(m_workspace, this);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -460,6 +461,41 @@ TEST_F(SlaveListDialogTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
     EXPECT_TRUE(m_dialog.isVisible());
     EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("new"));
     EXPECT_EQ(test::readFile(file()), stored);
+}
+
+} // namespace
+} // namespace qs
+
+namespace qs {
+namespace {
+
+// The bus time under the grid follows the rows as they are typed, at the
+// rate pargen.xml gives the gateway: the first warning in a second line, all
+// of them in the tooltip.
+TEST_F(SlaveListDialogTest, TheBusTimeFollowsTheRows)
+{
+    test::writeFile(m_workspace.ParGenFile, test::SettingsXml({ { "DNET_BAUD", "0" } }).text());
+    test::writeFile(file(), SlaveListXml({ { "1", "4", "4", "" } }).text());
+    show();
+    m_dialog.resize(1000, 554); // room for the longest line
+    const QLabel& label = test::child<QLabel>(m_dialog, "LBusTime");
+    // Two frames of 4 bytes: 158 to 190 bit times of 8 µs.
+    EXPECT_EQ(label.text(),
+        QStringLiteral("Bus time per scan: 1.3\u20131.5 ms at 125 kbit/s\n250 kbit/s: 0.6\u20130.8 ms, "
+                       "500 kbit/s: 0.3\u20130.4 ms"));
+    typeCell(1, NB_IN, QStringLiteral("10"));
+    EXPECT_EQ(label.text(),
+        QStringLiteral(
+            "Bus time per scan: 2.2\u20132.6 ms at 125 kbit/s\nslave 1 (row 1): 10 input bytes in 2 frames"));
+    EXPECT_TRUE(label.toolTip().contains(QStringLiteral("interscan delay are not included")));
+    typeRow(2, "2", "x", "0");
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral(" (and 1 more)"))) << label.text().toStdString();
+    EXPECT_TRUE(label.toolTip().contains(QStringLiteral("row 2 is left out"))) << label.toolTip().toStdString();
+    EXPECT_EQ(grid()->geometry().height(), m_dialog.height() - 39); // the grid keeps the rest
+    // A narrow window shortens the lines, never the tooltip.
+    m_dialog.resize(625, 554);
+    EXPECT_TRUE(label.text().endsWith(QStringLiteral("\u2026"))) << label.text().toStdString();
+    EXPECT_TRUE(label.toolTip().contains(QStringLiteral("row 2 is left out")));
 }
 
 } // namespace

@@ -548,3 +548,31 @@ TEST_F(SettingsDialogSaveFailure, ReadOnlyFile)
 
 } // namespace
 } // namespace qs
+
+namespace qs {
+namespace {
+
+// The baud rate list says what each rate means for the saved slave list.
+TEST_F(SettingsDialogTest, TheBaudRateTipGivesTheBusTimeOfEachRate)
+{
+    std::vector<bus::BusSlave> slaves;
+    m_dialog.setSavedSlaves([&slaves] { return slaves; });
+    for (std::size_t i = 1; i <= 10; ++i)
+        slaves.push_back({ i, static_cast<std::uint32_t>(i), 4, 4 });
+    show();
+    EXPECT_EQ(baud()->toolTip(),
+        QStringLiteral("Bus time per scan of the saved slave list (10 slaves):\n125 kbit/s: 12.6\u201315.2 ms\n"
+                       "250 kbit/s: 6.3\u20137.6 ms\n500 kbit/s: 3.2\u20133.8 ms"));
+    m_dialog.reject();
+    // Read again at the next showing.
+    for (std::size_t i = 11; i <= 64; ++i)
+        slaves.push_back({ i, static_cast<std::uint32_t>(i % 64), 8, 8 });
+    show();
+    EXPECT_TRUE(baud()->toolTip().contains(QStringLiteral("(64 slaves)")));
+    EXPECT_TRUE(baud()->toolTip().contains(QStringLiteral("125 kbit/s: 108.5\u2013131.8 ms, slower than the default "
+                                                          "expected packet rate of DeviceNet I/O connections, 75 ms")))
+        << baud()->toolTip().toStdString();
+}
+
+} // namespace
+} // namespace qs

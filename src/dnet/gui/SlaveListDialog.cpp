@@ -6,14 +6,19 @@
 #include "common/gui/WidgetTools.h"
 #include "dnet/CatalogueUse.h"
 #include "dnet/DroppedRows.h"
+#include "dnet/SlaveBus.h"
 #include "dnet/SlaveList.h"
 #include "dnet/gui/SlaveListModel.h"
 #include "eds/gui/CataloguePickerDialog.h"
+#include "settings/ParGenElements.h"
 #include "ui_SlaveListDialog.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
@@ -63,6 +68,63 @@ void SlaveListDialog::buildForm()
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     ui::pressWithCtrlReturn(*m_ui->bitbtn1);
     connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
+    // Right of the buttons, as wide as the panel leaves.
+    m_busTime = new QLabel(m_ui->Panel1);
+    m_busTime->setObjectName(QStringLiteral("LBusTime"));
+    m_busTime->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* busTimeRow = new QHBoxLayout(m_ui->Panel1);
+    busTimeRow->setContentsMargins(324, 2, 8, 2);
+    busTimeRow->addWidget(m_busTime);
+    // The bus time follows every edit of the rows.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SlaveListDialog::showBusTime);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SlaveListDialog::showBusTime);
+}
+
+// Under the grid, beside the buttons: the bus time at the gateway's rate,
+// then the first warning (or the other rates); the whole plan in the
+// tooltip. The grid keeps the rest of the window.
+void SlaveListDialog::showBusTime()
+{
+    const BusSlaves slaves = busSlaves(m_model->rows());
+    const bus::BusPlan plan = bus::planBus(slaves.slaves, m_baudRate);
+    std::vector<std::string> notes;
+    for (const bus::BusNote& note : plan.notes)
+        notes.push_back(note.text);
+    if (!slaves.leftOutRows.empty())
+        notes.push_back(leftOutText(slaves.leftOutRows));
+    const QString summary = ui::qText(plan.summary());
+    // "Bus time per scan: 12.6–15.2 ms at 125 kbit/s" and "(250 kbit/s: …)".
+    const qsizetype others = summary.indexOf(QStringLiteral(" ("));
+    m_busTimeLines = QStringList { summary.left(others) };
+    if (notes.empty())
+        m_busTimeLines.append(summary.mid(others + 2).chopped(1));
+    else
+        m_busTimeLines.append(ui::qText(notes.front())
+            + (notes.size() > 1 ? QStringLiteral(" (and %1 more)").arg(static_cast<qulonglong>(notes.size() - 1))
+                                : QString()));
+    QString tip = summary
+        + QStringLiteral("\n%1 frames per scan. The slaves' reply delays and the gateway's interscan delay are not "
+                         "included.")
+              .arg(plan.frames);
+    for (const std::string& note : notes)
+        tip += QStringLiteral("\n") + ui::qText(note);
+    m_busTime->setToolTip(tip);
+    showBusTimeLines();
+}
+
+void SlaveListDialog::showBusTimeLines()
+{
+    QStringList shown;
+    for (const QString& line : m_busTimeLines)
+        shown.append(m_busTime->fontMetrics().elidedText(line, Qt::ElideRight, m_busTime->width()));
+    m_busTime->setText(shown.join(QLatin1Char('\n')));
+}
+
+void SlaveListDialog::resizeEvent(QResizeEvent* event)
+{
+    ui::FormDialog::resizeEvent(event);
+    if (m_busTime)
+        showBusTimeLines();
 }
 
 void SlaveListDialog::setUpGrid()
@@ -110,6 +172,10 @@ void SlaveListDialog::showEvent(QShowEvent* event)
 void SlaveListDialog::load()
 {
     // Emptying the grid also drops an editor left open by a cancelled showing.
+    // The rate the image gives the gateway; a settings file that does not
+    // read leaves the default, and Set Communication tells why.
+    const pargenfile::ParGenLoad settings = pargenfile::loadParGen(m_workspace.ParGenFile);
+    m_baudRate = bus::baudRateOf(settings.texts.numberOr(pargenfile::kBaudRate, 2));
     m_model->setRows(SlaveList {});
     const SlaveListLoad loaded = loadSlaveList(m_workspace.DNetFile);
     ui::showUnhandledError(loaded.error);

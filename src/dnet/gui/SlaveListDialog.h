@@ -1,10 +1,15 @@
 #pragma once
 
+#include "bus/BusPlan.h"
 #include "common/gui/FormDialog.h"
 #include "dnet/SlaveList.h"
 #include "workspace/Workspace.h"
 
+#include <QStringList>
+
 #include <memory>
+
+class QLabel;
 
 namespace Ui {
 class SlaveListDialog;
@@ -33,6 +38,7 @@ public:
 protected:
     void buildForm() override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setUpGrid();
@@ -40,6 +46,8 @@ private:
     void save();
     void fillFromCatalogue();
     void clearSelectedCells();
+    void showBusTime();
+    void showBusTimeLines();
 
     std::unique_ptr<Ui::SlaveListDialog> m_ui;
     const Workspace& m_workspace;
@@ -47,6 +55,9 @@ private:
     CataloguePickerDialog* m_catalogue = nullptr; // owned by the dialog
     SlaveList m_loaded; // what the opening showed, to tell edits from it
     bool m_readCompletely = true; // false: OK asks before replacing DNET_Net.xml
+    bus::BaudRate m_baudRate = bus::BaudRate::Rate500k; // what pargen.xml gives the gateway
+    QLabel* m_busTime = nullptr; // LBusTime, beside the buttons
+    QStringList m_busTimeLines; // as shown when the label is wide enough
 };
 
 } // namespace qs

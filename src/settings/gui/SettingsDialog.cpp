@@ -90,7 +90,26 @@ void SettingsDialog::load()
     showSettings(loaded.settings); // the defaults after an error
     m_loaded = typedSettings();
     m_readCompletely = loaded.readCompletely();
+    showBaudRateTip();
     m_ui->E_DNET_ID->setFocus(Qt::TabFocusReason); // the first in the tab order
+}
+
+// What each rate means for the saved slave list: its bus time per scan, and
+// the warning of that time.
+void SettingsDialog::showBaudRateTip()
+{
+    if (!m_savedSlaves)
+        return;
+    const std::vector<bus::BusSlave> slaves = m_savedSlaves();
+    QString tip = QStringLiteral("Bus time per scan of the saved slave list (%1 slaves):")
+                      .arg(static_cast<qulonglong>(slaves.size()));
+    const bus::BusPlan plan = bus::planBus(slaves, bus::BaudRate::Rate500k);
+    for (const bus::BaudRate rate : bus::kBaudRates) {
+        tip += QStringLiteral("\n") + ui::qText(bus::rateName(rate) + ": " + plan.timeAt(rate));
+        if (const std::optional<bus::BusNote> note = bus::busTimeNote(plan.bits, rate))
+            tip += QStringLiteral(", ") + ui::qText(note->text);
+    }
+    m_ui->CB_DNET_Baud->setToolTip(tip);
 }
 
 void SettingsDialog::showSettings(const CommSettings& settings)

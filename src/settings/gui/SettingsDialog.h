@@ -1,10 +1,13 @@
 #pragma once
 
+#include "bus/BusPlan.h"
 #include "common/gui/FormDialog.h"
 #include "settings/CommSettings.h"
 #include "workspace/Workspace.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class SettingsDialog;
@@ -26,6 +29,11 @@ public:
     // Escape and the close button: asks before edits are discarded.
     void reject() override;
 
+    // The slaves of the saved slave list, read at each showing for the baud
+    // rate list's tooltip (the slave list is read where it lives).
+    using SavedSlaves = std::function<std::vector<bus::BusSlave>()>;
+    void setSavedSlaves(SavedSlaves savedSlaves) { m_savedSlaves = std::move(savedSlaves); }
+
 protected:
     void buildForm() override;
     void showEvent(QShowEvent* event) override;
@@ -35,11 +43,13 @@ private:
     void showSettings(const CommSettings& settings);
     CommSettings typedSettings() const;
     void save();
+    void showBaudRateTip();
 
     std::unique_ptr<Ui::SettingsDialog> m_ui;
     const Workspace& m_workspace;
     CommSettings m_loaded; // what the opening showed, to tell edits from it
     bool m_readCompletely = true; // false: OK asks before replacing pargen.xml
+    SavedSlaves m_savedSlaves;
 };
 
 } // namespace qs
