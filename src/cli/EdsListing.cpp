@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/JsonText.h"
+#include "common/XmlEncoding.h"
 
 #include <cstdint>
 
@@ -13,11 +14,7 @@ namespace {
 // not reach the terminal as such.
 std::string shown(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
-    for (const char c : text)
-        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string("\xEF\xBF\xBD") : std::string(1, c);
-    return quoted(out);
+    return quoted(xml::shownText(text));
 }
 
 struct ConnectionRow {
@@ -75,7 +72,7 @@ std::string edsText(const std::vector<EdsListing>& listings)
         const eds::ByteCounts& counts = listing.device.counts;
         if (!out.empty())
             out += '\n';
-        out += "File: " + listing.path + "\n";
+        out += "File: " + xml::shownText(listing.path) + "\n";
         out += "  Vendor:       " + std::to_string(id.VendCode) + " " + shown(id.VendName) + "\n";
         out += "  Product:      " + shown(id.ProdName) + "\n";
         out += "  Product code: " + std::to_string(id.ProdCode) + "\n";
@@ -106,7 +103,7 @@ std::string edsJson(const std::vector<EdsListing>& listings)
     for (std::size_t i = 0; i < listings.size(); ++i) {
         const EdsListing& listing = listings[i];
         out += i ? ",\n    " : "\n    ";
-        out += "{\"file\": " + json::quote(listing.path);
+        out += "{" + json::pathMember("file", listing.path);
         if (listing.fault) {
             out += ", \"sound\": false, \"error\": {\"line\": "
                 + (listing.fault->line ? std::to_string(listing.fault->line) : std::string("null")) + ", \"message\": "

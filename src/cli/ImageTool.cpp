@@ -217,9 +217,16 @@ std::string commandHelp(const Command& command)
         + (command.readsProjects ? std::string("\n") + kProjectFolderRule : std::string());
 }
 
+// A message on standard error; the names it quotes (a path, an option as
+// typed, a line of a file) may hold anything.
+void tell(std::ostream& err, std::string_view message)
+{
+    err << kProgram << ": " << terminalText(message) << '\n';
+}
+
 int usageError(std::ostream& err, const std::string& message, const char* command)
 {
-    err << kProgram << ": " << message << '\n';
+    tell(err, message);
     err << "Try \"" << kProgram << (command ? std::string(" ") + command : std::string()) << " --help\".\n";
     return kToolUsage;
 }
@@ -389,11 +396,11 @@ int compose(const CommandInput& input, std::ostream&, std::ostream& err)
     const std::string& projectFolder = input.operands.front();
     const std::string folder = withoutTrailingSeparators(projectFolder);
     if (!folder.empty() && !folderExists(folder)) {
-        err << kProgram << ": \"" << projectFolder << "\" is not a folder.\n";
+        tell(err, qs::quoted(projectFolder) + " is not a folder.");
         return kToolFailure;
     }
     if (ErrorText error = checkProjectFolder(projectFolder)) {
-        err << kProgram << ": " << *error << '\n';
+        tell(err, *error);
         return kToolFailure;
     }
 
@@ -408,7 +415,7 @@ int compose(const CommandInput& input, std::ostream&, std::ostream& err)
         error = composer->saveImage(folder);
     }
     if (error) {
-        err << kProgram << ": " << *error << '\n';
+        tell(err, *error);
         return kToolFailure;
     }
     return kToolSuccess;
@@ -424,18 +431,17 @@ int inspect(const CommandInput& input, std::ostream& out, std::ostream& err)
     if (!error && *size == kImageSize)
         error = readWholeFile(file, content);
     if (error) {
-        err << kProgram << ": " << *error << '\n';
+        tell(err, *error);
         return kToolFailure;
     }
     const ImageCheck checked = *size == kImageSize ? checkImage(content) : checkImageSize(*size);
     if (input.json) {
         out << imageCheckJson(checked);
     } else {
-        out << "File: " << file << '\n' << imageCheckText(checked);
+        out << terminalText("File: " + file + "\n" + imageCheckText(checked));
     }
     if (!checked.sound()) {
-        err << kProgram << ": \"" << file << "\" is not a sound configuration image: " << checked.errors.front()
-            << '\n';
+        tell(err, qs::quoted(file) + " is not a sound configuration image: " + checked.errors.front());
         return kToolFailure;
     }
     return kToolSuccess;
@@ -451,7 +457,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     ConfigurationLoad load = loadProjectConfiguration(
         input.operands.front(), Mnemonics::Read, format == "csv" ? Digests::Skip : Digests::Take);
     if (load.error) {
-        err << kProgram << ": " << *load.error << '\n';
+        tell(err, *load.error);
         return kToolFailure;
     }
     Configuration& project = load.configuration;
@@ -469,7 +475,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
         return kToolSuccess;
     }
     if (ErrorText error = writeOutput(*input.output, text)) {
-        err << kProgram << ": " << *error << '\n';
+        tell(err, *error);
         return kToolFailure;
     }
     return kToolSuccess;
@@ -480,13 +486,13 @@ int diff(const CommandInput& input, std::ostream& out, std::ostream& err)
     const auto [a, b] = loadConfigurationPair(input.operands[0], input.operands[1]);
     for (const ConfigurationLoad* side : { &a, &b }) {
         if (side->error) {
-            err << kProgram << ": " << *side->error << '\n';
+            tell(err, *side->error);
             return kDiffTrouble;
         }
     }
     const ConfigurationDiff difference = diffConfigurations(a.configuration, b.configuration);
     out << (input.json ? diffJson(a.configuration, b.configuration, difference)
-                       : diffText(a.configuration, b.configuration, difference));
+                       : terminalText(diffText(a.configuration, b.configuration, difference)));
     return difference.equal() ? kDiffEqual : kDiffDiffer;
 }
 
@@ -498,11 +504,11 @@ int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)
     for (const std::string& path : input.operands) {
         listings.push_back(listEdsFile(path));
         if (listings.back().fault) {
-            err << kProgram << ": " << listings.back().faultText << '\n';
+            tell(err, listings.back().faultText);
             sound = false;
         }
     }
-    out << (input.json ? edsJson(listings) : edsText(listings));
+    out << (input.json ? edsJson(listings) : terminalText(edsText(listings)));
     return sound ? kToolSuccess : kToolFailure;
 }
 
@@ -539,7 +545,7 @@ int unexpectedErrorStatus(const std::vector<std::string>& args, std::ostream& er
         } catch (const std::bad_alloc&) {
             err << kProgram << ": not enough memory.\n";
         } catch (const std::exception& error) {
-            err << kProgram << ": unexpected error: " << error.what() << '\n';
+            tell(err, std::string("unexpected error: ") + error.what());
         } catch (...) {
             err << kProgram << ": unexpected error.\n";
         }

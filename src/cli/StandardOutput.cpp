@@ -1,5 +1,7 @@
 #include "cli/StandardOutput.h"
 
+#include "common/XmlEncoding.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,6 +47,11 @@ DescriptorOutput::int_type DescriptorOutput::overflow(int_type c)
 int DescriptorOutput::sync()
 {
     return writeBuffered() ? 0 : -1;
+}
+
+std::string terminalText(std::string_view text)
+{
+    return xml::shownTextKeeping(text, "\n");
 }
 
 void occupyClosedStandardDescriptors()

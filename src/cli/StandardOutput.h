@@ -2,6 +2,8 @@
 
 #include <array>
 #include <streambuf>
+#include <string>
+#include <string_view>
 
 namespace qs {
 
@@ -28,6 +30,11 @@ private:
     // little never brings the whole buffer into memory.
     std::array<char, 1 << 16> m_buffer;
 };
+
+// A text for the terminal: its lines as xml::shownText() shows a message,
+// so that no name from a file or the command line brings a control
+// character or bytes that are not UTF-8 there.
+std::string terminalText(std::string_view text);
 
 // Gives each of the standard descriptors 0, 1 and 2 that is closed a
 // descriptor onto /dev/null (standard output one that cannot be written), so

@@ -39,6 +39,17 @@ Utf8Char decodeUtf8(std::string_view text, std::size_t at)
     return { code, length };
 }
 
+bool isUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = decodeUtf8(text, i).length;
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 void appendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

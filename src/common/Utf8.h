@@ -14,6 +14,9 @@ struct Utf8Char {
 };
 Utf8Char decodeUtf8(std::string_view text, std::size_t at);
 
+// Whether every byte of the text belongs to a valid UTF-8 character.
+bool isUtf8(std::string_view text);
+
 // Appends the code point `c` (at most U+10FFFF) to `out` as UTF-8.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -192,14 +192,14 @@ constexpr std::size_t kShownBytes = 400;
 // The line's bytes that can give them.
 constexpr std::size_t kLineBytes = kShownBytes + 4;
 
-std::string shownText(std::string_view text, std::size_t limit)
+std::string shownText(std::string_view text, std::size_t limit, std::string_view kept = "\t")
 {
     std::string shown;
     for (std::size_t i = 0; i < text.size() && shown.size() < limit;) {
         const Utf8Char decoded = decodeUtf8(text, i);
         const char32_t code = decoded.code;
-        if (decoded.length == 0 || (code < 0x20 && code != '\t') || (code >= 0x7F && code <= 0x9F) || code == 0xFFFE
-            || code == 0xFFFF) {
+        if (decoded.length == 0 || (code < 0x20 && kept.find(static_cast<char>(code)) == std::string_view::npos)
+            || (code >= 0x7F && code <= 0x9F) || code == 0xFFFE || code == 0xFFFF) {
             shown += "\xEF\xBF\xBD";
             i += decoded.length == 0 ? 1 : decoded.length;
         } else {
@@ -215,6 +215,11 @@ std::string shownText(std::string_view text, std::size_t limit)
 std::string shownText(std::string_view text)
 {
     return shownText(text, std::string::npos);
+}
+
+std::string shownTextKeeping(std::string_view text, std::string_view kept)
+{
+    return shownText(text, std::string::npos, std::string(kept) + '\t');
 }
 
 LineAt lineAt(std::string_view text, std::size_t offset)

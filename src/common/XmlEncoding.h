@@ -53,6 +53,9 @@ LineAt lineAt(std::string_view text, std::size_t offset);
 // A text as a message shows it: bytes that are not valid UTF-8, control
 // characters other than tab, U+FFFE and U+FFFF become U+FFFD.
 std::string shownText(std::string_view text);
+// The same with the control characters in `kept` (line breaks, say) left as
+// they are, for a text of several lines.
+std::string shownTextKeeping(std::string_view text, std::string_view kept);
 
 // lineAt over a text handed piece by piece from its start, for a file that is
 // no longer held: pieces are added until done(), or the text ends.

@@ -1,16 +1,20 @@
 #include "offsets/PlacementCsv.h"
 
 #include "common/Files.h"
+#include "common/XmlEncoding.h"
 #include "offsets/PlacementIndex.h"
 
 namespace qs {
 
 std::string csvField(std::string_view text)
 {
+    // Valid UTF-8 without control characters but tab and the line breaks a
+    // quoted field may hold, whatever a hand-edited file held.
+    const std::string shown = xml::shownTextKeeping(text, "\r\n");
     // A spreadsheet takes a field that begins like this for a formula and
     // evaluates it when the file is opened; a leading ' keeps it text.
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    const std::string field = formula ? "'" + std::string(text) : std::string(text);
+    const bool formula = !shown.empty() && std::string_view("=+-@\t\r").find(shown.front()) != std::string_view::npos;
+    const std::string field = formula ? "'" + shown : shown;
     if (field.find_first_of(",\"\r\n") == std::string::npos)
         return field;
     std::string quotedText = "\"";

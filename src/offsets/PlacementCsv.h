@@ -41,8 +41,9 @@ struct PlacementCsvLine {
 // command-line report): the header, then `lines` in the order given.
 std::string placementCsv(const std::vector<PlacementCsvLine>& lines);
 
-// One CSV field: neutralised when it would read as a formula, quoted when it
-// has to be.
+// One CSV field: valid UTF-8, control characters but tab and line breaks as
+// U+FFFD,
+// neutralised when it would read as a formula, quoted when it has to be.
 std::string csvField(std::string_view text);
 
 // Writes placementCsv to `path`, replacing any file there atomically.

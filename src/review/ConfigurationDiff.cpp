@@ -390,7 +390,7 @@ std::string jsonPosition(std::int32_t position)
 
 std::string jsonSide(const Configuration& c)
 {
-    return std::string("{\"path\": ") + json::quote(c.path) + ", \"kind\": \""
+    return "{" + json::pathMember("path", c.path) + ", \"kind\": \""
         + (c.source == Configuration::Source::Project ? "project" : "image") + "\", \"name\": " + json::quote(c.name)
         + "}";
 }

@@ -6,6 +6,7 @@
 #include "AppInfo.h"
 #include "common/JsonText.h"
 #include "common/ProjectFiles.h"
+#include "common/XmlEncoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,11 +95,15 @@ std::string gatewayText(const Configuration& c)
 
 // ---- html -------------------------------------------------------------------
 
+// Text and attribute values alike. A name may come in another encoding or
+// hold control characters: they become U+FFFD, so that the page stays
+// valid UTF-8 and XML.
 std::string escaped(std::string_view text)
 {
+    const std::string shown = xml::shownTextKeeping(text, "\n\r");
     std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
+    out.reserve(shown.size());
+    for (const char c : shown) {
         switch (c) {
         case '&':
             out += "&amp;";
@@ -113,11 +118,7 @@ std::string escaped(std::string_view text)
             out += "&quot;";
             break;
         default:
-            // XML 1.0 admits no other control characters than tab and line breaks.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                out += "\xEF\xBF\xBD";
-            else
-                out += c;
+            out += c;
         }
     }
     return out;
@@ -155,17 +156,18 @@ svg.block { display: block; margin: 0 0 6px 0; break-inside: avoid-page; }
 )";
 
 // A CSS string literal: everything but letters, digits, blanks and UTF-8
-// as hexadecimal escapes, so no name can end the string or the style sheet.
-std::string cssString(const std::string& text)
+// above ASCII as hexadecimal escapes, so no name can end the string or the
+// style sheet; what shownText() replaces is U+FFFD here too.
+std::string cssString(std::string_view text)
 {
     std::string out = "\"";
-    for (const char c : text) {
+    for (const char c : xml::shownText(text)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x80 || byte == ' ' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
             out += c;
         } else {
             char escape[8];
-            std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(byte ? byte : 0xFFFD));
+            std::snprintf(escape, sizeof escape, "\\%x ", static_cast<unsigned>(byte));
             out += escape;
         }
     }
@@ -621,7 +623,7 @@ std::string reportJson(const Configuration& c)
     const ImageSettings& s = c.settings;
     std::ostringstream out;
     out << "{\n  \"schema\": \"qs20418-report\",\n  \"schemaVersion\": " << kReportSchemaVersion << ",\n"
-        << "  \"project\": {\"name\": " << json::quote(c.name) << ", \"folder\": " << json::quote(c.path) << "},\n"
+        << "  \"project\": {\"name\": " << json::quote(c.name) << ", " << json::pathMember("folder", c.path) << "},\n"
         << "  \"settings\": {\"ipAddress\": \"" << dottedOctets(s.IpAddress) << "\", \"subnetMask\": \""
         << dottedOctets(s.SubnetMask) << "\", \"defaultGateway\": \"" << dottedOctets(s.DefaultGateway)
         << "\", \"gatewayInUse\": " << (c.gatewayInUse() ? "true" : "false")

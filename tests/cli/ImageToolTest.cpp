@@ -2,6 +2,7 @@
 #include "JsonCheck.h"
 #include "ProjectBuilder.h"
 #include "ProjectXml.h"
+#include "TextCheck.h"
 
 #include "cli/ImageTool.h"
 #include "common/Error.h"
@@ -860,6 +861,116 @@ TEST(ReportCatalogueHint, ARowThatDiffersFromTheCatalogueGetsAHint)
     // Reached through "..", the folder is the workspace's project all the same.
     const ToolRun dotted = runTool({ "report", folder + "/../Plant1/", "--format", "json" });
     EXPECT_EQ(parseJson(dotted.out)["catalogueHints"].items.size(), 1u) << dotted.err;
+}
+
+// Names and texts come from files and folders in any encoding. Whatever they
+// hold, every command writes valid UTF-8 with control characters replaced, on
+// standard output and standard error alike; where json names a path that is
+// not UTF-8, its exact bytes follow in hexadecimal.
+TEST(ForeignNames, EveryOutputIsValidUtf8WithoutControlCharacters)
+{
+    TempDir scratch;
+    const auto hex = [](const std::string& bytes) {
+        std::string out;
+        char digits[3];
+        for (const char c : bytes) {
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += digits;
+        }
+        return out;
+    };
+    // A data sheet whose file name is Latin-1 with an escape sequence in it,
+    // one whose product name (read as Latin-1) holds the C1 control CSI, and
+    // a broken one with a name that is not UTF-8.
+    const std::string oddEds = scratch / "Ger\xE4t\x1B[2J.eds";
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_only.eds", oddEds);
+    std::string csi = readFile(QS_EDS_FIXTURES_DIR "/poll_only.eds");
+    csi.replace(csi.find("DN-IO 8/8"), 9,
+        "DN-IO \x9B"
+        "2J");
+    const std::string csiEds = scratch / "csi.eds";
+    writeFile(csiEds, csi);
+    const std::string brokenEds = scratch / "kaputt\xE4\x1B[2J.eds";
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/broken_number.eds", brokenEds);
+
+    // A workspace project in a folder named in Latin-1, mnemonics holding C1
+    // controls, and a catalogue file whose name is not UTF-8 that gives a hint.
+    ProjectBuilder built;
+    built.withSlaves({ slaveOffsets(7, consecutivePositions(0, 4), { "0" }),
+                         slaveOffsets(9, consecutivePositions(4, 2), {},
+                             { "In\xC2\x85x",
+                                 "\xC2\x9B"
+                                 "2J" }) },
+        { "DN-IO 8/8",
+            "Valve\xC2\x9B"
+            "2J" });
+    const std::string project = built.workspaceFolder() + "/PROJECTS/Pl\xE4nt\x1B[2J";
+    fs::copy(built.folder(), project, fs::copy_options::recursive);
+    fs::create_directories(built.workspaceFolder() + "/EDS");
+    fs::copy_file(QS_EDS_FIXTURES_DIR "/poll_only.eds", built.workspaceFolder() + "/EDS/\xE4.eds");
+    ProjectBuilder other("Other");
+    const std::string gone = scratch / "gone\xE4\x1B[2J";
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool onStandardError; // else standard output
+        std::string kept; // the control characters the form holds
+        const char* schema; // for json; nullptr otherwise
+        std::vector<std::string> bytesField; // the members down to a path's bytes, if any
+        std::string path; // the path they hold
+    };
+    const std::string edsSchema = QS_EDS_SCHEMA_DIR "/eds.schema.json";
+    const std::string reportSchema = QS_REVIEW_SCHEMA_DIR "/report.schema.json";
+    const std::string diffSchema = QS_REVIEW_SCHEMA_DIR "/diff.schema.json";
+    const Case cases[] = {
+        { "eds json", { "eds", "--json", oddEds, csiEds }, false, "\n", edsSchema.c_str(),
+            { "files", "0", "fileBytes" }, oddEds },
+        { "eds json of a broken file", { "eds", "--json", brokenEds }, false, "\n", edsSchema.c_str(),
+            { "files", "0", "fileBytes" }, brokenEds },
+        { "eds text", { "eds", oddEds, csiEds }, false, "\n", nullptr, {}, "" },
+        { "eds error", { "eds", brokenEds }, true, "\n", nullptr, {}, "" },
+        { "report json", { "report", project, "--format", "json" }, false, "\n", reportSchema.c_str(),
+            { "project", "folderBytes" }, project },
+        { "report html", { "report", project }, false, "\n", nullptr, {}, "" },
+        { "report csv", { "report", project, "--format", "csv" }, false, "\r\n", nullptr, {}, "" },
+        { "diff json", { "diff", "--json", project, other.folder() }, false, "\n", diffSchema.c_str(),
+            { "a", "pathBytes" }, project },
+        { "diff text", { "diff", project, other.folder() }, false, "\n", nullptr, {}, "" },
+        { "compose error", { "compose", gone }, true, "\n", nullptr, {}, "" },
+        { "report error", { "report", gone }, true, "\n", nullptr, {}, "" },
+        { "inspect error", { "inspect", gone }, true, "\n", nullptr, {}, "" },
+        { "usage error", { "eds", oddEds, "--\xE4\x1B[2J" }, true, "\n", nullptr, {}, "" },
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = runTool(c.args);
+        const std::string& written = c.onStandardError ? run.err : run.out;
+        EXPECT_FALSE(written.empty()) << c.name << ": " << run.err;
+        EXPECT_EQ(unshowableAt(written, c.kept), "") << c.name << ":\n" << written;
+        EXPECT_EQ(unshowableAt(c.onStandardError ? run.out : run.err), "") << c.name;
+        if (!c.schema)
+            continue;
+        Json document;
+        try {
+            document = parseJson(run.out);
+        } catch (const std::runtime_error& error) {
+            ADD_FAILURE() << c.name << ": " << error.what();
+            continue;
+        }
+        EXPECT_EQ(SchemaCheck(parseJson(readFile(c.schema))).check(document), std::vector<std::string>()) << c.name;
+        const Json* field = &document;
+        for (const std::string& key : c.bytesField)
+            field = !field ? nullptr : key == "0" ? &field->items.at(0) : field->find(key);
+        EXPECT_EQ(field ? field->text : "(none)", hex(c.path)) << c.name;
+    }
+
+    // The hint names the catalogue file, and the page shows it.
+    const ToolRun html = runTool({ "report", project });
+    EXPECT_NE(html.out.find("(\xEF\xBF\xBD.eds)"), std::string::npos) << html.out;
+    // A name that is UTF-8 needs no bytes beside it.
+    const Json plain = parseJson(runTool({ "report", other.folder(), "--format", "json" }).out);
+    EXPECT_EQ(plain["project"].find("folderBytes"), nullptr);
+    EXPECT_EQ(plain["project"]["folder"].text, other.folder());
 }
 
 } // namespace

@@ -89,6 +89,28 @@ TEST(PlacementCsvTest, FormulaFieldsAreNeutralised)
         EXPECT_EQ(qs::csvField(text), field) << text;
 }
 
+// A hand-edited file may hold bytes in another encoding or control
+// characters: the field is valid UTF-8 with them as U+FFFD, line breaks and
+// tab kept, and still neutralised where it begins like a formula.
+TEST(PlacementCsvTest, FieldsAreValidUtf8WithoutControlCharacters)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "Ger\xE4t", "Ger\xEF\xBF\xBDt" },
+        { "M\xC3\xBCller", "M\xC3\xBCller" },
+        { "\x1B[2J", "\xEF\xBF\xBD[2J" },
+        { "CSI \xC2\x9B"
+          "2J",
+            "CSI \xEF\xBF\xBD"
+            "2J" },
+        { "bell\x07\x7F", "bell\xEF\xBF\xBD\xEF\xBF\xBD" },
+        { "=\xE4", "'=\xEF\xBF\xBD" },
+        { "\t=\x01", "'\t=\xEF\xBF\xBD" },
+        { "a,\xE4", "\"a,\xEF\xBF\xBD\"" },
+    };
+    for (const auto& [text, field] : cases)
+        EXPECT_EQ(qs::csvField(text), field) << text;
+}
+
 class PlacementCsvFileTest : public qs::test::FolderTest { };
 
 TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)
