@@ -1,5 +1,7 @@
 #include "review/ProjectReport.h"
 
+#include "bus/BusPlan.h"
+
 #include "offsets/PlacementCsv.h"
 #include "offsets/SlaveColour.h"
 
@@ -15,6 +17,20 @@
 
 namespace qs {
 namespace {
+
+// The DeviceNet side of the configuration, at the rate the image gives the gateway.
+bus::BusPlan busPlanOf(const Configuration& c)
+{
+    std::vector<bus::BusSlave> slaves;
+    slaves.reserve(c.slaves.size());
+    for (const ConfiguredSlave& slave : c.slaves)
+        slaves.push_back({ slave.row, slave.nodeId, slave.inputSize, slave.outputSize });
+    // The rate the image gives the gateway.
+    const bus::BaudRate rate = c.settings.BaudRate == 125000 ? bus::BaudRate::Rate125k
+        : c.settings.BaudRate == 250000                      ? bus::BaudRate::Rate250k
+                                                             : bus::BaudRate::Rate500k;
+    return bus::planBus(slaves, rate);
+}
 
 std::string capitalised(std::string text)
 {
@@ -201,6 +217,7 @@ public:
               << " from pargen.xml, DNET_Net.xml and DefOffset.xml as they stand on disk.</p>\n";
         settings();
         slaves();
+        busSection();
         for (const ByteDirection direction : kByteDirections)
             map(direction);
         picture();
@@ -211,6 +228,45 @@ public:
     }
 
 private:
+    void busSection()
+    {
+        const bus::BusPlan plan = busPlanOf(m_c);
+        m_out << "<section id=\"bus\">\n<h2>DeviceNet bus</h2>\n<p>" << escaped(plan.summary()) << ". " << plan.frames
+              << " frames per scan; the slaves' reply delays and the gateway's interscan delay are not included.</p>\n";
+        if (!plan.slaves.empty()) {
+            m_out << "<table>\n<thead><tr><th>Row</th><th>ID</th><th>Poll command (output bytes)</th>"
+                     "<th>Poll response (input bytes)</th><th>Bit times</th></tr></thead>\n<tbody>\n";
+            for (const bus::SlaveFrames& s : plan.slaves) {
+                m_out << "<tr><td class=\"number\">" << s.slave.row << "</td><td class=\"number\">" << s.slave.id
+                      << "</td><td>" << framesText(s.slave.outputBytes, s.outputFrames) << "</td><td>"
+                      << framesText(s.slave.inputBytes, s.inputFrames) << "</td><td class=\"number\">" << s.bits.fewest
+                      << "\xE2\x80\x93" << s.bits.most << "</td></tr>\n";
+            }
+            m_out << "</tbody>\n</table>\n";
+        }
+        if (!plan.notes.empty()) {
+            m_out << "<ul>\n";
+            for (const bus::BusNote& note : plan.notes)
+                m_out << "<li>" << (note.problem ? "Problem: " : "Warning: ") << escaped(note.text) << "</li>\n";
+            m_out << "</ul>\n";
+        }
+        m_out << "<p>Cable limits at " << bus::rateName(plan.rate) << ": " << escaped(bus::cableLimitsText(plan.rate))
+              << ".</p>\n</section>\n";
+    }
+
+    static std::string framesText(std::uint32_t bytes, const std::vector<std::uint32_t>& frames)
+    {
+        std::string text = std::to_string(bytes) + " in " + std::to_string(frames.size())
+            + (frames.size() == 1 ? " frame" : " frames");
+        if (frames.size() > 1) {
+            text += " (";
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                text += (i ? ", " : "") + std::to_string(frames[i]);
+            text += " bytes)";
+        }
+        return text;
+    }
+
     void row(const char* label, const std::string& value)
     {
         m_out << "<tr><th scope=\"row\">" << label << "</th><td>" << escaped(value) << "</td></tr>\n";
@@ -511,6 +567,8 @@ const char* problemKindName(Problem::Kind kind)
         return "unplaced";
     case Problem::Kind::Settings:
         return "settings";
+    case Problem::Kind::Bus:
+        return "bus";
     case Problem::Kind::File:
         break;
     }
@@ -529,6 +587,10 @@ std::vector<Problem> findProblems(const Configuration& c)
         add(Problem::Kind::File, text);
     for (const std::string& text : c.readerNotes)
         add(Problem::Kind::File, text);
+    for (const bus::BusNote& note : busPlanOf(c).notes) {
+        if (note.problem)
+            add(Problem::Kind::Bus, note.text + ".");
+    }
     if (c.source == Configuration::Source::Project && !c.hasSettingsFile)
         add(Problem::Kind::Settings,
             "The project has no pargen.xml: the image holds address 0.0.0.0, no DeviceNet baud rate and "
@@ -618,6 +680,55 @@ std::string reportHtml(const Configuration& c)
     return HtmlReport(c, problems).build();
 }
 
+namespace {
+
+std::string jsonFrames(const std::vector<std::uint32_t>& frames)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        out += (i ? ", " : "") + std::to_string(frames[i]);
+    return out + "]";
+}
+
+std::string jsonNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string jsonBus(const bus::BusPlan& plan)
+{
+    std::string out = "{\"baudRate\": " + std::to_string(bus::kilobitsPerSecond(plan.rate) * 1000) + ", \"frames\": "
+        + std::to_string(plan.frames) + ", \"bitTimes\": {\"fewest\": " + std::to_string(plan.bits.fewest)
+        + ", \"most\": " + std::to_string(plan.bits.most) + "},\n    \"atEachRate\": [";
+    for (std::size_t i = 0; i < bus::kBaudRates.size(); ++i) {
+        const bus::BaudRate rate = bus::kBaudRates[i];
+        out += std::string(i ? ", " : "") + "{\"baudRate\": " + std::to_string(bus::kilobitsPerSecond(rate) * 1000)
+            + ", \"fewestMs\": " + jsonNumber(bus::milliseconds(plan.bits.fewest, rate))
+            + ", \"mostMs\": " + jsonNumber(bus::milliseconds(plan.bits.most, rate)) + "}";
+    }
+    out += "],\n    \"slaves\": [";
+    for (std::size_t i = 0; i < plan.slaves.size(); ++i) {
+        const bus::SlaveFrames& s = plan.slaves[i];
+        out += std::string(i ? ",\n      " : "\n      ") + "{\"row\": " + std::to_string(s.slave.row)
+            + ", \"id\": " + std::to_string(s.slave.id) + ", \"outputFrames\": " + jsonFrames(s.outputFrames)
+            + ", \"inputFrames\": " + jsonFrames(s.inputFrames) + "}";
+    }
+    out += plan.slaves.empty() ? "]" : "\n    ]";
+    out += ",\n    \"warnings\": [";
+    for (std::size_t i = 0; i < plan.notes.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"text\": " + json::quote(plan.notes[i].text)
+            + ", \"problem\": " + (plan.notes[i].problem ? "true" : "false") + "}";
+    const bus::CableLimits limits = bus::cableLimits(plan.rate);
+    out += "],\n    \"cableLimits\": {\"thickTrunk\": " + jsonNumber(limits.thickTrunk) + ", \"thinTrunk\": "
+        + jsonNumber(limits.thinTrunk) + ", \"drop\": " + jsonNumber(limits.drop) + ", \"allDrops\": "
+        + jsonNumber(limits.allDrops) + ", \"thinWeight\": " + jsonNumber(limits.thinWeight) + "}}";
+    return out;
+}
+
+} // namespace
+
 std::string reportJson(const Configuration& c)
 {
     const ImageSettings& s = c.settings;
@@ -639,7 +750,7 @@ std::string reportJson(const Configuration& c)
             << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << fillOf(slave) << "\"}";
     }
     out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
-        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output)
+        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output) << ",\n  \"bus\": " << jsonBus(busPlanOf(c))
         << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"catalogueHints\": " << jsonHints(c)
         << ",\n  \"projectFiles\": " << jsonFiles(c) << ",\n  \"image\": {\"size\": " << c.image.size()
         << ", \"sha256\": \"" << c.imageSha256 << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";

@@ -13,7 +13,7 @@ namespace qs {
 
 // The report's json carries this version; report.schema.json beside this file
 // describes it. Raise it whenever a field changes meaning or goes away.
-inline constexpr int kReportSchemaVersion = 2;
+inline constexpr int kReportSchemaVersion = 3;
 
 // The placed bytes of one direction, by position, then slave row, then byte;
 // `slave` indexes Configuration::slaves.
@@ -28,6 +28,7 @@ struct Problem {
         Unplaced, // bytes of a slave that are not passed
         Settings, // no communication settings file
         File, // what a reader or the image check reported
+        Bus, // the DeviceNet scan is too slow for the slaves' connections
     };
     Kind kind = Kind::File;
     std::string text;

@@ -236,6 +236,42 @@ TEST(ProjectReport, UnplacedAndStrayBytesAreOneLinePerSlaveAndDirectionAsRuns)
     EXPECT_EQ(gapsProblem["bytes"].items[1]["last"].number, 5);
 }
 
+// The DeviceNet bus at the rate the image gives the gateway: the frames of
+// each slave, the warnings, and a scan too slow for the connections among
+// the problems.
+TEST(ProjectReport, TheBusSectionGivesFramesWarningsAndCableLimits)
+{
+    TempDir scratch;
+    std::vector<TestSlave> slaves;
+    for (int k = 0; k < 64; ++k)
+        slaves.push_back({ k, offsets(49, -1), offsets(49, -1) });
+    writeProject(scratch.path(), 500, 500, slaves);
+    // 125 kbit/s: 64 slaves of 7 fragments each way, up to 968 ms a scan.
+    std::string settings = readFile(scratch / "pargen.xml");
+    settings.replace(settings.find("<DNET_BAUD>2<"), 13, "<DNET_BAUD>0<");
+    writeFile(scratch / "pargen.xml", settings);
+    const ConfigurationLoad load = loadProjectConfiguration(scratch.path());
+    ASSERT_FALSE(load.error) << *load.error;
+
+    const Json report = parseJson(reportJson(load.configuration));
+    const Json& bus = report["bus"];
+    EXPECT_EQ(bus["baudRate"].number, 125000);
+    EXPECT_EQ(bus["frames"].number, 64 * 14);
+    EXPECT_EQ(bus["slaves"].items[63]["outputFrames"].items.size(), 7u);
+    EXPECT_EQ(bus["warnings"].items.size(), 129u); // two fragmented messages a slave, and the scan
+    EXPECT_TRUE(bus["warnings"].items.back()["problem"].boolean);
+    bool busProblem = false;
+    for (const Json& problem : report["problems"].items)
+        busProblem = busProblem || problem["kind"].text == "bus";
+    EXPECT_TRUE(busProblem);
+
+    const std::string html = reportHtml(load.configuration);
+    EXPECT_NE(html.find("<h2>DeviceNet bus</h2>"), std::string::npos);
+    EXPECT_NE(html.find("Problem: Bus time per scan up to 967.7 ms at 125 kbit/s"), std::string::npos);
+    EXPECT_NE(html.find("Cable limits at 125 kbit/s: thick trunk 500 m"), std::string::npos);
+    EXPECT_NE(html.find("49 in 7 frames (8, 8, 8, 8, 8, 8, 8 bytes)"), std::string::npos);
+}
+
 // What a cell of the picture shows, read from the SVG alone.
 struct Cell {
     std::string kind; // free, used, shared
@@ -582,7 +618,7 @@ TEST_F(ReportInABrowser, LayoutCheckRejectsAHeadingLeftAtTheFootOfAPage)
     bad.insert(bad.find("</style>"), "h2 { break-after: page !important; }\n");
     const std::vector<std::string> pages = print("orphans", onPaper(bad, "A4"));
     const std::vector<std::string> faults = printLayoutFaults(pages, headingsOf(bad), "Project report: collisions");
-    ASSERT_EQ(faults.size(), 7u) << ::testing::PrintToString(faults); // one per section
+    ASSERT_EQ(faults.size(), 8u) << ::testing::PrintToString(faults); // one per section
     EXPECT_EQ(faults.front(), "page 1 ends with the heading \"Gateway settings\"");
 }
 
