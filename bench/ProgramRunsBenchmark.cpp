@@ -19,6 +19,10 @@
 // PROJECT -o FILE.html` on a project of 64 slaves x 8 bytes each way, against
 // (a) and (b). Goal: compose within 1.05 times (a).
 //
+// BM_EdsOfNumberedEntries: `qs20418-image eds FILE` on a data sheet of 99,999
+// InputN and 99,999 OutputN, against the same command on a usual one. Goal:
+// under 1 s.
+//
 // `qs20418-programs-bench --large [ROUNDS]` (scripts/bench --large) writes the
 // largest project the files allow (DefOffset.xml of about 268 MB) into a
 // scratch workspace and prints one table: compose, report, `diff` against a
@@ -239,6 +243,50 @@ void BM_TypicalProject(benchmark::State& state)
     state.counters["floor_peak_MiB"] = rounds->peak(kFloor) / (1 << 20);
 }
 BENCHMARK(BM_TypicalProject)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The most numbered entries a data sheet can hold: [IO_Info] with 99,999
+// InputN and 99,999 OutputN (about 2.9 MB). Each seen keyword is checked
+// against the earlier ones, so this measures that check, not only the parse.
+std::string numberedDataSheet()
+{
+    std::string text = "[Device]\nVendCode = 1;\nProdCode = 2;\nMajRev = 1;\nMinRev = 0;\nProdName = \"Numbered\";\n"
+                       "[IO_Info]\nDefault = 0x0001;\nPollInfo = 0x0001, 1, 1;\n";
+    for (int n = 1; n <= 99999; ++n)
+        text += "Input" + std::to_string(n) + " = 4;\nOutput" + std::to_string(n) + " = 2;\n";
+    return text;
+}
+
+// `qs20418-image eds FILE` on that data sheet, against the same command on a
+// data sheet of the usual size (the program's start and one small file).
+// Goal: under 1 s.
+void BM_EdsOfNumberedEntries(benchmark::State& state)
+{
+    const ScratchFolder scratch("qs-bench-eds");
+    const std::string numbered = scratch.path() + "/numbered.eds";
+    const std::string usual = scratch.path() + "/usual.eds";
+    const std::string text = numberedDataSheet();
+    qs::bench::writeFile(numbered, text);
+    qs::bench::writeFile(usual, text.substr(0, text.find("Input2 =")));
+    const std::vector<Program> programs {
+        { "eds numbered.eds", { QS_IMAGE_TOOL, "eds", numbered } },
+        { "eds usual.eds", { QS_IMAGE_TOOL, "eds", usual } },
+    };
+    std::optional<Rounds> rounds;
+    for (auto _ : state) {
+        rounds = runInTurns(programs, 7);
+        if (!rounds) {
+            state.SkipWithError("a program did not run as expected");
+            return;
+        }
+    }
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    state.counters["numbered_ms"] = rounds->cpu(0) * 1e3;
+    state.counters["numbered_wall_ms"] = rounds->wall(0) * 1e3;
+    state.counters["usual_ms"] = rounds->cpu(1) * 1e3;
+    state.counters["numbered_to_usual"] = rounds->ratio(0, 1);
+    state.counters["numbered_peak_MiB"] = rounds->peak(0) / (1 << 20);
+}
+BENCHMARK(BM_EdsOfNumberedEntries)->Unit(benchmark::kSecond)->Iterations(1);
 
 double loadAverage()
 {

@@ -1,7 +1,10 @@
-// EDS data sheets: reading never crashes, and a document that parses prints
-// to text that parses back to the same document and the same device.
+// EDS data sheets: reading never crashes, a fault message is valid UTF-8
+// without control characters (it reaches a terminal), and a document that
+// parses prints to text that parses back to the same document and the same
+// device.
 #include "FuzzSupport.h"
 
+#include "common/XmlEncoding.h"
 #include "eds/EdsDevice.h"
 #include "eds/EdsText.h"
 
@@ -11,6 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qs::eds::DeviceRead device = qs::eds::readDeviceText(bytes);
     const std::string text = qs::eds::decodeEdsBytes(bytes);
     const qs::eds::DocumentRead first = qs::eds::parseDocument(text);
+    const qs::eds::DocumentRead raw = qs::eds::parseDocument(bytes); // not decoded: any bytes
+    for (const auto* fault : { &device.fault, &first.fault, &raw.fault }) {
+        if (*fault)
+            qs::fuzz::require(qs::xml::shownText((*fault)->message) == (*fault)->message,
+                "a fault message is valid UTF-8 without control characters");
+    }
     if (first.fault)
         return 0;
     const qs::eds::DocumentRead second = qs::eds::parseDocument(qs::eds::printDocument(first.document));

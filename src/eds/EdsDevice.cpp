@@ -2,8 +2,9 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "common/XmlEncoding.h"
 
-#include <vector>
+#include <unordered_map>
 
 namespace qs::eds {
 namespace {
@@ -63,7 +64,17 @@ public:
     {
     }
 
+    // The message quotes the file, which may hold anything.
     std::optional<Fault> read(const Document& document, bool complete)
+    {
+        std::optional<Fault> fault = readSections(document, complete);
+        if (fault)
+            fault->message = xml::shownText(fault->message);
+        return fault;
+    }
+
+private:
+    std::optional<Fault> readSections(const Document& document, bool complete)
     {
         const Section* deviceSection = nullptr;
         const Section* ioSection = nullptr;
@@ -92,16 +103,21 @@ public:
         return std::nullopt;
     }
 
-private:
+    // The known keywords of a section seen so far, in lower case, with the
+    // line of each: a section may hold a hundred thousand InputN.
+    using SeenKeywords = std::unordered_map<std::string, std::size_t>;
+
     // Each known keyword once per section.
-    std::optional<Fault> checkOnce(const Entry& entry, std::vector<const Entry*>& seen)
+    static std::optional<Fault> checkOnce(const Entry& entry, SeenKeywords& seen)
     {
-        for (const Entry* earlier : seen) {
-            if (sameName(earlier->keyword, entry.keyword))
-                return Fault { entry.line,
-                    entry.keyword + " appears again (first on line " + std::to_string(earlier->line) + ")" };
-        }
-        seen.push_back(&entry);
+        std::string key = entry.keyword;
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        const auto [earlier, added] = seen.emplace(std::move(key), entry.line);
+        if (!added)
+            return Fault { entry.line,
+                entry.keyword + " appears again (first on line " + std::to_string(earlier->second) + ")" };
         return std::nullopt;
     }
 
@@ -114,7 +130,7 @@ private:
         const auto parsed = field.quoted ? std::nullopt : parseNumber(field.text);
         if (!parsed) {
             return Fault { field.line,
-                entry.keyword + ": the " + what + " " + quoted(field.text) + " is not a number"
+                entry.keyword + ": the " + what + " " + excerpt(field.text) + " is not a number"
                     + (field.text.empty() ? " (it is empty)" : "") };
         }
         if (*parsed > max)
@@ -161,7 +177,7 @@ private:
             { "ProdName", &identity.ProdName, true, false },
             { "Catalog", &identity.Catalog, false, false },
         };
-        std::vector<const Entry*> seen;
+        SeenKeywords seen;
         for (const Entry& entry : section.entries) {
             for (NumberKey& key : numbers) {
                 if (!sameName(entry.keyword, key.keyword))
@@ -210,7 +226,7 @@ private:
             { "COSInfo", &io.changeOfState, nullptr },
             { "CyclicInfo", &io.cyclic, nullptr },
         };
-        std::vector<const Entry*> seen;
+        SeenKeywords seen;
         for (const Entry& entry : section.entries) {
             if (sameName(entry.keyword, "Default")) {
                 if (auto fault = checkOnce(entry, seen))

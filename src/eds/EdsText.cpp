@@ -1,6 +1,7 @@
 #include "eds/EdsText.h"
 
 #include "common/Utf8.h"
+#include "common/XmlEncoding.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,14 +40,33 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
-std::string shown(std::string_view text)
+// A line ends at LF, CRLF or a lone CR (files saved on old Macs).
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+std::string excerpt(std::string_view text)
 {
     constexpr std::size_t kShownLength = 40;
-    std::string result(text.substr(0, kShownLength));
-    if (text.size() > kShownLength)
+    // Enough bytes for kShownLength characters of any length.
+    const std::string_view head = text.substr(0, 4 * kShownLength);
+    const std::string safe = xml::shownText(head);
+    std::size_t end = 0;
+    std::size_t characters = 0;
+    while (end < safe.size() && characters < kShownLength) {
+        end += std::max<std::size_t>(1, decodeUtf8(safe, end).length);
+        ++characters;
+    }
+    std::string result = safe.substr(0, end);
+    if (end < safe.size() || head.size() < text.size())
         result += "...";
     return "\"" + result + "\"";
 }
+
+namespace {
 
 // One pass over the text; every fault names the line it is found on.
 class Parser {
@@ -102,18 +122,32 @@ private:
     bool atEnd() const { return m_pos >= m_text.size(); }
     char peek() const { return m_text[m_pos]; }
 
+    // The line ends here: LF, or a CR that no LF follows (the CR of CRLF is
+    // a blank before its LF).
+    bool lineEndsAt(std::size_t at) const
+    {
+        return m_text[at] == '\n' || (m_text[at] == '\r' && (at + 1 == m_text.size() || m_text[at + 1] != '\n'));
+    }
+
+    // Where the line holding `from` ends, or the end of the text.
+    std::size_t lineEndFrom(std::size_t from) const
+    {
+        return std::min(m_text.find_first_of("\r\n", from), m_text.size());
+    }
+
     void fail(std::size_t line, std::string message)
     {
+        // The message quotes the file, which may hold anything.
         if (!m_fault)
-            m_fault = Fault { line, std::move(message) };
+            m_fault = Fault { line, xml::shownText(message) };
     }
 
     bool atLineStart() const
     {
         std::size_t at = m_pos;
-        while (at > 0 && isBlank(m_text[at - 1]))
+        while (at > 0 && isBlank(m_text[at - 1]) && !isLineEnd(m_text[at - 1]))
             --at;
-        return at == 0 || m_text[at - 1] == '\n';
+        return at == 0 || isLineEnd(m_text[at - 1]);
     }
 
     // Blanks, line ends and "$" comments; a control character is a fault.
@@ -121,14 +155,13 @@ private:
     {
         while (!atEnd()) {
             const char c = peek();
-            if (c == '\n') {
+            if (lineEndsAt(m_pos)) {
                 ++m_line;
                 ++m_pos;
             } else if (isBlank(c)) {
                 ++m_pos;
             } else if (c == '$') {
-                const std::size_t end = m_text.find('\n', m_pos);
-                m_pos = end == std::string_view::npos ? m_text.size() : end;
+                m_pos = lineEndFrom(m_pos);
             } else if (isControl(c)) {
                 fail(m_line,
                     "a control character (code " + std::to_string(static_cast<unsigned char>(c))
@@ -146,16 +179,22 @@ private:
         // Only up to the closing bracket: a line of many short sections and
         // entries is read once.
         std::size_t close = m_pos;
-        while (close < m_text.size() && m_text[close] != ']' && m_text[close] != '\n')
+        while (close < m_text.size() && m_text[close] != ']' && !isLineEnd(m_text[close]))
             ++close;
         if (close == m_text.size() || m_text[close] != ']') {
-            fail(m_line, "the section name " + shown(m_text.substr(m_pos, close - m_pos)) + " has no \"]\"");
+            fail(m_line, "the section name " + excerpt(m_text.substr(m_pos, close - m_pos)) + " has no \"]\"");
             return false;
         }
         const std::string_view name = trimmed(m_text.substr(m_pos + 1, close - m_pos - 1));
         for (const char c : name) {
-            if (c == '"' || c == '$' || c == '[' || isControl(c)) {
-                fail(m_line, "the section name " + shown(name) + " holds " + shown(std::string_view(&c, 1)));
+            if (isControl(c)) {
+                fail(m_line,
+                    "the section name " + excerpt(name) + " holds a control character (code "
+                        + std::to_string(static_cast<unsigned char>(c)) + ")");
+                return false;
+            }
+            if (c == '"' || c == '$' || c == '[') {
+                fail(m_line, "the section name " + excerpt(name) + " holds " + excerpt(std::string_view(&c, 1)));
                 return false;
             }
         }
@@ -165,11 +204,12 @@ private:
         }
         section.name = std::string(name);
         m_pos = close + 1;
-        while (!atEnd() && isBlank(peek()))
+        while (!atEnd() && isBlank(peek()) && !lineEndsAt(m_pos))
             ++m_pos;
-        if (!atEnd() && peek() != '\n' && peek() != '$') {
-            const std::size_t lineEnd = std::min(m_text.find('\n', m_pos), m_text.size());
-            fail(m_line, "text after [" + section.name + "]: " + shown(trimmed(m_text.substr(m_pos, lineEnd - m_pos))));
+        if (!atEnd() && !isLineEnd(peek()) && peek() != '$') {
+            const std::size_t lineEnd = lineEndFrom(m_pos);
+            fail(m_line,
+                "text after [" + section.name + "]: " + excerpt(trimmed(m_text.substr(m_pos, lineEnd - m_pos))));
             return false;
         }
         return true;
@@ -182,12 +222,12 @@ private:
         while (!atEnd() && isKeywordCharacter(peek()))
             ++m_pos;
         const std::string_view keyword = m_text.substr(start, m_pos - start);
-        while (!atEnd() && isBlank(peek()))
+        while (!atEnd() && isBlank(peek()) && !lineEndsAt(m_pos))
             ++m_pos;
         if (keyword.empty() || atEnd() || peek() != '=') {
-            const std::size_t lineEnd = std::min(m_text.find('\n', start), m_text.size());
+            const std::size_t lineEnd = lineEndFrom(start);
             fail(m_line,
-                "expected \"Keyword = value;\" but found " + shown(trimmed(m_text.substr(start, lineEnd - start))));
+                "expected \"Keyword = value;\" but found " + excerpt(trimmed(m_text.substr(start, lineEnd - start))));
             return false;
         }
         ++m_pos;
@@ -234,7 +274,8 @@ private:
                 return unclosed(); // the next section begins
             } else if (c == '"') {
                 if (fieldStarted && !field.quoted) {
-                    fail(m_line, "a string follows " + shown(field.text) + " in a field of \"" + entry.keyword + "\"");
+                    fail(
+                        m_line, "a string follows " + excerpt(field.text) + " in a field of \"" + entry.keyword + "\"");
                     return false;
                 }
                 startField();
@@ -272,13 +313,13 @@ private:
         ++m_pos;
         for (;;) {
             std::size_t run = m_pos;
-            while (run < m_text.size() && m_text[run] != '"' && m_text[run] != '\\' && m_text[run] != '\n'
+            while (run < m_text.size() && m_text[run] != '"' && m_text[run] != '\\' && !isLineEnd(m_text[run])
                 && !isControl(m_text[run]))
                 ++run;
             if (keep)
                 text.append(m_text.data() + m_pos, run - m_pos);
             m_pos = run;
-            if (atEnd() || peek() == '\n') {
+            if (atEnd() || isLineEnd(peek())) {
                 fail(line, "a string has no closing quote on its line");
                 return false;
             }
@@ -325,6 +366,34 @@ void printField(std::string& out, const Field& field)
         out += c;
     }
     out += '"';
+}
+
+// UTF-16 in the byte order its mark gave, as UTF-8; a surrogate without
+// its pair and an odd last byte become U+FFFD.
+std::string fromUtf16(std::string_view bytes, bool littleEndian)
+{
+    const auto unit = [bytes, littleEndian](std::size_t at) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char32_t>(littleEndian ? second << 8 | first : first << 8 | second);
+    };
+    std::string text;
+    text.reserve(bytes.size() / 2 + bytes.size() / 8);
+    std::size_t at = 0;
+    for (; at + 1 < bytes.size(); at += 2) {
+        char32_t code = unit(at);
+        if (code >= 0xD800 && code <= 0xDBFF && at + 3 < bytes.size()) {
+            const char32_t low = unit(at + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                at += 2;
+            }
+        }
+        appendUtf8(text, code >= 0xD800 && code <= 0xDFFF ? char32_t { 0xFFFD } : code);
+    }
+    if (at < bytes.size())
+        appendUtf8(text, 0xFFFD);
+    return text;
 }
 
 } // namespace
@@ -374,6 +443,9 @@ bool sameName(std::string_view a, std::string_view b)
 
 std::string decodeEdsBytes(std::string_view bytes)
 {
+    // Notepad's "Unicode" is UTF-16 with a byte-order mark.
+    if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")
+        return fromUtf16(bytes.substr(2), bytes[0] == '\xFF');
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark)
         bytes.remove_prefix(kByteOrderMark.size());

@@ -61,18 +61,25 @@ struct DocumentRead {
 // read for its syntax, so a fault in it is found, but costs no memory.
 using SectionFilter = std::function<bool(std::string_view name)>;
 
-// Reads UTF-8 text (see decodeEdsBytes). One pass, linear in the text.
+// Reads UTF-8 text (see decodeEdsBytes); a line ends at LF, CRLF or a lone
+// CR. One pass, linear in the text. Fault messages are valid UTF-8 without
+// control characters, whatever the text holds.
 DocumentRead parseDocument(std::string_view text, const SectionFilter& keep = {});
 
 // The document as text that parses back to the same document.
 std::string printDocument(const Document& document);
 
+// The file's text as a message quotes it: in quotes, at most 40 characters
+// (cut between characters, "..." after), valid UTF-8 with control characters
+// as U+FFFD, so that a terminal shows a message rather than acting on it.
+std::string excerpt(std::string_view text);
+
 // Section names and keywords compare without regard to case.
 bool sameName(std::string_view a, std::string_view b);
 
 // The bytes of a file as UTF-8 text: UTF-8 (with or without a byte-order
-// mark) as it is, anything else read as Latin-1, in which most older data
-// sheets were written.
+// mark) as it is, UTF-16 with a byte-order mark converted, anything else
+// read as Latin-1, in which most older data sheets were written.
 std::string decodeEdsBytes(std::string_view bytes);
 
 } // namespace qs::eds

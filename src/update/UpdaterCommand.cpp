@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace qs {
 namespace {
@@ -67,6 +68,24 @@ Expected<std::string> findUpdater(const Workspace& workspace)
         + kUpdaterFileName + " into the workspace folder " + quoted(workspace.AppFolder) + ".");
 }
 
+namespace {
+
+// What a path that is no regular file is, as a message names it.
+const char* nonFileKind(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    return "not a regular file";
+}
+
+} // namespace
+
 std::string firmwareFilePath(const Workspace& workspace)
 {
     return joinPath(workspace.MasterFolder, kFirmwareFileName);
@@ -77,8 +96,16 @@ ErrorText checkFirmwareFile(const Workspace& workspace, const UpdateOptions& opt
     if (!options.firmware && !options.readFirmware)
         return std::nullopt;
     const std::string path = firmwareFilePath(workspace);
-    if (fileExists(path))
-        return std::nullopt;
+    struct stat info { };
+    if (::stat(path.c_str(), &info) == 0) {
+        // The updater would block on a pipe or read a device without end.
+        if (S_ISREG(info.st_mode))
+            return std::nullopt;
+        return "The firmware file " + quoted(path) + " is " + nonFileKind(info.st_mode)
+            + "; \"Firmware\" and \"Read Firmware when finish\" need a regular file there. Put " + kFirmwareFileName
+            + " into the folder " + quoted(workspace.MasterFolder)
+            + ", or clear both boxes to update the project alone.";
+    }
     return "The firmware file " + quoted(path)
         + " is missing; \"Firmware\" and \"Read Firmware when finish\" need it. Put " + kFirmwareFileName
         + " into the folder " + quoted(workspace.MasterFolder) + ", or clear both boxes to update the project alone.";

@@ -49,8 +49,9 @@ Expected<std::string> findUpdater(const Workspace& workspace);
 std::string firmwareFilePath(const Workspace& workspace);
 
 // "Firmware" and "Read Firmware when finish" hand the updater the firmware
-// file; with either checked a missing file is refused, naming the file and
-// where it belongs.
+// file; with either checked a missing file, or a path that holds anything but
+// a regular file (a folder, a named pipe), is refused, naming the file, what
+// stands there and where the file belongs.
 ErrorText checkFirmwareFile(const Workspace& workspace, const UpdateOptions& options);
 
 // A Windows executable: the file starts with "MZ".

@@ -373,6 +373,49 @@ TEST_F(SlaveListDialogTest, KeyboardCtrlReturnTabOutOfTheGridAndDeleteClearsCell
     EXPECT_EQ(saved()[0].Mnemonic, "typed");
 }
 
+// Return or Enter on a focused button presses it, as Space does; in the grid
+// they edit the cell and press nothing.
+TEST_F(SlaveListDialogTest, ReturnPressesTheFocusedButton)
+{
+    enum Effect { Saved, Discarded, PickerOpened, Nothing };
+    struct Case {
+        const char* focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Effect effect;
+    };
+    const Case cases[] = {
+        { "bitbtn1", Qt::Key_Return, Qt::NoModifier, Saved },
+        { "bitbtn1", Qt::Key_Enter, Qt::KeypadModifier, Saved },
+        { "bitbtn1", Qt::Key_Space, Qt::NoModifier, Saved },
+        { "bitbtn2", Qt::Key_Return, Qt::NoModifier, Discarded },
+        { "Btn_Catalogue", Qt::Key_Return, Qt::NoModifier, PickerOpened },
+        { "Btn_Catalogue", Qt::Key_Enter, Qt::KeypadModifier, PickerOpened },
+        { "ASG", Qt::Key_Return, Qt::NoModifier, Nothing },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.focus) + " " + QTest::toString(c.key));
+        std::filesystem::remove(file());
+        show();
+        typeRow(1, "1", "2", "3", "typed");
+        test::tabTo(c.focus);
+        bool pickerOpened = false;
+        if (c.effect == PickerOpened) {
+            test::whenModal([&pickerOpened](QWidget& picker) {
+                pickerOpened = picker.objectName() == QStringLiteral("FCatalogue");
+                test::activate(picker);
+                test::press(picker, Qt::Key_Escape);
+            });
+        }
+        test::press(c.key, c.modifiers);
+        EXPECT_EQ(pickerOpened, c.effect == PickerOpened);
+        EXPECT_EQ(m_dialog.isVisible(), c.effect == PickerOpened || c.effect == Nothing);
+        EXPECT_EQ(std::filesystem::exists(file()), c.effect == Saved);
+        if (m_dialog.isVisible())
+            click(m_dialog, "bitbtn2");
+    }
+}
+
 TEST_F(SlaveListDialogTest, MarkupCharactersInAMnemonicSurviveARoundTrip)
 {
     const QString mnemonic = QStringLiteral("<Valve> & \"pump\"");

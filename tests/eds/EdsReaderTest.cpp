@@ -142,6 +142,20 @@ TEST(EdsReader, SemanticFaults)
             "COSInfo names Output2, which [IO_Info] does not hold" },
         { "control character", "[Device]\nVendCode = 1\x01;\n", 2,
             "a control character (code 1): this is not an EDS text file" },
+        // Messages quote the file without what a terminal would act on.
+        { "escape in a value", "[Device]\nVendCode = \"\x1B[2J\";\n", 2, "a control character (code 27) in a string" },
+        { "C1 control in a value",
+            "[Device]\nVendCode = \"\xC2\x9B"
+            "2J\";\n",
+            2,
+            "VendCode: the value \"\xEF\xBF\xBD"
+            "2J\" is not a number" },
+        { "Latin-1 C1 control",
+            "[Device]\nVendCode = \"\x9B"
+            "2J\";\n",
+            2,
+            "VendCode: the value \"\xEF\xBF\xBD"
+            "2J\" is not a number" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +164,55 @@ TEST(EdsReader, SemanticFaults)
         EXPECT_EQ(read.fault->line, c.line);
         EXPECT_EQ(read.fault->message, c.message);
     }
+}
+
+// One data sheet as editors on three systems save it.
+TEST(EdsReader, ReadsEveryLineEndAndUtf16)
+{
+    const std::string lines[] = { "[Device] $ identity", "VendCode = 1;", "ProdCode = 2;", "MajRev = 1;", "MinRev = 0;",
+        "ProdName = \"Gr\xC3\xB6\xC3\x9F"
+        "e\";",
+        "[IO_Info]", "PollInfo = 1, 1, 0;", "Input1 = 3; $ status" };
+    const auto joined = [&lines](const std::string& end) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        return text;
+    };
+    const auto utf16 = [](const std::string& text, bool littleEndian) {
+        std::string bytes = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            char32_t code = static_cast<unsigned char>(text[at]);
+            if (code >= 0xC0) // the two-byte characters of this text
+                code = (code & 0x1F) << 6 | (static_cast<unsigned char>(text[++at]) & 0x3F);
+            const char high = static_cast<char>(code >> 8);
+            const char low = static_cast<char>(code & 0xFF);
+            bytes += littleEndian ? std::string { low, high } : std::string { high, low };
+        }
+        return bytes;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        { "LF", joined("\n") },
+        { "CRLF", joined("\r\n") },
+        { "CR", joined("\r") },
+        { "CR without the last", joined("\r").substr(0, joined("\r").size() - 1) },
+        { "UTF-16LE, CRLF", utf16(joined("\r\n"), true) },
+        { "UTF-16BE, CR", utf16(joined("\r"), false) },
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const DeviceRead read = readDeviceText(bytes);
+        ASSERT_FALSE(read.fault) << read.fault->line << ": " << read.fault->message;
+        EXPECT_EQ(read.device.identity.ProdName,
+            "Gr\xC3\xB6\xC3\x9F"
+            "e");
+        EXPECT_EQ(read.device.counts, (ByteCounts { Connection::Poll, 3, 0 }));
+    }
+    // Lines are counted at a lone CR.
+    const DeviceRead twice = readDeviceText(joined("\r") + "input1 = 4;\r");
+    ASSERT_TRUE(twice.fault);
+    EXPECT_EQ(twice.fault->line, 10u);
+    EXPECT_EQ(twice.fault->message, "input1 appears again (first on line 9)");
 }
 
 TEST(EdsReader, PassesOverUnknownSectionsAndKeywordsInAnyCase)

@@ -52,10 +52,17 @@ TEST(EdsText, SplitsEntriesIntoFields)
 TEST(EdsText, SyntaxFaults)
 {
     struct Case {
-        const char* text;
+        std::string text;
         std::size_t line;
-        const char* message;
+        std::string message;
     };
+    const auto times = [](std::string_view text, int count) {
+        std::string result;
+        for (int i = 0; i < count; ++i)
+            result += text;
+        return result;
+    };
+    constexpr std::string_view kUmlaut = "\xC3\xA4";
     const Case cases[] = {
         { "", 0, "" },
         { "[S\nA = 1;\n", 1, "the section name \"[S\" has no \"]\"" },
@@ -68,11 +75,25 @@ TEST(EdsText, SyntaxFaults)
         { "[S]\nA = y \"x\";\n", 2, "a string follows \"y\" in a field of \"A\"" },
         { "[S]\nA = \"x\n\";\n", 2, "a string has no closing quote on its line" },
         { "[S]\nA = 1,\n\n 2\nB = 3;\n", 5, "\"=\" inside the entry \"A\" of line 2: is its \";\" missing?" },
+        // A lone CR ends a line as LF and CRLF do.
+        { "[S]\rA = 1,\r\r 2\rB = 3;\r", 5, "\"=\" inside the entry \"A\" of line 2: is its \";\" missing?" },
+        { "[S]\r\nA = 1,\r\n\r 2\r\nB = 3;\r\n", 5, "\"=\" inside the entry \"A\" of line 2: is its \";\" missing?" },
+        { "[S]\rA = \"x\r\";\r", 2, "a string has no closing quote on its line" },
+        { "[S] $ c\rA\r= 1;\r", 2, "expected \"Keyword = value;\" but found \"A\"" },
+        { "[S\rA = 1;\r", 1, "the section name \"[S\" has no \"]\"" },
+        // Excerpts are cut between characters, and what a terminal would act
+        // on never reaches a message raw.
+        { "[" + times(kUmlaut, 30) + "\n", 1, "the section name \"[" + times(kUmlaut, 30) + "\" has no \"]\"" },
+        { "[" + times(kUmlaut, 50) + "\n", 1, "the section name \"[" + times(kUmlaut, 39) + "...\" has no \"]\"" },
+        { "[Device] \x1B[2J\n", 1, "text after [Device]: \"\xEF\xBF\xBD[2J\"" },
+        { "[De\x1B[2Jvice]\n", 1, "the section name \"De\xEF\xBF\xBD[2Jvice\" holds a control character (code 27)" },
+        { "[S]\nA\xC2\x9B 1;\n", 2, "expected \"Keyword = value;\" but found \"A\xEF\xBF\xBD 1;\"" },
+        { "[S] \xC3\n", 1, "text after [S]: \"\xEF\xBF\xBD\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const DocumentRead read = parseDocument(c.text);
-        if (c.line == 0 && c.message[0] == 0) {
+        if (c.line == 0 && c.message.empty()) {
             EXPECT_FALSE(read.fault);
             continue;
         }
@@ -115,6 +136,22 @@ TEST(EdsText, DecodesUtf8AndLatin1)
     EXPECT_EQ(decodeEdsBytes("\xC3\xB6 \xFF"), "\xC3\x83\xC2\xB6 \xC3\xBF");
 }
 
+TEST(EdsText, DecodesUtf16WithItsByteOrderMark)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { std::string("\xFF\xFE[\0\xF6\0]\0", 8), "[\xC3\xB6]" },
+        { std::string("\xFE\xFF\0[\0\xF6\0]", 8), "[\xC3\xB6]" },
+        // A pair of surrogates is one character; a lone one, or an odd last
+        // byte, is U+FFFD.
+        { std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80" },
+        { std::string("\xFF\xFE\x3D\xD8x\0", 6), "\xEF\xBF\xBDx" },
+        { std::string("\xFF\xFE\x00\xDEx\0", 6), "\xEF\xBF\xBDx" },
+        { std::string("\xFF\xFEx\0y", 5), "x\xEF\xBF\xBD" },
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(decodeEdsBytes(bytes), text) << bytes;
+}
+
 class EdsLargeInput : public test::FolderTest { };
 
 TEST_F(EdsLargeInput, ReadsAnEntryOf100000FieldsAndRefusesFilesAboveTheLimit)
@@ -143,6 +180,21 @@ TEST_F(EdsLargeInput, ReadsAnEntryOf100000FieldsAndRefusesFilesAboveTheLimit)
         line += "A=1;";
     const DocumentRead oneLine = parseDocument(line, [](std::string_view) { return false; });
     EXPECT_FALSE(oneLine.fault);
+
+    // The most numbered entries a section can hold, then one again.
+    std::string io = "[Device]\nVendCode = 1;\nProdCode = 2;\nMajRev = 1;\nMinRev = 0;\nProdName = \"P\";\n"
+                     "[IO_Info]\nPollInfo = 1, 60000, 1;\n";
+    for (int n = 1; n <= 99999; ++n)
+        io += "Input" + std::to_string(n) + " = " + std::to_string(n % 7) + ";\nOutput" + std::to_string(n) + " = 2;\n";
+    const DeviceRead numbered = readDeviceText(io);
+    ASSERT_FALSE(numbered.fault) << numbered.fault->message;
+    EXPECT_EQ(numbered.device.io.inputs.size(), 99999u);
+    EXPECT_EQ(numbered.device.io.outputs.size(), 99999u);
+    EXPECT_EQ(numbered.device.counts, (ByteCounts { Connection::Poll, 60000 % 7, 2 }));
+    const DeviceRead again = readDeviceText(io + "INPUT5000 = 1;\n");
+    ASSERT_TRUE(again.fault);
+    EXPECT_EQ(again.fault->line, 200007u);
+    EXPECT_EQ(again.fault->message, "INPUT5000 appears again (first on line 10007)");
 
     text.resize(10 * 1000 * 1000, ' ');
     const DeviceRead refused = readDeviceFile(write("ten.eds", text));

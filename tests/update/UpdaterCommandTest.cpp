@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 
@@ -49,6 +51,57 @@ TEST(UpdateOutcomeText, SaysHowTheUpdaterEnded)
     EXPECT_EQ(updateOutcomeText(result, 1250ms), "Updater still running after 1.25 s (left running)");
     result = RunResult { RunOutcome::NotStarted, std::string("no such file") };
     EXPECT_EQ(updateOutcomeText(result, kRunAndWaitBound), "Updater could not start: no such file");
+}
+
+class FirmwareFileTest : public test::FolderTest { };
+
+// With "Firmware" checked the updater gets MASTER/sim20418.sim, so only a
+// regular file there will do, and the message says what stands there instead.
+TEST_F(FirmwareFileTest, OnlyARegularFileIsHandedToTheUpdater)
+{
+    Workspace workspace;
+    workspace.MasterFolder = path("MASTER");
+    std::filesystem::create_directory(workspace.MasterFolder);
+    const std::string firmware = firmwareFilePath(workspace);
+    const std::string tail = "; \"Firmware\" and \"Read Firmware when finish\" need a regular file there. Put "
+                             "sim20418.sim into the folder "
+        + qs::quoted(workspace.MasterFolder) + ", or clear both boxes to update the project alone.";
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string error; // "" when the firmware is accepted
+    };
+    const Case cases[] = {
+        { "a file", [](const std::string& p) { test::writeFile(p, "firmware"); }, "" },
+        { "a link to a file",
+            [](const std::string& p) {
+                test::writeFile(p + ".real", "firmware");
+                std::filesystem::create_symlink(p + ".real", p);
+            },
+            "" },
+        { "nothing", [](const std::string&) {},
+            "The firmware file " + qs::quoted(firmware)
+                + " is missing; \"Firmware\" and \"Read Firmware when finish\" need it. Put sim20418.sim into the "
+                  "folder "
+                + qs::quoted(workspace.MasterFolder) + ", or clear both boxes to update the project alone." },
+        { "a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+            "The firmware file " + qs::quoted(firmware) + " is a folder" + tail },
+        { "a named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+            "The firmware file " + qs::quoted(firmware) + " is a named pipe" + tail },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(workspace.MasterFolder);
+        std::filesystem::create_directory(workspace.MasterFolder);
+        c.make(firmware);
+        for (const UpdateOptions options :
+            { UpdateOptions { true, false, false, false }, UpdateOptions { false, true, false, false } }) {
+            const ErrorText error = checkFirmwareFile(workspace, options);
+            EXPECT_EQ(error.value_or(""), c.error);
+        }
+        // Without either box the firmware is not looked at.
+        EXPECT_FALSE(checkFirmwareFile(workspace, UpdateOptions { false, false, true, true }));
+    }
 }
 
 class UpdateLogTest : public test::FolderTest { };

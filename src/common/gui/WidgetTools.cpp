@@ -218,6 +218,35 @@ void pressWithCtrlReturn(QAbstractButton& button)
     }
 }
 
+void pressWithReturnWhenFocused(QAbstractButton& button)
+{
+    class ReturnFilter : public QObject {
+    public:
+        explicit ReturnFilter(QAbstractButton& button)
+            : QObject(&button)
+            , m_button(button)
+        {
+            button.installEventFilter(this);
+        }
+
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (watched != &m_button || event->type() != QEvent::KeyPress)
+                return QObject::eventFilter(watched, event);
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool returnKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (!returnKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !m_button.isEnabled())
+                return QObject::eventFilter(watched, event);
+            m_button.click();
+            return true;
+        }
+
+    private:
+        QAbstractButton& m_button;
+    };
+    new ReturnFilter(button);
+}
+
 void leaveGridAtEnds(QAbstractItemView& view)
 {
     new GridTabFilter(view);

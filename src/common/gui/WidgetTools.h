@@ -33,6 +33,11 @@ void setElidedText(QLabel& label, const QString& text);
 // OK from the keyboard, even inside a grid whose Return edits a cell.
 void pressWithCtrlReturn(QAbstractButton& button);
 
+// Return and Enter press the button while it has the focus, as Space does,
+// for a button that is no auto-default one (so that Return in the window's
+// grid never presses it).
+void pressWithReturnWhenFocused(QAbstractButton& button);
+
 // Tab leaves the grid after its last cell and Shift+Tab before its first;
 // Ctrl+Tab and Ctrl+Shift+Tab leave it from any cell.
 void leaveGridAtEnds(QAbstractItemView& view);

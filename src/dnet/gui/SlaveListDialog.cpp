@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
@@ -67,6 +68,10 @@ void SlaveListDialog::buildForm()
     // Cancel discards without asking; Escape and the close button ask first.
     connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    // The buttons are no auto-default ones, so that Return in the grid edits
+    // a cell; a focused button takes Return itself.
+    for (QPushButton* button : { m_ui->bitbtn1, m_ui->bitbtn2, m_ui->Btn_Catalogue })
+        ui::pressWithReturnWhenFocused(*button);
     connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
     // Right of the buttons, as wide as the panel leaves.
     m_busTime = new QLabel(m_ui->Panel1);
