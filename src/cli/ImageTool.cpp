@@ -6,6 +6,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "eds/Catalogue.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
@@ -250,6 +251,41 @@ std::string optionValueMessage(
     return fallback;
 }
 
+// What CLI11 would take in its own way, told in the tool's words: a value
+// given to a flag ("--json=true", "--json=1" alike: a flag takes none) and
+// an option given twice.
+std::optional<std::string> optionFormMessage(const Command& command, const std::vector<std::string>& args)
+{
+    std::size_t given[std::size(kCommandOptions)] = {};
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& arg = args[i];
+        for (std::size_t d = 0; d < std::size(kCommandOptions); ++d) {
+            const OptionDefinition& definition = kCommandOptions[d];
+            if (!(command.options & definition.option))
+                continue;
+            const std::string inlineForm = std::string(definition.longName) + "=";
+            if (!definition.valueName) {
+                if (arg.rfind(inlineForm, 0) == 0)
+                    return "unknown option " + arg;
+                continue;
+            }
+            const bool separate = arg == definition.longName || (definition.shortName && arg == definition.shortName);
+            const bool attached = arg.rfind(inlineForm, 0) == 0
+                || (definition.shortName && arg.size() > 2 && arg.rfind(definition.shortName, 0) == 0);
+            if (!separate && !attached)
+                continue;
+            if (++given[d] > 1)
+                return std::string("option ")
+                    + (definition.shortName ? std::string(definition.shortName) + " (" + definition.longName + ")"
+                                            : std::string(definition.longName))
+                    + " may be given only once";
+            if (separate)
+                ++i; // its value
+        }
+    }
+    return std::nullopt;
+}
+
 // A command line read with CLI11: the command found in the table and what
 // its options and operands hold, or what to print and the exit status.
 struct ParsedCommandLine {
@@ -272,6 +308,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     if (args.empty()) {
         parsed.status = usageError(err, "no command given", nullptr);
         return parsed;
+    }
+    if (const Command* command = namedCommand(args)) {
+        if (std::optional<std::string> message = optionFormMessage(*command, args)) {
+            parsed.status = usageError(err, *message, command->name);
+            return parsed;
+        }
     }
     CLI::App app(std::string(), kProgram);
     app.set_help_flag("-h,--help");
@@ -368,20 +410,68 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     return parsed;
 }
 
-// -o FILE, the one rule of every command: a regular file (or a new one) is
-// replaced atomically, following links as the user named them; a pipe or a
-// character device (/dev/stdout) is written into, never replaced; anything
-// else is refused.
-ErrorText writeOutput(const std::string& path, std::string_view bytes)
+// The project folder a file lands in, in the form the file is named: the
+// folder that holds it, or the project whose bin folder does.
+std::optional<std::string> projectHolding(const std::string& path)
 {
+    const std::string folder = parentFolder(path);
+    if (folder.empty())
+        return std::nullopt;
+    if (!checkProjectFolder(folder))
+        return folder;
+    if (lastName(folder) == kImageFolderName && !parentFolder(folder).empty()
+        && !checkProjectFolder(parentFolder(folder)))
+        return parentFolder(folder);
+    return std::nullopt;
+}
+
+// An output never lands on what the command reads: the same file, whatever
+// links lead to it.
+ErrorText refuseInput(const std::string& path, const std::vector<std::string>& inputs)
+{
+    struct stat output { };
+    if (::stat(path.c_str(), &output) != 0)
+        return std::nullopt;
+    for (const std::string& input : inputs) {
+        struct stat read { };
+        if (::stat(input.c_str(), &read) == 0 && read.st_dev == output.st_dev && read.st_ino == output.st_ino)
+            return "Cannot write to " + qs::quoted(path) + ". It is " + qs::quoted(input)
+                + ", which this command reads.";
+    }
+    return std::nullopt;
+}
+
+// -o FILE, the one rule of every command: one of the command's inputs is
+// refused; a file in a project folder is written under the project's rule
+// (replaceProjectFile); elsewhere a regular file (or a new one) is replaced
+// atomically, following links as the user named them; a pipe or a character
+// device (/dev/stdout) is written into, never replaced; anything else is
+// refused.
+ErrorText writeOutput(const std::string& given, std::string_view bytes, const std::vector<std::string>& inputs)
+{
+    if (ErrorText refused = refuseInput(given, inputs))
+        return refused;
+    // "./" gives a name in the current folder the folder it lies in.
+    const std::string path = isAbsolutePath(given) || given.rfind("./", 0) == 0 ? given : "./" + given;
     struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0
+        || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))) {
+        if (const std::optional<std::string> project = projectHolding(path))
+            return replaceProjectFile(*project, path, bytes);
+    }
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return replaceFileAtomically(path, bytes);
+        return replaceFileAtomically(given, bytes);
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
-        return writeIntoExisting(path, bytes);
-    return "Cannot create file " + qs::quoted(path)
+        return writeIntoExisting(given, bytes);
+    return "Cannot create file " + qs::quoted(given)
         + ". It exists and is neither a regular file, a pipe nor a character"
           " device.";
+}
+
+// What a command reads of a project: its three files.
+std::vector<std::string> projectInputs(const std::string& folder)
+{
+    return { parGenFilePath(folder), dnetFilePath(folder), defOffsetFilePath(folder) };
 }
 
 int compose(const CommandInput& input, std::ostream&, std::ostream& err)
@@ -403,7 +493,7 @@ int compose(const CommandInput& input, std::ostream&, std::ostream& err)
     if (!error && input.output) {
         const ConfigImage& image = composer->image();
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        error = writeOutput(*input.output, bytes);
+        error = writeOutput(*input.output, bytes, projectInputs(folder));
     } else if (!error) {
         error = composer->saveImage(folder);
     }
@@ -457,9 +547,14 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     Configuration& project = load.configuration;
     // The CSV is the I/O map alone; the other forms say where a row's counts
     // differ from the workspace's device catalogue.
+    std::vector<std::string> inputs = projectInputs(withoutTrailingSeparators(input.operands.front()));
     if (format != "csv") {
-        if (const std::optional<std::string> catalogue = workspaceCatalogueFolder(input.operands.front()))
+        if (const std::optional<std::string> catalogue = workspaceCatalogueFolder(input.operands.front())) {
             addCatalogueHints(project, eds::openCatalogue(*catalogue).catalogue);
+            const eds::EdsFiles files = eds::listEdsFiles(*catalogue);
+            inputs.insert(inputs.end(), files.paths.begin(), files.paths.end());
+            inputs.push_back(joinPath(*catalogue, eds::kIndexFileName));
+        }
     }
     const std::string text = format == "csv" ? ioMapCsv(project)
         : format == "json"                   ? reportJson(project)
@@ -468,7 +563,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
         out << text;
         return kToolSuccess;
     }
-    if (ErrorText error = writeOutput(*input.output, text)) {
+    if (ErrorText error = writeOutput(*input.output, text, inputs)) {
         err << kProgram << ": " << *error << '\n';
         return kToolFailure;
     }

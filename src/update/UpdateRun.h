@@ -14,11 +14,6 @@ namespace qs {
 
 struct Workspace;
 
-// Every Execute leaves one line in the project's bin/update.log.
-inline constexpr const char* kUpdateLogFileName = "update.log";
-
-std::string updateLogFilePath(const std::string& projectFolder);
-
 // What became of one launch, as one line: "Updater finished with exit status
 // 0", "Updater still running after 150 s (left running)" or "Updater could
 // not start: " and the reason.
