@@ -444,12 +444,19 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     const std::string target = joinPath(folder, result.fileName);
-    const Expected<bool> present = probeOptionalFile(target);
+    std::vector<std::pair<std::string, FileStamp>> files;
+    bool missing = false;
+    listFiles(folder, files, missing);
+    const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
+    // What a link that the import replaces leads to is not the catalogue's
+    // file of that name: it is neither compared nor kept.
+    const bool followed = linkRule(folder, target, ownFiles) == Links::Follow;
+    const Expected<bool> present = followed ? probeOptionalFile(target) : Expected<bool>(true);
     if (!present) {
         result.error = present.error();
         return result;
     }
-    if (*present) {
+    if (*present && followed) {
         std::string existing;
         if (!readWholeFile(target, existing) && existing == *bytes) {
             result.outcome = ImportOutcome::Unchanged;
@@ -464,11 +471,8 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
             return result;
         }
     }
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    listFiles(folder, files, missing);
-    if (auto error = replaceFileInFolder(
-            folder, target, catalogueFilePaths(folder, files), [&bytes](const ContentSink& write) { write(*bytes); })) {
+    if (auto error
+        = replaceFileInFolder(folder, target, ownFiles, [&bytes](const ContentSink& write) { write(*bytes); })) {
         result.error = error;
         return result;
     }
