@@ -103,6 +103,21 @@ ErrorText replaceProjectFile(
     return replaceFileInFolder(projectFolder, path, projectFilePaths(projectFolder), produce);
 }
 
+ErrorText replaceFileChosenBeside(const std::string& projectFolder, const std::string& path, std::string_view content)
+{
+    struct stat chosen { };
+    if (!projectFolder.empty() && ::stat(path.c_str(), &chosen) == 0) {
+        for (const std::string& own : projectFilePaths(projectFolder)) {
+            struct stat file { };
+            if (::stat(own.c_str(), &file) == 0 && file.st_dev == chosen.st_dev && file.st_ino == chosen.st_ino)
+                return "Cannot write to " + quoted(path) + ". It is the project's file " + quoted(own) + ".";
+        }
+    }
+    if (!projectFolder.empty() && liesBelow(path, projectFolder))
+        return replaceProjectFile(projectFolder, path, content);
+    return replaceFileAtomically(path, content);
+}
+
 std::string unreadableCopyPath(const std::string& path)
 {
     return path + ".unreadable";

@@ -58,6 +58,12 @@ ErrorText replaceProjectFile(const std::string& projectFolder, const std::string
 ErrorText replaceProjectFile(
     const std::string& projectFolder, const std::string& path, const std::function<void(const ContentSink&)>& produce);
 
+// A file the user named for an output (Export CSV…), which may lie in the
+// project: refused when it is, links resolved, one of projectFilePaths(); below
+// the project written under replaceProjectFile's rule; anywhere else replaced
+// atomically, following a link as the user named it.
+ErrorText replaceFileChosenBeside(const std::string& projectFolder, const std::string& path, std::string_view content);
+
 // The refusal of a folder of the project that is a link leading out of it
 // (or nowhere); nothing for any other folder.
 ErrorText refuseFolderLeavingProject(const std::string& projectFolder, const std::string& folder);
@@ -71,8 +77,8 @@ std::string unreadableCopyPath(const std::string& path);
 // copy of that name is replaced, under the rule of replaceProjectFile), then
 // `save` replaces the file. When the old bytes cannot be kept, nothing is
 // saved and the error says why. A file that is gone by then, or a link that
-// leads out of the project (which the save replaces, not follows), has
-// nothing of the project's to keep.
+// the save replaces rather than follows (out of the project, or onto another
+// of its files), has nothing of the project's to keep.
 ErrorText replaceKeepingUnreadableCopy(
     const std::string& projectFolder, const std::string& path, const std::function<ErrorText()>& save);
 
