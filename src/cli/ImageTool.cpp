@@ -6,6 +6,7 @@
 #include "common/Error.h"
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "eds/Catalogue.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
@@ -35,7 +36,8 @@ constexpr const char* kComposeHelp
       "\n"
       "  -o, --output FILE   write the image to FILE instead of PROJECT_DIR/bin/bank.bin\n"
       "                      (replaced atomically; a pipe or a device such as /dev/stdout\n"
-      "                      is written into)\n"
+      "                      is written into; never one of the project's files, and a\n"
+      "                      file in a project keeps that project's link rule)\n"
       "  -h, --help          show this help\n"
       "\n"
       "Exit status: 0 when the image is written; 1 when the project cannot be composed\n"
@@ -67,7 +69,9 @@ constexpr const char* kReportHelp
       "                  spreadsheet would take for a formula gets a leading ')\n"
       "  --format json   everything in the html report, with a schema version\n"
       "  -o, --output FILE   write to FILE (replaced atomically; a pipe or a device such as\n"
-      "                      /dev/stdout is written into) instead of standard output\n"
+      "                      /dev/stdout is written into) instead of standard output;\n"
+      "                      never a file the report reads, and a file in a project\n"
+      "                      keeps that project's link rule\n"
       "  -h, --help          show this help\n"
       "\n"
       "A project folder PROJECTS/NAME of a workspace is checked against the workspace's\n"
@@ -257,6 +261,41 @@ std::string optionValueMessage(
     return fallback;
 }
 
+// What CLI11 would take in its own way, told in the tool's words: a value
+// given to a flag ("--json=true", "--json=1" alike: a flag takes none) and
+// an option given twice.
+std::optional<std::string> optionFormMessage(const Command& command, const std::vector<std::string>& args)
+{
+    std::size_t given[std::size(kCommandOptions)] = {};
+    for (std::size_t i = 1; i < args.size() && args[i] != "--"; ++i) {
+        const std::string& arg = args[i];
+        for (std::size_t d = 0; d < std::size(kCommandOptions); ++d) {
+            const OptionDefinition& definition = kCommandOptions[d];
+            if (!(command.options & definition.option))
+                continue;
+            const std::string inlineForm = std::string(definition.longName) + "=";
+            if (!definition.valueName) {
+                if (arg.rfind(inlineForm, 0) == 0)
+                    return "unknown option " + arg;
+                continue;
+            }
+            const bool separate = arg == definition.longName || (definition.shortName && arg == definition.shortName);
+            const bool attached = arg.rfind(inlineForm, 0) == 0
+                || (definition.shortName && arg.size() > 2 && arg.rfind(definition.shortName, 0) == 0);
+            if (!separate && !attached)
+                continue;
+            if (++given[d] > 1)
+                return std::string("option ")
+                    + (definition.shortName ? std::string(definition.shortName) + " (" + definition.longName + ")"
+                                            : std::string(definition.longName))
+                    + " may be given only once";
+            if (separate)
+                ++i; // its value
+        }
+    }
+    return std::nullopt;
+}
+
 // A command line read with CLI11: the command found in the table and what
 // its options and operands hold, or what to print and the exit status.
 struct ParsedCommandLine {
@@ -279,6 +318,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     if (args.empty()) {
         parsed.status = usageError(err, "no command given", nullptr);
         return parsed;
+    }
+    if (const Command* command = namedCommand(args)) {
+        if (std::optional<std::string> message = optionFormMessage(*command, args)) {
+            parsed.status = usageError(err, *message, command->name);
+            return parsed;
+        }
     }
     CLI::App app(std::string(), kProgram);
     app.set_help_flag("-h,--help");
@@ -375,20 +420,68 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     return parsed;
 }
 
-// -o FILE, the one rule of every command: a regular file (or a new one) is
-// replaced atomically, following links as the user named them; a pipe or a
-// character device (/dev/stdout) is written into, never replaced; anything
-// else is refused.
-ErrorText writeOutput(const std::string& path, std::string_view bytes)
+// The project folder a file lands in, in the form the file is named: the
+// folder that holds it, or the project whose bin folder does.
+std::optional<std::string> projectHolding(const std::string& path)
 {
+    const std::string folder = parentFolder(path);
+    if (folder.empty())
+        return std::nullopt;
+    if (!checkProjectFolder(folder))
+        return folder;
+    if (lastName(folder) == kImageFolderName && !parentFolder(folder).empty()
+        && !checkProjectFolder(parentFolder(folder)))
+        return parentFolder(folder);
+    return std::nullopt;
+}
+
+// An output never lands on what the command reads: the same file, whatever
+// links lead to it.
+ErrorText refuseInput(const std::string& path, const std::vector<std::string>& inputs)
+{
+    struct stat output { };
+    if (::stat(path.c_str(), &output) != 0)
+        return std::nullopt;
+    for (const std::string& input : inputs) {
+        struct stat read { };
+        if (::stat(input.c_str(), &read) == 0 && read.st_dev == output.st_dev && read.st_ino == output.st_ino)
+            return "Cannot write to " + qs::quoted(path) + ". It is " + qs::quoted(input)
+                + ", which this command reads.";
+    }
+    return std::nullopt;
+}
+
+// -o FILE, the one rule of every command: one of the command's inputs is
+// refused; a file in a project folder is written under the project's rule
+// (replaceProjectFile); elsewhere a regular file (or a new one) is replaced
+// atomically, following links as the user named them; a pipe or a character
+// device (/dev/stdout) is written into, never replaced; anything else is
+// refused.
+ErrorText writeOutput(const std::string& given, std::string_view bytes, const std::vector<std::string>& inputs)
+{
+    if (ErrorText refused = refuseInput(given, inputs))
+        return refused;
+    // "./" gives a name in the current folder the folder it lies in.
+    const std::string path = isAbsolutePath(given) || given.rfind("./", 0) == 0 ? given : "./" + given;
     struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0
+        || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))) {
+        if (const std::optional<std::string> project = projectHolding(path))
+            return replaceProjectFile(*project, path, bytes);
+    }
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
-        return replaceFileAtomically(path, bytes);
+        return replaceFileAtomically(given, bytes);
     if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) || S_ISSOCK(info.st_mode))
-        return writeIntoExisting(path, bytes);
-    return "Cannot create file " + qs::quoted(path)
+        return writeIntoExisting(given, bytes);
+    return "Cannot create file " + qs::quoted(given)
         + ". It exists and is neither a regular file, a pipe nor a character"
           " device.";
+}
+
+// What a command reads of a project: its three files.
+std::vector<std::string> projectInputs(const std::string& folder)
+{
+    return { parGenFilePath(folder), dnetFilePath(folder), defOffsetFilePath(folder) };
 }
 
 int compose(const CommandInput& input, std::ostream&, std::ostream& err)
@@ -410,7 +503,7 @@ int compose(const CommandInput& input, std::ostream&, std::ostream& err)
     if (!error && input.output) {
         const ConfigImage& image = composer->image();
         const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-        error = writeOutput(*input.output, bytes);
+        error = writeOutput(*input.output, bytes, projectInputs(folder));
     } else if (!error) {
         error = composer->saveImage(folder);
     }
@@ -463,9 +556,14 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
     Configuration& project = load.configuration;
     // The CSV is the I/O map alone; the other forms say where a row's counts
     // differ from the workspace's device catalogue.
+    std::vector<std::string> inputs = projectInputs(withoutTrailingSeparators(input.operands.front()));
     if (format != "csv") {
-        if (const std::optional<std::string> catalogue = workspaceCatalogueFolder(input.operands.front()))
+        if (const std::optional<std::string> catalogue = workspaceCatalogueFolder(input.operands.front())) {
             addCatalogueHints(project, eds::openCatalogue(*catalogue).catalogue);
+            const eds::EdsFiles files = eds::listEdsFiles(*catalogue);
+            inputs.insert(inputs.end(), files.paths.begin(), files.paths.end());
+            inputs.push_back(joinPath(*catalogue, eds::kIndexFileName));
+        }
     }
     const std::string text = format == "csv" ? ioMapCsv(project)
         : format == "json"                   ? reportJson(project)
@@ -474,7 +572,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err)
         out << text;
         return kToolSuccess;
     }
-    if (ErrorText error = writeOutput(*input.output, text)) {
+    if (ErrorText error = writeOutput(*input.output, text, inputs)) {
         tell(err, *error);
         return kToolFailure;
     }

@@ -2,6 +2,7 @@
 
 #include "common/Files.h"
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -307,6 +308,18 @@ ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string
     return std::nullopt;
 }
 
+// What the catalogue reads or writes in its folder: the index and every
+// data sheet. A link at one of them that leads out of the folder, nowhere or
+// to another of them is replaced, never written through (linkRule).
+std::vector<std::string> catalogueFilePaths(
+    const std::string& folder, const std::vector<std::pair<std::string, FileStamp>>& files)
+{
+    std::vector<std::string> paths { joinPath(folder, kIndexFileName) };
+    for (const auto& file : files)
+        paths.push_back(joinPath(folder, file.first));
+    return paths;
+}
+
 } // namespace
 
 CatalogueOpen openCatalogue(const std::string& folder)
@@ -321,11 +334,15 @@ CatalogueOpen openCatalogue(const std::string& folder)
     }
 
     const std::string indexPath = joinPath(folder, kIndexFileName);
+    const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
+    // An index behind a link that a rebuild would replace is not the
+    // catalogue's: it is never trusted.
+    const bool indexOwn = linkRule(folder, indexPath, ownFiles) == Links::Follow;
     std::unordered_map<std::string, Record> indexed;
     bool indexSound = false;
     const Expected<std::size_t> indexSize = regularFileSize(indexPath);
     std::string indexText;
-    if (indexSize && *indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
+    if (indexOwn && indexSize && *indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
         if (auto records = parseIndex(indexText)) {
             indexSound = true;
             for (Record& record : *records) {
@@ -351,7 +368,9 @@ CatalogueOpen openCatalogue(const std::string& folder)
     // changed, or a file it records has gone.
     if (!indexSound || result.filesRead > 0 || !indexed.empty()) {
         result.indexRebuilt = true;
-        if (auto error = replaceFileAtomically(indexPath, printIndex(records)))
+        const std::string text = printIndex(records);
+        if (auto error
+            = replaceFileInFolder(folder, indexPath, ownFiles, [&text](const ContentSink& write) { write(text); }))
             result.error = *error;
     }
     for (Record& record : records) {
@@ -403,7 +422,7 @@ std::string catalogueFileName(const Identity& identity)
         + std::to_string(identity.MajRev) + "." + std::to_string(identity.MinRev) + kFileExtension;
 }
 
-ImportResult importEdsFile(const std::string& folder, const std::string& sourcePath)
+ImportResult importEdsFile(const std::string& folder, const std::string& sourcePath, OtherProduct otherProduct)
 {
     ImportResult result;
     const std::size_t slash = sourcePath.find_last_of(kPathSeparator);
@@ -425,19 +444,35 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     const std::string target = joinPath(folder, result.fileName);
-    const Expected<bool> present = probeOptionalFile(target);
+    std::vector<std::pair<std::string, FileStamp>> files;
+    bool missing = false;
+    listFiles(folder, files, missing);
+    const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
+    // What a link that the import replaces leads to is not the catalogue's
+    // file of that name: it is neither compared nor kept.
+    const bool followed = linkRule(folder, target, ownFiles) == Links::Follow;
+    const Expected<bool> present = followed ? probeOptionalFile(target) : Expected<bool>(true);
     if (!present) {
         result.error = present.error();
         return result;
     }
-    if (*present) {
+    if (*present && followed) {
         std::string existing;
         if (!readWholeFile(target, existing) && existing == *bytes) {
             result.outcome = ImportOutcome::Unchanged;
             return result;
         }
+        // A file there that does not read is no product to keep.
+        const DeviceRead there = readDeviceText(existing);
+        if (!there.fault && there.device.identity.ProdName != result.identity.ProdName
+            && otherProduct == OtherProduct::Keep) {
+            result.outcome = ImportOutcome::WouldReplace;
+            result.replacedProduct = there.device.identity.ProdName;
+            return result;
+        }
     }
-    if (auto error = replaceFileAtomically(target, *bytes)) {
+    if (auto error
+        = replaceFileInFolder(folder, target, ownFiles, [&bytes](const ContentSink& write) { write(*bytes); })) {
         result.error = error;
         return result;
     }

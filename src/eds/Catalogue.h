@@ -73,18 +73,27 @@ EdsFiles listEdsFiles(const std::string& folder);
 // device imported twice is one file and a newer revision lies beside the older.
 std::string catalogueFileName(const Identity& identity);
 
-enum class ImportOutcome { Added, Replaced, Unchanged };
+// WouldReplace: the catalogue's file of that name describes another product
+// (two makers' sheets under one vendor code, product code and revision), and
+// nothing was written.
+enum class ImportOutcome { Added, Replaced, Unchanged, WouldReplace };
 
 struct ImportResult {
     ImportOutcome outcome = ImportOutcome::Unchanged;
     std::string fileName; // in the catalogue folder
     Identity identity;
+    std::string replacedProduct; // WouldReplace: the product name of the file there
     ErrorText error; // nothing was written
 };
+
+// Whether an import may replace the file of another product (see
+// ImportOutcome::WouldReplace): only once the user has agreed.
+enum class OtherProduct { Keep, Replace };
 
 // Copies an EDS file into the catalogue folder (created when missing) under
 // catalogueFileName(), byte for byte; a file that does not read as an EDS is
 // refused with its fault. The next openCatalogue() indexes it.
-ImportResult importEdsFile(const std::string& folder, const std::string& sourcePath);
+ImportResult importEdsFile(
+    const std::string& folder, const std::string& sourcePath, OtherProduct otherProduct = OtherProduct::Keep);
 
 } // namespace qs::eds

@@ -1,6 +1,7 @@
 #include "offsets/PlacementCsv.h"
 
 #include "common/Files.h"
+#include "common/ProjectFiles.h"
 #include "common/XmlEncoding.h"
 #include "offsets/PlacementIndex.h"
 
@@ -58,9 +59,10 @@ std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows
     return placementCsv(lines);
 }
 
-ErrorText savePlacementCsv(const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows)
+ErrorText savePlacementCsv(
+    const std::string& projectFolder, const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows)
 {
-    return replaceFileAtomically(path, placementCsv(map, rows));
+    return replaceFileChosenBeside(projectFolder, path, placementCsv(map, rows));
 }
 
 } // namespace qs

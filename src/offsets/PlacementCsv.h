@@ -46,7 +46,10 @@ std::string placementCsv(const std::vector<PlacementCsvLine>& lines);
 // neutralised when it would read as a formula, quoted when it has to be.
 std::string csvField(std::string_view text);
 
-// Writes placementCsv to `path`, replacing any file there atomically.
-ErrorText savePlacementCsv(const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows);
+// Writes placementCsv to `path`, replacing any file there atomically; never
+// onto a file of the project, and in it under its link rule
+// (replaceFileChosenBeside).
+ErrorText savePlacementCsv(
+    const std::string& projectFolder, const std::string& path, const OffsetMap& map, const std::vector<SlaveRow>& rows);
 
 } // namespace qs

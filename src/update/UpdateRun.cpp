@@ -35,11 +35,6 @@ std::string secondsText(std::chrono::milliseconds bound)
 
 } // namespace
 
-std::string updateLogFilePath(const std::string& projectFolder)
-{
-    return joinPath(imageFolderPath(projectFolder), kUpdateLogFileName);
-}
-
 std::string updateOutcomeText(const RunResult& result, std::chrono::milliseconds bound)
 {
     switch (result.outcome) {
@@ -76,10 +71,11 @@ ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::strin
     if (ErrorText refused = refuseFolderLeavingProject(projectFolder, imageFolderPath(projectFolder)))
         return refused;
     const std::string path = updateLogFilePath(projectFolder);
-    // A log that is a link leading out of the project is replaced, never
-    // read: what it points to would otherwise travel on in the project.
+    // A log that is a link the save replaces is never read: what it points
+    // to (a file outside, another project file) would otherwise travel on
+    // in the log.
     bool present = false;
-    if (linkLeadsInside(path, projectFolder)) {
+    if (linkRule(projectFolder, path, projectFilePaths(projectFolder)) == Links::Follow) {
         const Expected<bool> probed = probeOptionalFile(path);
         if (!probed)
             return probed.error();

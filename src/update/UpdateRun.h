@@ -14,11 +14,6 @@ namespace qs {
 
 struct Workspace;
 
-// Every Execute leaves one line in the project's bin/update.log.
-inline constexpr const char* kUpdateLogFileName = "update.log";
-
-std::string updateLogFilePath(const std::string& projectFolder);
-
 // What became of one launch, as one line: "Updater finished with exit status
 // 0", "Updater still running after 150 s (left running)" or "Updater could
 // not start: " and the reason.
@@ -33,8 +28,9 @@ std::string updateLogLine(const std::tm& localTime, const std::string& address, 
 // Adds the line at the end of the project's log. The log is replaced as a
 // whole, so a failed write leaves it as it was; a log that cannot be read is
 // left alone and the error says so. A bin folder that leads out of the
-// project is refused, and a log that is a link leading out of it is not
-// read but replaced by a new log (replaceProjectFile).
+// project is refused, and a log that is a link leading out of it or onto
+// another of its files is not read but replaced by a new log
+// (replaceProjectFile).
 ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::string& line);
 
 // Launches the updater and waits for it, at most `bound`.

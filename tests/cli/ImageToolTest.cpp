@@ -437,14 +437,21 @@ TEST_F(ImageToolTest, ALinkAtTheDefaultImageIsFollowedOnlyInsideTheProject)
     EXPECT_TRUE(fs::is_symlink(m_project / "bin/bank.bin"));
     EXPECT_EQ(readFile(m_project / "bin/kept.bin").size(), kImageSize);
 
-    // -o follows what the user names, and its messages name the path as given.
+    // -o into a project keeps the project's rule: a link out of it is replaced.
     fs::create_symlink(outside / "victim", m_project / "out.bin");
     ASSERT_EQ(runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" }).status, kToolSuccess);
+    EXPECT_EQ(readFile(outside / "victim"), "not an image");
+    EXPECT_FALSE(fs::is_symlink(m_project / "out.bin"));
+
+    // Anywhere else -o follows what the user names, and its messages name the path as given.
+    TempDir elsewhere;
+    fs::create_symlink(outside / "victim", elsewhere / "out.bin");
+    ASSERT_EQ(runTool({ "compose", m_project.path(), "-o", elsewhere / "out.bin" }).status, kToolSuccess);
     EXPECT_EQ(readFile(outside / "victim").size(), kImageSize);
     fs::permissions(outside / "victim", fs::perms::owner_read);
-    const ToolRun refused = runTool({ "compose", m_project.path(), "-o", m_project / "out.bin" });
+    const ToolRun refused = runTool({ "compose", m_project.path(), "-o", elsewhere / "out.bin" });
     EXPECT_EQ(refused.status, kToolFailure);
-    EXPECT_NE(refused.err.find(qs::quoted(m_project / "out.bin")), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(qs::quoted(elsewhere / "out.bin")), std::string::npos) << refused.err;
     EXPECT_EQ(refused.err.find(outside.path()), std::string::npos) << refused.err;
 }
 
@@ -637,6 +644,14 @@ TEST(ImageToolUsage, HelpAndUsageErrors)
         { { "eds", "a.eds", "--format", "json" }, kToolUsage, "", "unknown option --format" },
         { { "eds", "a.eds", "--json=no" }, kToolUsage, "", "unknown option --json=no" },
         { { "eds", "--help" }, kToolSuccess, "Usage: qs20418-image eds FILE... [--json]\n", "" },
+        // A flag takes no value in any spelling, and an option is given once.
+        { { "inspect", "x.bin", "--json=true" }, kToolUsage, "", "unknown option --json=true" },
+        { { "inspect", "x.bin", "--json=1" }, kToolUsage, "", "unknown option --json=1" },
+        { { "diff", "a", "b", "--json=false" }, kDiffTrouble, "", "unknown option --json=false" },
+        { { "compose", "a", "-o", "x", "-o", "y" }, kToolUsage, "", "option -o (--output) may be given only once" },
+        { { "report", "a", "--output=x", "-oy" }, kToolUsage, "", "option -o (--output) may be given only once" },
+        { { "report", "a", "--format", "csv", "--format=json" }, kToolUsage, "",
+            "option --format may be given only once" },
         { { "--help" }, kToolSuccess, "eds FILE... [--json]", "" },
     };
     for (const Case& c : cases) {
@@ -971,6 +986,90 @@ TEST(ForeignNames, EveryOutputIsValidUtf8WithoutControlCharacters)
     const Json plain = parseJson(runTool({ "report", other.folder(), "--format", "json" }).out);
     EXPECT_EQ(plain["project"].find("folderBytes"), nullptr);
     EXPECT_EQ(plain["project"]["folder"].text, other.folder());
+}
+
+// -o never lands on what the command reads, by any link; and where it lands
+// in a project (its own or another), the project's link rule holds: a link
+// there that leads out of it, or to another of its files, is replaced.
+TEST_F(ImageToolTest, AnOutputNeverLandsOnAnInputNorLeavesTheProjectItLandsIn)
+{
+    TempDir outside;
+    const std::string victim = outside / "victim";
+    const std::string other = outside / "B";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void()> prepare;
+        int status;
+        std::string refusedInput; // named in the message; keeps its bytes
+        std::string replacedLink; // a regular file afterwards
+    };
+    const std::string a = m_project.path();
+    const Case cases[] = {
+        { "compose onto its pargen.xml", { "compose", a, "-o", a + "/pargen.xml" }, [] {}, kToolFailure,
+            a + "/pargen.xml", {} },
+        { "report onto its DNET_Net.xml", { "report", a, "-o", a + "/DNET_Net.xml" }, [] {}, kToolFailure,
+            a + "/DNET_Net.xml", {} },
+        { "compose through a link onto DefOffset.xml", { "compose", a, "-o", victim },
+            [&] { fs::create_symlink(a + "/DefOffset.xml", victim); }, kToolFailure, a + "/DefOffset.xml", {} },
+        { "into another project's bin through a link out of it", { "compose", a, "-o", other + "/bin/bank.bin" },
+            [&] {
+                writeFile(victim, "keep");
+                fs::create_symlink(victim, other + "/bin/bank.bin");
+            },
+            kToolSuccess, {}, other + "/bin/bank.bin" },
+        { "into another project through a link onto its pargen.xml", { "compose", a, "-o", other + "/bin/bank.bin" },
+            [&] { fs::create_symlink("../pargen.xml", other + "/bin/bank.bin"); }, kToolSuccess, {},
+            other + "/bin/bank.bin" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(other);
+        fs::remove(victim);
+        fs::create_directories(other + "/bin");
+        fs::copy(a + "/pargen.xml", other + "/pargen.xml");
+        c.prepare();
+        const std::string victimBefore = fs::exists(victim) ? readFile(victim) : std::string();
+        const std::string inputBefore = c.refusedInput.empty() ? std::string() : readFile(c.refusedInput);
+        const std::string otherParGen = readFile(other + "/pargen.xml");
+
+        const ToolRun run = runTool(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (!c.refusedInput.empty()) {
+            EXPECT_NE(run.err.find(qs::quoted(c.refusedInput)), std::string::npos) << run.err;
+            EXPECT_EQ(readFile(c.refusedInput), inputBefore);
+        }
+        if (!c.replacedLink.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.replacedLink)));
+            EXPECT_EQ(readFile(c.replacedLink).size(), kImageSize);
+        }
+        EXPECT_EQ(fs::exists(victim) ? readFile(victim) : std::string(), victimBefore);
+        EXPECT_EQ(readFile(other + "/pargen.xml"), otherParGen);
+    }
+}
+
+// Reading a workspace's catalogue for a report writes only into its EDS
+// folder: an index that is a link out of it is replaced, never written
+// through, and no temporary beside the link's target is taken for ours.
+TEST_F(ImageToolTest, TheReportsCatalogueIndexNeverWritesThroughALink)
+{
+    for (const char* format : { "html", "json" }) {
+        SCOPED_TRACE(format);
+        TempDir workspace;
+        TempDir outside;
+        fs::create_directories(workspace / "PROJECTS");
+        fs::create_directories(workspace / "EDS");
+        fs::copy(m_project.path(), workspace / "PROJECTS/P", fs::copy_options::recursive);
+        writeFile(outside / "victim", "keep");
+        writeFile(outside / "victim.tmp-aB3xY9", "someone's");
+        fs::create_symlink(outside / "victim", workspace / "EDS/catalogue.index");
+
+        const ToolRun run = runTool({ "report", workspace / "PROJECTS/P", "--format", format });
+        EXPECT_EQ(run.status, kToolSuccess) << run.err;
+        EXPECT_EQ(readFile(outside / "victim"), "keep");
+        EXPECT_EQ(readFile(outside / "victim.tmp-aB3xY9"), "someone's");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(workspace / "EDS/catalogue.index")));
+    }
 }
 
 } // namespace

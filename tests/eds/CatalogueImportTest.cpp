@@ -39,5 +39,44 @@ TEST_F(ImportReportTest, ImportsEveryFileItCanAndSaysWhatHappened)
     EXPECT_EQ(importEdsFiles(folder, {}).summary(), "No data sheet was imported.");
 }
 
+// Two sheets under one vendor code, product code and revision are one file
+// name: one of another product never replaces the catalogue's file without
+// the user's word, while a revised sheet of the same product does.
+TEST_F(ImportReportTest, AnotherProductUnderTheSameNameIsReplacedOnlyWhenAllowed)
+{
+    const std::string original = read(fixture("poll_only.eds"));
+    std::string otherProduct = original;
+    otherProduct.replace(otherProduct.find("DN-IO 8/8"), 9, "Relay 4");
+    struct Case {
+        const char* name;
+        std::string there; // the catalogue's file before the import of otherProduct
+        OtherProduct allowed;
+        ImportOutcome outcome;
+        std::string summary;
+    };
+    const Case cases[] = {
+        { "another product, kept", original, OtherProduct::Keep, ImportOutcome::WouldReplace,
+            "1 data sheet not imported, each of another product than the catalogue's file of its name:\n"
+            "would replace V90-P1201-R2.1.eds (product \"DN-IO 8/8\") with product \"Relay 4\"" },
+        { "another product, allowed", original, OtherProduct::Replace, ImportOutcome::Replaced,
+            "1 data sheet imported: 0 new, 1 replaced, 0 already in the catalogue." },
+        { "the same product revised", otherProduct + "$ revised\n", OtherProduct::Keep, ImportOutcome::Replaced,
+            "1 data sheet imported: 0 new, 1 replaced, 0 already in the catalogue." },
+        { "a file there that is no EDS", "garbage", OtherProduct::Keep, ImportOutcome::Replaced,
+            "1 data sheet imported: 0 new, 1 replaced, 0 already in the catalogue." },
+    };
+    const std::string source = write("relay.eds", otherProduct);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string there = write("EDS/V90-P1201-R2.1.eds", c.there);
+        const ImportReport report = importEdsFiles(path("EDS"), { source }, c.allowed);
+        ASSERT_EQ(report.results.size(), 1u);
+        EXPECT_EQ(report.results[0].outcome, c.outcome);
+        EXPECT_EQ(report.summary(), c.summary);
+        EXPECT_EQ(read(there), c.outcome == ImportOutcome::WouldReplace ? c.there : otherProduct);
+        EXPECT_EQ(report.lastFileName(), c.outcome == ImportOutcome::WouldReplace ? "" : "V90-P1201-R2.1.eds");
+    }
+}
+
 } // namespace
 } // namespace qs::eds

@@ -288,6 +288,47 @@ TEST_F(CataloguePickerTest, ImportsSeveralFilesAndFoldersAndSaysWhatHappened)
     m_picker.reject();
 }
 
+TEST_F(CataloguePickerTest, AsksBeforeAnotherProductReplacesACatalogueFile)
+{
+    importFixtures({ "poll_only.eds" });
+    std::string relay = test::readFile(fixture("poll_only.eds"));
+    relay.replace(relay.find("DN-IO 8/8"), 9, "Relay 4");
+    const std::string source = scratch("relay.eds");
+    test::writeFile(source, relay);
+    const std::string there = m_workspace.EdsFolder + "/V90-P1201-R2.1.eds";
+    const QString question = QStringLiteral("would replace V90-P1201-R2.1.eds (product \"DN-IO 8/8\") with product "
+                                            "\"Relay 4\".\nReplace the catalogue's files?");
+    showPicker();
+
+    struct Case {
+        ui::Answer answer;
+        QString product; // listed afterwards
+        QString summary;
+    };
+    const Case cases[] = {
+        { ui::Answer::GoBack, QStringLiteral("DN-IO 8/8"),
+            QStringLiteral("1 data sheet not imported, each of another product than the catalogue's file of its "
+                           "name:\nwould replace V90-P1201-R2.1.eds (product \"DN-IO 8/8\") with product "
+                           "\"Relay 4\"") },
+        { ui::Answer::Confirm, QStringLiteral("Relay 4"),
+            QStringLiteral("1 data sheet imported: 0 new, 1 replaced, 0 already in the catalogue.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product.toStdString());
+        m_messages.clear();
+        m_messages.answerWith(c.answer);
+        m_prompts.answerPaths({ source });
+        test::click(m_picker, "Btn_ImportEds");
+        ASSERT_EQ(m_messages.messages().size(), 2u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+        EXPECT_EQ(m_messages.messages()[0].text, question);
+        EXPECT_EQ(m_messages.messages()[1].text, c.summary);
+        EXPECT_EQ(products(m_picker), QStringList { c.product });
+        EXPECT_EQ(test::readFile(there) == relay, c.answer == ui::Answer::Confirm);
+    }
+    m_picker.reject();
+}
+
 TEST_F(CataloguePickerTest, DroppedDataSheetsAreImported)
 {
     showPicker();

@@ -175,6 +175,65 @@ TEST_F(CatalogueTest, NamesAndTextsWithTabsAndLineEndsSurviveTheIndex)
     EXPECT_EQ(second.catalogue.entries, first.catalogue.entries);
 }
 
+// The catalogue writes only into its folder and never onto its own files: a
+// link at the index or at an imported file's name that leads out of the
+// folder, to nothing or to another file of the catalogue is replaced, never
+// written through; the clean-up leaves temporaries beside the link's target.
+TEST_F(CatalogueTest, NoCatalogueWriteFollowsALinkOutOfItsFolderOrOntoItsFiles)
+{
+    const std::string kVictim = "keep\n";
+    struct Case {
+        const char* name;
+        const char* link; // in the catalogue folder
+        std::string target; // relative to the scratch folder, or "EDS/…" for one in the catalogue
+        bool import; // the writer: an import of poll_only.eds, else opening the catalogue
+    };
+    const Case cases[] = {
+        { "the index a link to a file outside", kIndexFileName, "outside/victim", false },
+        { "the index a link to a project file beside the catalogue", kIndexFileName, "PROJECTS/P/pargen.xml", false },
+        { "the index a link to nothing", kIndexFileName, "outside/gone", false },
+        { "the index a link to a data sheet", kIndexFileName, "EDS/V512-P7-R1.0.eds", false },
+        { "an imported name a link to a file outside", "V90-P1201-R2.1.eds", "outside/victim", true },
+        { "an imported name a link to another data sheet", "V90-P1201-R2.1.eds", "EDS/V512-P7-R1.0.eds", true },
+        { "an imported name a link to the index", "V90-P1201-R2.1.eds", std::string("EDS/") + kIndexFileName, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        ASSERT_FALSE(importEdsFile(catalogueFolder(), fixture("latin1.eds")).error);
+        ASSERT_FALSE(openCatalogue(catalogueFolder()).error);
+        write("outside/victim", kVictim);
+        write("outside/victim.tmp-aB3xY9", "someone's");
+        write("PROJECTS/P/pargen.xml", kVictim);
+        const std::string indexBefore = read(catalogueFolder() + "/" + kIndexFileName);
+        const std::string link = catalogueFolder() + "/" + c.link;
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(path(c.target), link);
+        const std::string sheetBefore = read(catalogueFolder() + "/V512-P7-R1.0.eds");
+
+        if (c.import) {
+            const ImportResult imported = importEdsFile(catalogueFolder(), fixture("poll_only.eds"));
+            ASSERT_FALSE(imported.error) << *imported.error;
+            EXPECT_EQ(read(link), read(fixture("poll_only.eds")));
+        }
+        const CatalogueOpen opened = openCatalogue(catalogueFolder());
+        EXPECT_FALSE(opened.error);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(link)));
+        EXPECT_EQ(read(path("outside/victim")), kVictim);
+        EXPECT_EQ(read(path("outside/victim.tmp-aB3xY9")), "someone's");
+        EXPECT_EQ(read(path("PROJECTS/P/pargen.xml")), kVictim);
+        EXPECT_EQ(read(catalogueFolder() + "/V512-P7-R1.0.eds"), sheetBefore);
+        if (c.import) {
+            EXPECT_EQ(
+                entryNames(opened.catalogue), (std::vector<std::string> { "V512-P7-R1.0.eds", "V90-P1201-R2.1.eds" }));
+        } else {
+            EXPECT_EQ(entryNames(opened.catalogue), (std::vector<std::string> { "V512-P7-R1.0.eds" }));
+            EXPECT_EQ(read(link), indexBefore);
+        }
+    }
+}
+
 TEST(CatalogueFilter, MatchesEveryWordInNameVendorCatalogOrCode)
 {
     CatalogueEntry entry;

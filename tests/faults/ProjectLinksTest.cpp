@@ -39,6 +39,36 @@ struct LinkCase {
     std::string followedTo; // for FollowsTheLink: where the new content lands, below the project
 };
 
+// Another file of the project than the writer's, with bytes its readers take.
+std::string otherProjectFile(const Place& at)
+{
+    return at.file == qs::kParGenFileName ? qs::kDNetFileName : qs::kParGenFileName;
+}
+const std::string kOtherFileBytes = "<Par_Gen/>\n";
+
+// Links to a file the program reads or writes in the project: replaced, so
+// that an output never lands on an input. The file keeps its bytes.
+const std::vector<LinkCase>& linkToOwnFileCases()
+{
+    static const std::vector<LinkCase> cases = {
+        { "a link to another project file", false,
+            [](const Place& at) {
+                writeFile(at.project + "/" + otherProjectFile(at), kOtherFileBytes);
+                fs::create_symlink(fs::relative(at.project + "/" + otherProjectFile(at),
+                                       fs::path(at.project + "/" + at.file).parent_path()),
+                    at.project + "/" + at.file);
+            },
+            Outcome::ReplacesTheLink, "" },
+        { "a link to a kept unreadable copy", false,
+            [](const Place& at) {
+                writeFile(at.project + "/" + otherProjectFile(at) + ".unreadable", kOtherFileBytes);
+                fs::create_symlink(at.project + "/" + otherProjectFile(at) + ".unreadable", at.project + "/" + at.file);
+            },
+            Outcome::ReplacesTheLink, "" },
+    };
+    return cases;
+}
+
 const std::vector<LinkCase>& linkCases()
 {
     static const std::vector<LinkCase> cases = {
@@ -88,7 +118,7 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
 {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
+        const std::string name = entry.path().lexically_relative(folder).string(); // the link itself, not its target
         if (entry.is_symlink())
             entries[name] = "-> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file())
@@ -103,7 +133,9 @@ TEST(ProjectLinks, NoWriterFollowsALinkOutOfTheProject)
 {
     for (const qs::test::Writer& writer : qs::test::projectWriters()) {
         const bool inBin = writer.file.rfind(std::string(qs::kImageFolderName) + "/", 0) == 0;
-        for (const LinkCase& c : linkCases()) {
+        std::vector<LinkCase> cases = linkCases();
+        cases.insert(cases.end(), linkToOwnFileCases().begin(), linkToOwnFileCases().end());
+        for (const LinkCase& c : cases) {
             if (c.binOnly && !inBin)
                 continue;
             SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
@@ -119,6 +151,9 @@ TEST(ProjectLinks, NoWriterFollowsALinkOutOfTheProject)
             writeFile(at.outside + "/" + fs::path(writer.file).filename().string() + ".tmp-aB3xY9", "someone's");
             c.prepare(at);
             const auto outsideBefore = snapshot(at.outside);
+            // The other files of the project, as the writer must leave them.
+            auto othersBefore = snapshot(at.project);
+            othersBefore.erase(writer.file);
 
             const qs::ErrorText error = writer.write(at.project);
             const std::string path = at.project + "/" + writer.file;
@@ -145,12 +180,60 @@ TEST(ProjectLinks, NoWriterFollowsALinkOutOfTheProject)
                         + ". It is a link that leads out of the project " + qs::quoted(at.project) + ".");
                 break;
             }
+            auto othersAfter = snapshot(at.project);
+            othersAfter.erase(writer.file);
+            if (c.outcome == Outcome::ReplacesTheLink) {
+                EXPECT_EQ(othersAfter, othersBefore);
+            }
             // Opening the project cleans up after killed saves, inside it only.
             qs::removeStaleProjectTemporaries(at.project);
             EXPECT_EQ(snapshot(at.outside), outsideBefore);
             for (const auto& [name, content] : snapshot(at.project))
                 EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
         }
+    }
+}
+
+// Keeping the old bytes of a file that could not be read completely: a copy
+// that is a link to another file of the project (or to the file itself) is
+// replaced by the copy, so no save destroys a file or its kept bytes.
+TEST(ProjectLinks, TheUnreadableCopyNeverLandsOnAProjectFile)
+{
+    struct Case {
+        const char* name;
+        const char* linkTo; // from DNET_Net.xml.unreadable, in the project
+    };
+    const Case cases[] = {
+        { "the copy a link to pargen.xml", qs::kParGenFileName },
+        { "the copy a link to the file itself", qs::kDNetFileName },
+        { "the copy a link to another copy", "DefOffset.xml.unreadable" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string project = dir / "P";
+        const std::string file = qs::dnetFilePath(project);
+        writeFile(qs::parGenFilePath(project), "<Par_Gen/>\n");
+        writeFile(project + "/DefOffset.xml.unreadable", "kept before");
+        writeFile(file, "<DNET_Net><broken");
+        fs::create_symlink(c.linkTo, qs::unreadableCopyPath(file));
+        auto before = snapshot(project);
+        before.erase(qs::kDNetFileName);
+        before.erase(std::string(qs::kDNetFileName) + ".unreadable");
+
+        const qs::ErrorText error = qs::replaceKeepingUnreadableCopy(project, file, [&] {
+            qs::SlaveList list;
+            list[0] = { "1", "2", "3", "Valve" };
+            return qs::saveSlaveList(file, list);
+        });
+        ASSERT_FALSE(error) << *error;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(qs::unreadableCopyPath(file))));
+        EXPECT_EQ(readFile(qs::unreadableCopyPath(file)), "<DNET_Net><broken");
+        EXPECT_NE(readFile(file).find("Valve"), std::string::npos);
+        auto after = snapshot(project);
+        after.erase(qs::kDNetFileName);
+        after.erase(std::string(qs::kDNetFileName) + ".unreadable");
+        EXPECT_EQ(after, before);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "offsets/PlacementCsv.h"
+#include "common/Error.h"
 #include "offsets/OffsetProject.h"
 
 #include "FolderTest.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -123,14 +125,56 @@ TEST_F(PlacementCsvFileTest, SavedAtomicallyAndAFailedWriteKeepsTheOldFile)
     const qs::OffsetMap map = { slave };
     const std::vector<qs::SlaveRow> rows = { { "7", "0", "1", "Drive" } };
     const std::string file = write("placement.csv", "old");
-    EXPECT_EQ(qs::savePlacementCsv(file, map, rows), std::nullopt);
+    EXPECT_EQ(qs::savePlacementCsv(folder(), file, map, rows), std::nullopt);
     EXPECT_EQ(read(file), "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nOUT,4,7,Drive,0,Out\r\n");
 
     ::chmod(file.c_str(), 0444);
-    const qs::ErrorText error = qs::savePlacementCsv(file, {}, {});
+    const qs::ErrorText error = qs::savePlacementCsv(folder(), file, {}, {});
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(file), std::string::npos) << *error;
     EXPECT_EQ(read(file), "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nOUT,4,7,Drive,0,Out\r\n");
+}
+
+// The export is named by the user, by default in the project: it never lands
+// on one of the project's files, and a link in the project leading out of it
+// is replaced, never written through.
+TEST_F(PlacementCsvFileTest, NeverLandsOnAProjectFileNorLeavesTheProjectThroughALink)
+{
+    const std::string project = path("P");
+    const std::string kept = "<Par_Gen/>\n";
+    write("P/pargen.xml", kept);
+    write("P/DefOffset.xml", kept);
+    write("outside/victim", kept);
+    struct Case {
+        const char* name;
+        std::string file; // below the project
+        std::string linkTo; // empty: no link
+        bool refused;
+    };
+    const Case cases[] = {
+        { "onto DefOffset.xml", "DefOffset.xml", "", true },
+        { "through a link onto pargen.xml", "map.csv", "pargen.xml", true },
+        { "through a link out of the project", "map.csv", path("outside/victim"), false },
+        { "a new file in the project", "map.csv", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = project + "/" + c.file;
+        if (c.file == "map.csv")
+            std::filesystem::remove(file);
+        if (!c.linkTo.empty())
+            std::filesystem::create_symlink(c.linkTo, file);
+        const qs::ErrorText error = qs::savePlacementCsv(project, file, {}, {});
+        EXPECT_EQ(error.has_value(), c.refused);
+        if (error) {
+            EXPECT_NE(error->find(qs::quoted(file)), std::string::npos) << *error;
+        } else {
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+            EXPECT_EQ(read(file).rfind("Direction,", 0), 0u);
+        }
+        for (const char* name : { "P/pargen.xml", "P/DefOffset.xml", "outside/victim" })
+            EXPECT_EQ(read(path(name)), kept) << name;
+    }
 }
 
 } // namespace

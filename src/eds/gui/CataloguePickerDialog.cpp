@@ -208,6 +208,20 @@ void CataloguePickerDialog::importPaths(const std::vector<std::string>& paths)
     {
         ui::BusyCursor busy;
         report = eds::importEdsFiles(m_workspace.EdsFolder, files);
+    }
+    // Another maker's sheet under the same name goes in only with the user's word.
+    if (report.count(eds::ImportOutcome::WouldReplace) > 0
+        && ui::askToConfirm(
+               ui::qText(report.wouldReplace() + ".\nReplace the catalogue's files?"), QStringLiteral("Replace"))
+            == ui::Answer::Confirm) {
+        ui::BusyCursor busy;
+        for (std::size_t i = 0; i < report.results.size(); ++i) {
+            if (!report.results[i].error && report.results[i].outcome == eds::ImportOutcome::WouldReplace)
+                report.results[i] = eds::importEdsFile(m_workspace.EdsFolder, files[i], eds::OtherProduct::Replace);
+        }
+    }
+    {
+        ui::BusyCursor busy;
         reloadCatalogue(report.lastFileName());
     }
     if (report.refused() > 0)

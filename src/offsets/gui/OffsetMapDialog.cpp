@@ -417,7 +417,7 @@ void OffsetMapDialog::exportPlacement()
         = ui::askSaveFile(this, QStringLiteral("Export placement"), joinPath(m_workspace.ProjectFolder, name),
             QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));
     if (path)
-        ui::showUnhandledError(savePlacementCsv(*path, m_project.map, m_project.rows));
+        ui::showUnhandledError(savePlacementCsv(m_workspace.ProjectFolder, *path, m_project.map, m_project.rows));
 }
 
 } // namespace qs
