@@ -1,10 +1,13 @@
 #include "cli/ImageTool.h"
 
+#include "bus/BusPlan.h"
+
 #include "AppInfo.h"
 #include "cli/EdsListing.h"
 #include "cli/StandardOutput.h"
 #include "common/Error.h"
 #include "common/Files.h"
+#include "common/JsonText.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "eds/Catalogue.h"
@@ -112,6 +115,26 @@ constexpr const char* kEdsHelp = "Reads each device data sheet (EDS) and prints 
                                  "with the line number, goes to standard error and the other files are still\n"
                                  "printed) or standard output cannot be written; 2 for a usage error.\n";
 
+constexpr const char* kPlanHelp
+    = "Plans the DeviceNet side of the project: each scan the gateway sends every slave one\n"
+      "poll command with its output bytes and gets one poll response with its input bytes;\n"
+      "a message of more than 8 bytes goes in fragments of 7 data bytes. Prints the frames\n"
+      "of each slave, the bus time per scan at the rate the image gives the gateway and at\n"
+      "the other two (the range from no to the worst bit stuffing; the slaves' reply delays\n"
+      "and the gateway's interscan delay are not included), the warnings, and the cable\n"
+      "limits of that rate.\n"
+      "\n"
+      "  --thick M         length of the thick trunk cable in metres\n"
+      "  --thin M          length of the thin trunk cable in metres\n"
+      "  --drops L1,L2,... length of each drop in metres\n"
+      "  --json            print the plan as JSON (the report's \"bus\" member, with\n"
+      "                    \"cableChecks\")\n"
+      "  -h, --help        show this help\n"
+      "\n"
+      "Exit status: 0 when every cable rule checked holds and no problem stands; 1 when a\n"
+      "rule fails, a scan takes longer than four expected packet rates (300 ms), or the\n"
+      "project does not compose; 2 for a usage error.\n";
+
 // Added to the help of every command that reads a project folder.
 constexpr const char* kProjectFolderRule
     = "A project folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,\n"
@@ -124,11 +147,21 @@ struct CommandInput {
     std::optional<std::string> output; // -o FILE
     std::string format = "html"; // --format
     bool json = false; // --json
+    std::optional<std::string> thick; // --thick M
+    std::optional<std::string> thin; // --thin M
+    std::optional<std::string> drops; // --drops L1,L2,...
 };
 
 // The options a command may take; each command names its own in the table
 // of commands.
-enum CommandOption : unsigned { kOutputOption = 1u << 0, kFormatOption = 1u << 1, kJsonOption = 1u << 2 };
+enum CommandOption : unsigned {
+    kOutputOption = 1u << 0,
+    kFormatOption = 1u << 1,
+    kJsonOption = 1u << 2,
+    kThickOption = 1u << 3,
+    kThinOption = 1u << 4,
+    kDropsOption = 1u << 5,
+};
 
 struct OptionDefinition {
     CommandOption option;
@@ -143,6 +176,9 @@ constexpr OptionDefinition kCommandOptions[] = {
     { kOutputOption, "-o", "--output", "a file name", "the output file name is empty" },
     { kFormatOption, nullptr, "--format", "a format", "unknown format  (html, csv or json)" },
     { kJsonOption, nullptr, "--json", nullptr, nullptr },
+    { kThickOption, nullptr, "--thick", "a length in metres", "the thick trunk's length is empty" },
+    { kThinOption, nullptr, "--thin", "a length in metres", "the thin trunk's length is empty" },
+    { kDropsOption, nullptr, "--drops", "lengths in metres", "the drops' lengths are empty" },
 };
 
 // How many operands a command takes, and what is said when they do not fit.
@@ -158,6 +194,7 @@ int inspect(const CommandInput& input, std::ostream& out, std::ostream& err);
 int report(const CommandInput& input, std::ostream& out, std::ostream& err);
 int diff(const CommandInput& input, std::ostream& out, std::ostream& err);
 int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err);
+int plan(const CommandInput& input, std::ostream& out, std::ostream& err);
 
 // One row per command: its name and synopsis, its lines in the main help,
 // its own help, what it takes, its exit status when the work fails, and the
@@ -189,6 +226,10 @@ constexpr Command kCommands[] = {
         kDiffTrouble, diff },
     { "eds", "eds FILE... [--json]", "identity and I/O sizes of EDS files", kEdsHelp, false, kJsonOption,
         { 1, SIZE_MAX, "no EDS file given", "" }, kToolFailure, edsCommand },
+    { "plan", "plan PROJECT_DIR [--thick M] [--thin M] [--drops L1,L2,...] [--json]",
+        "the DeviceNet bus: frames, bus time per scan at\neach baud rate, cable limits", kPlanHelp, true,
+        kThickOption | kThinOption | kDropsOption | kJsonOption,
+        { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure, plan },
 };
 
 std::string mainHelp()
@@ -332,6 +373,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     app.require_subcommand(0, 1);
     CommandInput& input = parsed.input;
     std::string output;
+    std::string thick;
+    std::string thin;
+    std::string drops;
     // Only the command named first is set up, as CLI11 builds every option it
     // is given at each start; without one, all are, for the messages.
     const Command* const named = namedCommand(args);
@@ -360,6 +404,15 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
                 break;
             case kJsonOption:
                 sub->add_flag(names, input.json)->disable_flag_override();
+                break;
+            case kThickOption:
+                sub->add_option(names, thick);
+                break;
+            case kThinOption:
+                sub->add_option(names, thin);
+                break;
+            case kDropsOption:
+                sub->add_option(names, drops);
                 break;
             }
         }
@@ -411,6 +464,21 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     const OptionDefinition& outputOption = kCommandOptions[0];
     if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputOption.longName) > 0)
         input.output = output;
+    // The lengths of `plan`, each kept only when given.
+    for (const OptionDefinition& definition : kCommandOptions) {
+        std::optional<std::string>* target = definition.option == kThickOption ? &input.thick
+            : definition.option == kThinOption                                 ? &input.thin
+            : definition.option == kDropsOption                                ? &input.drops
+                                                                               : nullptr;
+        if (!target || !(command.options & definition.option)
+            || app.get_subcommand(command.name)->count(definition.longName) == 0)
+            continue;
+        *target = definition.option == kThickOption ? thick : definition.option == kThinOption ? thin : drops;
+        if ((*target)->empty() && !parsed.status)
+            parsed.status = usageError(err, definition.emptyValue, command.name);
+    }
+    if (parsed.status)
+        return parsed;
     if (input.operands.size() > command.operands.max)
         parsed.status = usageError(err, command.operands.extra, command.name);
     else if (input.operands.size() < command.operands.min)
@@ -592,6 +660,91 @@ int diff(const CommandInput& input, std::ostream& out, std::ostream& err)
     out << (input.json ? diffJson(a.configuration, b.configuration, difference)
                        : terminalText(diffText(a.configuration, b.configuration, difference)));
     return difference.equal() ? kDiffEqual : kDiffDiffer;
+}
+
+// A length in metres: a plain decimal number, not negative.
+std::optional<double> metres(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos || text.front() == '.'
+        || std::count(text.begin(), text.end(), '.') > 1)
+        return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// "10 bytes in 2 frames"
+std::string framesText(std::uint32_t bytes, std::size_t frames)
+{
+    return std::to_string(bytes) + (bytes == 1 ? " byte in " : " bytes in ") + std::to_string(frames)
+        + (frames == 1 ? " frame" : " frames");
+}
+
+int plan(const CommandInput& input, std::ostream& out, std::ostream& err)
+{
+    bus::CableLengths lengths;
+    const std::pair<const std::optional<std::string>*, std::optional<double>*> trunks[]
+        = { { &input.thick, &lengths.thick }, { &input.thin, &lengths.thin } };
+    for (const auto& [given, length] : trunks) {
+        if (!*given)
+            continue;
+        *length = metres(**given);
+        if (!*length)
+            return usageError(err, "not a length in metres: " + qs::quoted(**given), "plan");
+    }
+    if (input.drops) {
+        std::string::size_type from = 0;
+        for (;;) {
+            const std::string::size_type comma = input.drops->find(',', from);
+            const std::string item = input.drops->substr(from, comma == std::string::npos ? comma : comma - from);
+            const std::optional<double> length = metres(item);
+            if (!length)
+                return usageError(err, "not a length in metres: " + qs::quoted(item), "plan");
+            lengths.drops.push_back(*length);
+            if (comma == std::string::npos)
+                break;
+            from = comma + 1;
+        }
+    }
+    const ConfigurationLoad load = loadProjectConfiguration(input.operands.front(), Mnemonics::Skip, Digests::Skip);
+    if (load.error) {
+        tell(err, *load.error);
+        return kToolFailure;
+    }
+    const bus::BusPlan busPlan = busPlanOf(load.configuration);
+    const std::vector<bus::CableCheck> checks = bus::checkCables(busPlan.rate, lengths);
+    bool holds = !busPlan.hasProblem();
+    for (const bus::CableCheck& check : checks)
+        holds = holds && check.holds;
+
+    std::ostringstream text;
+    if (input.json) {
+        std::string busText = busJson(busPlan);
+        busText.pop_back(); // its closing brace, to add the checks
+        text << "{\"schema\": \"qs20418-plan\", \"project\": " << json::quote(load.configuration.name)
+             << ",\n  \"bus\": " << busText << ",\n    \"cableChecks\": [";
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            text << (i ? ", " : "") << "{\"rule\": " << json::quote(checks[i].rule)
+                 << ", \"found\": " << json::quote(checks[i].found)
+                 << ", \"holds\": " << (checks[i].holds ? "true" : "false") << "}";
+        text << "]}\n}\n";
+    } else {
+        text << "DeviceNet bus of " << load.configuration.name << ": " << busPlan.slaves.size() << " slaves at "
+             << bus::rateName(busPlan.rate) << "\n"
+             << busPlan.summary() << "\n"
+             << busPlan.frames
+             << " frames per scan; the slaves' reply delays and the gateway's interscan delay are not included.\n";
+        for (const bus::SlaveFrames& s : busPlan.slaves)
+            text << "  row " << s.slave.row << ", slave " << s.slave.id << ": poll command "
+                 << framesText(s.slave.outputBytes, s.outputFrames.size()) << ", poll response "
+                 << framesText(s.slave.inputBytes, s.inputFrames.size()) << ", " << s.bits.fewest << "\xE2\x80\x93"
+                 << s.bits.most << " bit times\n";
+        for (const bus::BusNote& note : busPlan.notes)
+            text << (note.problem ? "Problem: " : "Warning: ") << note.text << "\n";
+        text << "Cable limits at " << bus::rateName(busPlan.rate) << ": " << bus::cableLimitsText(busPlan.rate) << "\n";
+        for (const bus::CableCheck& check : checks)
+            text << "  " << check.rule << ": " << check.found << (check.holds ? ", holds" : ", FAILS") << "\n";
+    }
+    out << (input.json ? text.str() : terminalText(text.str()));
+    return holds ? kToolSuccess : kToolFailure;
 }
 
 int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)

@@ -18,8 +18,8 @@
 namespace qs {
 namespace {
 
-// The DeviceNet side of the configuration, at the rate the image gives the gateway.
-bus::BusPlan busPlanOf(const Configuration& c)
+// The DeviceNet side, at the rate the image gives the gateway.
+bus::BusPlan planOf(const Configuration& c)
 {
     std::vector<bus::BusSlave> slaves;
     slaves.reserve(c.slaves.size());
@@ -230,7 +230,7 @@ public:
 private:
     void busSection()
     {
-        const bus::BusPlan plan = busPlanOf(m_c);
+        const bus::BusPlan plan = planOf(m_c);
         m_out << "<section id=\"bus\">\n<h2>DeviceNet bus</h2>\n<p>" << escaped(plan.summary()) << ". " << plan.frames
               << " frames per scan; the slaves' reply delays and the gateway's interscan delay are not included.</p>\n";
         if (!plan.slaves.empty()) {
@@ -587,7 +587,7 @@ std::vector<Problem> findProblems(const Configuration& c)
         add(Problem::Kind::File, text);
     for (const std::string& text : c.readerNotes)
         add(Problem::Kind::File, text);
-    for (const bus::BusNote& note : busPlanOf(c).notes) {
+    for (const bus::BusNote& note : planOf(c).notes) {
         if (note.problem)
             add(Problem::Kind::Bus, note.text + ".");
     }
@@ -697,7 +697,9 @@ std::string jsonNumber(double value)
     return text;
 }
 
-std::string jsonBus(const bus::BusPlan& plan)
+} // namespace
+
+std::string busJson(const bus::BusPlan& plan)
 {
     std::string out = "{\"baudRate\": " + std::to_string(bus::kilobitsPerSecond(plan.rate) * 1000) + ", \"frames\": "
         + std::to_string(plan.frames) + ", \"bitTimes\": {\"fewest\": " + std::to_string(plan.bits.fewest)
@@ -727,7 +729,10 @@ std::string jsonBus(const bus::BusPlan& plan)
     return out;
 }
 
-} // namespace
+bus::BusPlan busPlanOf(const Configuration& c)
+{
+    return planOf(c);
+}
 
 std::string reportJson(const Configuration& c)
 {
@@ -750,7 +755,7 @@ std::string reportJson(const Configuration& c)
             << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << fillOf(slave) << "\"}";
     }
     out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
-        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output) << ",\n  \"bus\": " << jsonBus(busPlanOf(c))
+        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output) << ",\n  \"bus\": " << busJson(planOf(c))
         << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"catalogueHints\": " << jsonHints(c)
         << ",\n  \"projectFiles\": " << jsonFiles(c) << ",\n  \"image\": {\"size\": " << c.image.size()
         << ", \"sha256\": \"" << c.imageSha256 << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";

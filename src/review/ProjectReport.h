@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bus/BusPlan.h"
+
 #include "offsets/PlacementIndex.h"
 #include "review/Configuration.h"
 
@@ -58,6 +60,12 @@ inline constexpr std::size_t kPictureBlockPositions = 100;
 std::string reportHtml(const Configuration& configuration);
 // The same content for machines; see report.schema.json.
 std::string reportJson(const Configuration& configuration);
+
+// The DeviceNet side of a configuration, at the rate its image gives the
+// gateway (500 kbit/s also when pargen.xml gives none), and its json as the
+// report's "bus" member holds it.
+bus::BusPlan busPlanOf(const Configuration& configuration);
+std::string busJson(const bus::BusPlan& plan);
 // The I/O map, one line per placed byte, inputs first, each by position.
 std::string ioMapCsv(const Configuration& configuration);
 

@@ -682,6 +682,9 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "                                  problems and the image's SHA-256\n"
         "  diff A B [--json]               compare two projects or images (any mix)\n"
         "  eds FILE... [--json]            identity and I/O sizes of EDS files\n"
+        "  plan PROJECT_DIR [--thick M] [--thin M] [--drops L1,L2,...] [--json]\n"
+        "                                  the DeviceNet bus: frames, bus time per scan at\n"
+        "                                  each baud rate, cable limits\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");
@@ -1070,6 +1073,62 @@ TEST_F(ImageToolTest, TheReportsCatalogueIndexNeverWritesThroughALink)
         EXPECT_EQ(readFile(outside / "victim.tmp-aB3xY9"), "someone's");
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(workspace / "EDS/catalogue.index")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// plan: the worked example of ten slaves of four bytes each way at
+// 125 kbit/s, then cable lengths just inside and beyond their limits.
+TEST(PlanCommand, PrintsTheBusTimeAndChecksTheCables)
+{
+    TempDir project;
+    writeFile(project / "pargen.xml", SettingsXml({ { "DNET_BAUD", "0" } }).text());
+    SlaveListXml slaves;
+    for (int i = 1; i <= 10; ++i)
+        slaves.row({ std::to_string(i), "4", "4", "" });
+    writeFile(project / "DNET_Net.xml", slaves.text());
+    const struct {
+        std::vector<std::string> options;
+        int status;
+        std::vector<std::string> said; // on standard output, or standard error for a usage error
+    } cases[] = {
+        { {}, kToolSuccess,
+            { "DeviceNet bus of ", ": 10 slaves at 125 kbit/s\n",
+                "Bus time per scan: 12.6\u201315.2 ms at 125 kbit/s (250 kbit/s: 6.3\u20137.6 ms, 500 kbit/s: "
+                "3.2\u20133.8 ms)\n20 frames per scan",
+                "  row 10, slave 10: poll command 4 bytes in 1 frame, poll response 4 bytes in 1 frame, 158\u2013190 "
+                "bit times\n",
+                "Cable limits at 125 kbit/s: thick trunk 500 m" } },
+        { { "--thick", "500", "--thin", "0", "--drops", "6,6" }, kToolSuccess,
+            { "  thick trunk at most 500 m: 500 m, holds\n", "  drop 2 at most 6 m: 6 m, holds\n",
+                "  thick + 5 \u00D7 thin at most 500 m: 500 m, holds\n" } },
+        { { "--thick", "400", "--thin", "20.5" }, kToolFailure,
+            { "  thick + 5 \u00D7 thin at most 500 m: 502.5 m, FAILS\n" } },
+        { { "--drops=6.5" }, kToolFailure, { "  drop 1 at most 6 m: 6.5 m, FAILS\n" } },
+        { { "--thick", "-3" }, kToolUsage, { "not a length in metres: \"-3\"" } },
+        { { "--drops", "1,,2" }, kToolUsage, { "not a length in metres: \"\"" } },
+        { { "--thin" }, kToolUsage, { "option --thin needs a length in metres" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = { "plan", project.path() };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const ToolRun run = runTool(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::string& said = c.status == kToolUsage ? run.err : run.out;
+        for (const std::string& part : c.said)
+            EXPECT_NE(said.find(part), std::string::npos) << part << "\nin:\n" << said;
+    }
+
+    const ToolRun json = runTool({ "plan", project.path(), "--json", "--drops", "7" });
+    EXPECT_EQ(json.status, kToolFailure);
+    const Json plan = parseJson(json.out);
+    EXPECT_EQ(plan["bus"]["frames"].number, 20);
+    EXPECT_EQ(plan["bus"]["baudRate"].number, 125000);
+    ASSERT_EQ(plan["bus"]["cableChecks"].items.size(), 2u);
+    EXPECT_FALSE(plan["bus"]["cableChecks"].items[0]["holds"].boolean);
 }
 
 } // namespace
