@@ -1,8 +1,11 @@
 #pragma once
 
+#include "common/Utf8.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -20,6 +23,16 @@ inline const std::string& scratchFolder()
             std::abort();
         return pattern;
     }();
+    return folder;
+}
+
+// An empty folder below the scratch folder, whatever an earlier input left in it.
+inline std::string freshFolder(const std::string& name)
+{
+    const std::string folder = scratchFolder() + "/" + name;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
     return folder;
 }
 
@@ -42,6 +55,17 @@ inline std::vector<std::string_view> parts(const std::uint8_t* data, std::size_t
     }
     result.push_back(rest);
     return result;
+}
+
+inline bool validUtf8(std::string_view text)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = decodeUtf8(text, at).length;
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
 }
 
 // Stops with a message when a property fails: libFuzzer keeps the input.
