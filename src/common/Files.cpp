@@ -405,15 +405,20 @@ ErrorText InputFile::open(const std::string& path)
     return openRegularFile(path, m_fd, info);
 }
 
-InputFile::Piece InputFile::read(char* into, std::size_t room)
+namespace {
+
+// Fills [into, into + room) with what `readSome(at, count)` gives (read(2)
+// or pread(2)), until the room or the file ends.
+template <typename ReadSome>
+InputFile::Piece fillPiece(const std::string& path, char* into, std::size_t room, ReadSome&& readSome)
 {
-    Piece piece;
+    InputFile::Piece piece;
     while (piece.size < room) {
-        const ssize_t n = ::read(m_fd, into + piece.size, room - piece.size);
+        const ssize_t n = readSome(into + piece.size, room - piece.size, piece.size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            piece.error = describe("Cannot read file", m_path, errno);
+            piece.error = describe("Cannot read file", path, errno);
         if (n <= 0)
             break;
         piece.size += static_cast<std::size_t>(n);
@@ -421,20 +426,19 @@ InputFile::Piece InputFile::read(char* into, std::size_t room)
     return piece;
 }
 
+} // namespace
+
+InputFile::Piece InputFile::read(char* into, std::size_t room)
+{
+    return fillPiece(
+        m_path, into, room, [this](char* at, std::size_t count, std::size_t) { return ::read(m_fd, at, count); });
+}
+
 InputFile::Piece InputFile::readAt(std::uint64_t offset, char* into, std::size_t room) const
 {
-    Piece piece;
-    while (piece.size < room) {
-        const ssize_t n = ::pread(m_fd, into + piece.size, room - piece.size, static_cast<off_t>(offset + piece.size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            piece.error = describe("Cannot read file", m_path, errno);
-        if (n <= 0)
-            break;
-        piece.size += static_cast<std::size_t>(n);
-    }
-    return piece;
+    return fillPiece(m_path, into, room, [this, offset](char* at, std::size_t count, std::size_t done) {
+        return ::pread(m_fd, at, count, static_cast<off_t>(offset + done));
+    });
 }
 
 } // namespace qs

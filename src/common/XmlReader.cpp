@@ -1,5 +1,6 @@
 #include "common/XmlReader.h"
 
+#include "common/Paths.h"
 #include "common/Utf8.h"
 #include "common/Xml.h"
 #include "common/XmlCharacters.h"
@@ -168,6 +169,16 @@ ErrorText XmlReader::open(const std::string& path, BytesSeen seen, std::size_t p
     m_atEnd = piece.size < m_capacity;
     startFile(piece.size);
     return std::nullopt;
+}
+
+Expected<bool> XmlReader::openExisting(const std::string& path)
+{
+    const Expected<bool> present = probeOptionalFile(path);
+    if (!present || !*present)
+        return present;
+    if (ErrorText error = open(path))
+        return failure(std::move(*error));
+    return true;
 }
 
 // The first piece read. The encoding, from the file's head, tells how the

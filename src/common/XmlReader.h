@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Error.h"
+#include "common/Expected.h"
 #include "common/Files.h"
 #include "common/XmlEncoding.h"
 
@@ -103,6 +104,9 @@ public:
     using BytesSeen = std::function<void(std::string_view piece)>;
     static constexpr std::size_t kPieceSize = std::size_t { 1 } << 20;
     ErrorText open(const std::string& path, BytesSeen seen = {}, std::size_t pieceSize = kPieceSize);
+    // open() for readers to whom a missing file is no error: false when there
+    // is no file (probeOptionalFile), true when it is open.
+    Expected<bool> openExisting(const std::string& path);
     XmlReader(const XmlReader&) = delete;
     XmlReader& operator=(const XmlReader&) = delete;
 

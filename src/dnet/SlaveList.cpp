@@ -1,6 +1,5 @@
 #include "dnet/SlaveList.h"
 
-#include "common/Paths.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"
 #include "common/Xml.h"
@@ -34,13 +33,11 @@ std::string rowMessage(std::size_t rowNumber, const char* rest)
 SlaveListLoad loadSlaveList(const std::string& path)
 {
     SlaveListLoad result;
-    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
-        result.error = errorOf(present);
+    xml::XmlReader reader;
+    if (const Expected<bool> opened = reader.openExisting(path); !opened || !*opened) {
+        result.error = errorOf(opened);
         return result;
     }
-    xml::XmlReader reader;
-    if ((result.error = reader.open(path)))
-        return result;
     SlaveRows read;
     if ((result.error = readSlaveRows(reader, MnemonicAttribute::Required, read)))
         return result;

@@ -109,11 +109,9 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     const std::string path = dnetFilePath(projectFolder);
     SlavesLoad result;
-    const Expected<bool> present = probeOptionalFile(path);
-    if ((result.error = errorOf(present)) || !*present)
-        return result;
     xml::XmlReader reader;
-    if ((result.error = reader.open(path)))
+    const Expected<bool> opened = reader.openExisting(path);
+    if ((result.error = errorOf(opened)) || !*opened)
         return result;
     SlaveRows read;
     if ((result.error = readSlaveRows(reader, MnemonicAttribute::Optional, read)))
@@ -170,13 +168,11 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
 OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves)
 {
     OffsetsLoad result { std::move(slaves), std::nullopt };
-    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
-        result.error = errorOf(present);
+    xml::XmlReader reader;
+    if (const Expected<bool> opened = reader.openExisting(path); !opened || !*opened) {
+        result.error = errorOf(opened);
         return result;
     }
-    xml::XmlReader reader;
-    if ((result.error = reader.open(path)))
-        return result;
     OffsetsReader offsets(path, result.map);
     if ((result.error = defoffsetfile::walkRows(reader, result.map.size(), offsets))) {
         // What was read before the fault is not kept.

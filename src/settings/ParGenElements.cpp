@@ -1,6 +1,5 @@
 #include "settings/ParGenElements.h"
 
-#include "common/Paths.h"
 #include "common/WholeNumber.h"
 #include "common/XmlReader.h"
 
@@ -41,7 +40,6 @@ ParGenLoad readParGen(xml::XmlReader& reader)
 {
     using xml::XmlEvent;
     ParGenLoad result;
-    result.present = true;
     ElementTexts texts;
     std::array<bool, kElementCount> seen {};
     for (XmlEvent event = reader.next(); event != XmlEvent::End; event = reader.next()) {
@@ -91,13 +89,10 @@ ParGenLoad readParGen(xml::XmlReader& reader)
 ParGenLoad loadParGen(const std::string& path)
 {
     ParGenLoad result;
-    if (const Expected<bool> present = probeOptionalFile(path); !present || !*present) {
-        result.error = errorOf(present);
-        return result;
-    }
     xml::XmlReader reader;
-    if ((result.error = reader.open(path))) {
-        result.present = true;
+    const Expected<bool> opened = reader.openExisting(path);
+    if (!opened || !*opened) {
+        result.error = errorOf(opened);
         return result;
     }
     return readParGen(reader);

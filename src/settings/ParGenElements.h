@@ -36,7 +36,6 @@ private:
 };
 
 struct ParGenLoad {
-    bool present = false; // a file stood there
     ElementTexts texts; // of a file read whole; else no texts
     ErrorText error; // the read or parse error
 };
