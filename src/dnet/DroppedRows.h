@@ -12,11 +12,13 @@ namespace qs {
 // rows before the first empty ID, so clearing one ID loses every slave below
 // it. Row numbers count from 1.
 struct DroppedRows {
-    std::size_t first = 0; // the first row after the first empty ID that holds any text
+    std::size_t first = 0; // the first row from the first empty ID on that holds any text
     std::size_t last = 0; // the last such row
+    bool firstHasNoId = false; // `first` is the row of the empty ID itself (its counts or mnemonic go too)
 };
 
-// Nothing when every row after the first empty ID is empty (or no ID is empty).
+// Nothing when the row of the first empty ID and every row after it are
+// empty (or no ID is empty).
 std::optional<DroppedRows> rowsDroppedOnSave(const SlaveList& list);
 
 // "Rows 4 to 10 come after an empty ID and will not be saved.", or for one

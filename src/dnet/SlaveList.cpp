@@ -48,6 +48,9 @@ SlaveListLoad loadSlaveList(const std::string& path)
         // The user sees how far the damaged row got.
         result.rows[index] = std::move(read.partialRow);
         result.error = read.fault->missingAttribute ? kMsgAttributeMissing : kMsgNotAnElement;
+    } else if (read.moreThanListHolds) {
+        // The list holds 64 rows: saving would lose the others without a word.
+        result.error = kMsgMoreThanListHolds;
     }
     return result;
 }

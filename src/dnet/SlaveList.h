@@ -41,9 +41,12 @@ struct SlaveListLoad {
 
 inline constexpr const char* kMsgAttributeMissing = "Could not convert variant of type (Null) into type (String)";
 inline constexpr const char* kMsgNotAnElement = "Attributes are not supported on this node type";
+inline constexpr const char* kMsgMoreThanListHolds
+    = "The slave list holds more than 64 rows; the first 64 are shown, and the others are not saved";
 
 // Reads DNET_Net.xml: the root's children by position, whatever their names,
-// at most 64. A missing file gives 64 empty rows without an error.
+// at most 64; a file of more is read in part. A missing file gives 64 empty
+// rows without an error.
 SlaveListLoad loadSlaveList(const std::string& path);
 
 // The message of the first row that fails its check, or nothing. After a

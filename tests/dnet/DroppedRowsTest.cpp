@@ -40,8 +40,12 @@ TEST(DroppedRows, NamesTheRowsWithTextAfterTheFirstEmptyId)
             "Row 7 comes after an empty ID and will not be saved." },
         { "a blank counts as text", { { 1, kSlave }, { 64, { "", " ", "", "" } } },
             "Row 64 comes after an empty ID and will not be saved." },
-        // The row with the empty ID itself is not named: it is the one the user emptied.
-        { "text beside the empty ID only", { { 1, kSlave }, { 2, { "", "4", "4", "x" } } }, std::nullopt },
+        // Counts or a mnemonic beside the empty ID would go too.
+        { "text beside the empty ID only", { { 1, kSlave }, { 2, { "", "4", "4", "x" } } },
+            "Row 2 has no ID and will not be saved." },
+        { "a picked row without an ID, then rows below", { { 1, { "", "4", "4", "Borealis VFD-7" } }, { 3, kSlave } },
+            "Row 1 has no ID: rows 1 to 3 will not be saved." },
+        { "an emptied ID and nothing beside it", { { 1, kSlave }, { 2, { "", "", "", "" } } }, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -318,6 +318,29 @@ TEST_F(SlaveListDialogTest, OkAsksBeforeReplacingAFileReadOnlyInPart)
     EXPECT_TRUE(saved()[1].ID.empty());
 }
 
+// The list holds 64 rows: the others of a longer file would go without a word.
+TEST_F(SlaveListDialogTest, ASeventyRowFileIsReadInPartAndKeptBesideTheSave)
+{
+    std::vector<SlaveRow> rows;
+    for (int i = 1; i <= 70; ++i)
+        rows.push_back({ std::to_string(i % 64), "1", "1", "s" + std::to_string(i) });
+    const std::string seventy = SlaveListXml(rows).text();
+    test::writeFile(file(), seventy);
+    show();
+    EXPECT_EQ(m_messages.texts(),
+        std::vector<QString> { QStringLiteral(
+            "The slave list holds more than 64 rows; the first 64 are shown, and the others are not saved.") });
+    EXPECT_EQ(cell(64, MNEMONIC), QStringLiteral("s64"));
+    m_messages.clear();
+    m_messages.answerWith(ui::Answer::Confirm);
+    QTest::keyClick(grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(test::readFile(file() + ".unreadable"), seventy);
+    EXPECT_EQ(saved()[63].Mnemonic, "s64");
+}
+
 TEST_F(SlaveListDialogTest, KeyboardCtrlReturnTabOutOfTheGridAndDeleteClearsCells)
 {
     show();
@@ -539,6 +562,23 @@ TEST_F(SlaveListDialogTest, TheBusTimeFollowsTheRows)
     m_dialog.resize(625, 554);
     EXPECT_TRUE(label.text().endsWith(QStringLiteral("\u2026"))) << label.text().toStdString();
     EXPECT_TRUE(label.toolTip().contains(QStringLiteral("row 2 is left out")));
+}
+
+// A row with counts but no ID would be lost on OK: the question comes first,
+// and going back keeps everything.
+TEST_F(SlaveListDialogTest, ARowWithCountsButNoIdIsNotDroppedWithoutAQuestion)
+{
+    show();
+    typeCell(1, NB_IN, QStringLiteral("4"));
+    typeCell(1, NB_OUT, QStringLiteral("4"));
+    typeCell(1, MNEMONIC, QStringLiteral("Borealis VFD-7"));
+    QTest::keyClick(grid(), Qt::Key_Return, Qt::ControlModifier); // Go back, the default
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Row 1 has no ID and will not be saved."));
+    EXPECT_TRUE(m_dialog.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(file()));
+    EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("Borealis VFD-7"));
 }
 
 } // namespace

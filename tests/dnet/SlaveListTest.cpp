@@ -93,9 +93,10 @@ TEST_F(SlaveListFileTest, ReadsChildrenByPosition)
         { "comment child", SlaveListXml(numberedRows(1)).raw("<!-- removed -->").rows(numberedRows(2)).text(),
             numberedRows(1), notElement },
         { "text child", SlaveListXml(numberedRows(1)).raw("stray").text(), numberedRows(1), notElement },
-        { "70 rows", SlaveListXml(numberedRows(70)).text(), numberedRows(64), std::nullopt },
-        { "damage after the 64th row is never reached", SlaveListXml(numberedRows(64)).raw("<!-- c --><row/>").text(),
-            numberedRows(64), std::nullopt },
+        // Read in part: a save would lose the rows after the 64th.
+        { "70 rows", SlaveListXml(numberedRows(70)).text(), numberedRows(64), qs::kMsgMoreThanListHolds },
+        { "anything after the 64th row", SlaveListXml(numberedRows(64)).raw("<!-- c --><row/>").text(),
+            numberedRows(64), qs::kMsgMoreThanListHolds },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
