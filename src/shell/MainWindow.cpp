@@ -132,9 +132,12 @@ void MainWindow::newProject()
 
 void MainWindow::openProject()
 {
-    m_workspace.openProject([this](const std::string& title, const std::string& root, const std::string& offered) {
-        return ui::askFolder(this, ui::qText(title), root, offered);
-    });
+    const ErrorText refused = m_workspace.openProject(
+        [this](const std::string& title, const std::string& root, const std::string& offered) {
+            return ui::askFolder(this, ui::qText(title), root, offered);
+        });
+    if (refused)
+        ui::showPlainMessage(ui::qText(*refused));
     setCaption(m_workspace.ProjectName);
 }
 

@@ -149,18 +149,26 @@ NewProjectOutcome Workspace::createProject(const std::string& destinationFolder,
     return outcome;
 }
 
-void Workspace::openProject(const FolderChooser& chooseFolder)
+ErrorText Workspace::openProject(const FolderChooser& chooseFolder)
 {
     std::string folder = ProjectFolder;
     if (!folderExists(folder))
         folder.clear();
     folder = chooseFolder(kOpenProjectTitle, ProjectsFolder, folder).value_or(folder);
+    if (lastName(folder) == kImageFolderName) {
+        const std::string project = parentFolder(folder);
+        if (fileExists(parGenFilePath(project)) || fileExists(dnetFilePath(project))
+            || fileExists(defOffsetFilePath(project)))
+            return qs::quoted(folder) + " is the " + kImageFolderName + " folder of the project " + qs::quoted(project)
+                + "; open the project's own folder.";
+    }
 
     ProjectFolder = folder;
     ProjectName = folder.size() > ProjectsFolder.size() ? folder.substr(ProjectsFolder.size()) : std::string();
     updateProjectFiles();
     if (passesProjectGate())
         removeStaleProjectTemporaries(ProjectFolder);
+    return std::nullopt;
 }
 
 } // namespace qs

@@ -86,8 +86,10 @@ struct Workspace {
     NewProjectOutcome createProject(const std::string& destinationFolder, const std::string& typedName);
 
     // Open project: lets the user choose a folder below ProjectsFolder, then
-    // derives ProjectName from ProjectFolder, accepted or not.
-    void openProject(const FolderChooser& chooseFolder);
+    // derives ProjectName from ProjectFolder, accepted or not. A project's own
+    // bin folder is refused, the current project staying: every window would
+    // otherwise write project files inside it. The refusal's message.
+    ErrorText openProject(const FolderChooser& chooseFolder);
 };
 
 // True for a name that makes exactly one new folder inside its parent and

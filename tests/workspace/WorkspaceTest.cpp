@@ -310,3 +310,29 @@ TEST_F(WorkspaceTest, AFailedPreferencesWriteNamesTheFile)
 }
 
 } // namespace
+
+namespace {
+
+// A project's own bin folder is no project: the current one stays, and the
+// refusal names both folders. A folder of that name that belongs to no
+// project opens as any other.
+TEST_F(WorkspaceTest, OpenProjectRefusesAProjectsOwnBinFolder)
+{
+    makeProject("Plant1/bin");
+    std::ofstream(projects() + "/Plant1/pargen.xml") << "<Par_Gen/>";
+    makeProject("Area/bin");
+    qs::Workspace ws = start();
+    ASSERT_FALSE(ws.openProject(chooser(true, projects() + "/Plant1")));
+    const qs::ErrorText refused = ws.openProject(chooser(true, projects() + "/Plant1/bin"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused,
+        "\"" + projects() + "/Plant1/bin\" is the bin folder of the project \"" + projects()
+            + "/Plant1\"; open the project's own folder.");
+    EXPECT_EQ(ws.ProjectFolder, projects() + "/Plant1");
+    EXPECT_EQ(ws.ProjectName, "/Plant1");
+
+    EXPECT_FALSE(ws.openProject(chooser(true, projects() + "/Area/bin")));
+    EXPECT_EQ(ws.ProjectFolder, projects() + "/Area/bin");
+}
+
+} // namespace
