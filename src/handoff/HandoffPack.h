@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/ByteDirection.h"
-#include "common/Error.h"
 #include "common/Expected.h"
 #include "handoff/GatewayEds.h"
 #include "review/Configuration.h"
