@@ -11,7 +11,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libssl-dev libcli11-dev libexpected-dev)
 # The update tests run a Windows stand-in for the updater, cross-compiled
 # with MinGW-w64, under Wine (wine64 runs 64-bit Windows programs).
-TEST_PACKAGES=(libgtest-dev wine wine64 gcc-mingw-w64-x86-64)
+TEST_PACKAGES=(libgtest-dev libxml2-utils wine wine64 gcc-mingw-w64-x86-64)
 # The benchmarks' baseline parses with pugixml, whatever the programs use.
 BENCH_PACKAGES=(libbenchmark-dev libpugixml-dev)
 SOURCE_CHECK_PACKAGES=(clang-format git python3)

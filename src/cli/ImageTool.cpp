@@ -11,6 +11,8 @@
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "eds/Catalogue.h"
+#include "handoff/HandoffNames.h"
+#include "handoff/HandoffPack.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
 #include "review/Configuration.h"
@@ -135,6 +137,27 @@ constexpr const char* kPlanHelp
       "rule fails, a scan takes longer than four expected packet rates (300 ms), or the\n"
       "project does not compose; 2 for a usage error.\n";
 
+constexpr const char* kHandoffHelp
+    = "Writes the hand-off pack for the PLC programmer into DIR (made when missing): the\n"
+      "connection (connection.txt, connection.json), Logix Designer's tag import\n"
+      "(logix-tags.csv, one alias per placed byte) and a user-defined type per array\n"
+      "(logix-<module>_IN.L5X, logix-<module>_OUT.L5X), the same types in IEC 61131-3\n"
+      "structured text (iec-types.st) and PLCopen XML (plcopen-types.xml), and the\n"
+      "report (report.html). Every byte has one name in every file. The same project\n"
+      "always gives the same bytes.\n"
+      "\n"
+      "  -o DIR            the folder to write into (required)\n"
+      "  --module NAME     the gateway's module name in the PLC (default GW), an IEC\n"
+      "                    61131-3 identifier\n"
+      "  --gateway-eds FILE the gateway maker's EDS: written as gateway.eds with only its\n"
+      "                    I/O sizes set to this project, and its assemblies and RPI range\n"
+      "                    named in the connection files\n"
+      "  --json            print the names of the files written as JSON\n"
+      "  -h, --help        show this help\n"
+      "\n"
+      "Exit status: 0 on success; 1 when the project does not compose, the EDS is\n"
+      "refused or a file cannot be written; 2 for a usage error.\n";
+
 // Added to the help of every command that reads a project folder.
 constexpr const char* kProjectFolderRule
     = "A project folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,\n"
@@ -150,6 +173,8 @@ struct CommandInput {
     std::optional<std::string> thick; // --thick M
     std::optional<std::string> thin; // --thin M
     std::optional<std::string> drops; // --drops L1,L2,...
+    std::optional<std::string> module; // --module NAME
+    std::optional<std::string> gatewayEds; // --gateway-eds FILE
 };
 
 // The options a command may take; each command names its own in the table
@@ -161,6 +186,8 @@ enum CommandOption : unsigned {
     kThickOption = 1u << 3,
     kThinOption = 1u << 4,
     kDropsOption = 1u << 5,
+    kModuleOption = 1u << 6,
+    kGatewayEdsOption = 1u << 7,
 };
 
 struct OptionDefinition {
@@ -179,6 +206,8 @@ constexpr OptionDefinition kCommandOptions[] = {
     { kThickOption, nullptr, "--thick", "a length in metres", "the thick trunk's length is empty" },
     { kThinOption, nullptr, "--thin", "a length in metres", "the thin trunk's length is empty" },
     { kDropsOption, nullptr, "--drops", "lengths in metres", "the drops' lengths are empty" },
+    { kModuleOption, nullptr, "--module", "a name", "the module name is empty" },
+    { kGatewayEdsOption, nullptr, "--gateway-eds", "a file name", "the gateway EDS file name is empty" },
 };
 
 // How many operands a command takes, and what is said when they do not fit.
@@ -195,6 +224,7 @@ int report(const CommandInput& input, std::ostream& out, std::ostream& err);
 int diff(const CommandInput& input, std::ostream& out, std::ostream& err);
 int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err);
 int plan(const CommandInput& input, std::ostream& out, std::ostream& err);
+int handoff(const CommandInput& input, std::ostream& out, std::ostream& err);
 
 // One row per command: its name and synopsis, its lines in the main help,
 // its own help, what it takes, its exit status when the work fails, and the
@@ -230,6 +260,10 @@ constexpr Command kCommands[] = {
         "the DeviceNet bus: frames, bus time per scan at\neach baud rate, cable limits", kPlanHelp, true,
         kThickOption | kThinOption | kDropsOption | kJsonOption,
         { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure, plan },
+    { "handoff", "handoff PROJECT_DIR -o DIR [--module NAME] [--gateway-eds FILE] [--json]",
+        "the PLC programmer's pack: connection, tags, types", kHandoffHelp, true,
+        kOutputOption | kModuleOption | kGatewayEdsOption | kJsonOption,
+        { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure, handoff },
 };
 
 std::string mainHelp()
@@ -376,6 +410,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     std::string thick;
     std::string thin;
     std::string drops;
+    std::string module;
+    std::string gatewayEds;
     // Only the command named first is set up, as CLI11 builds every option it
     // is given at each start; without one, all are, for the messages.
     const Command* const named = namedCommand(args);
@@ -413,6 +449,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
                 break;
             case kDropsOption:
                 sub->add_option(names, drops);
+                break;
+            case kModuleOption:
+                sub->add_option(names, module);
+                break;
+            case kGatewayEdsOption:
+                sub->add_option(names, gatewayEds);
                 break;
             }
         }
@@ -469,11 +511,17 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         std::optional<std::string>* target = definition.option == kThickOption ? &input.thick
             : definition.option == kThinOption                                 ? &input.thin
             : definition.option == kDropsOption                                ? &input.drops
+            : definition.option == kModuleOption                               ? &input.module
+            : definition.option == kGatewayEdsOption                           ? &input.gatewayEds
                                                                                : nullptr;
         if (!target || !(command.options & definition.option)
             || app.get_subcommand(command.name)->count(definition.longName) == 0)
             continue;
-        *target = definition.option == kThickOption ? thick : definition.option == kThinOption ? thin : drops;
+        *target = definition.option == kThickOption ? thick
+            : definition.option == kThinOption      ? thin
+            : definition.option == kDropsOption     ? drops
+            : definition.option == kModuleOption    ? module
+                                                    : gatewayEds;
         if ((*target)->empty() && !parsed.status)
             parsed.status = usageError(err, definition.emptyValue, command.name);
     }
@@ -764,6 +812,39 @@ int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)
 }
 
 // The error status of the command the arguments name.
+int handoff(const CommandInput& input, std::ostream& out, std::ostream& err)
+{
+    if (!input.output)
+        return usageError(err, "no folder given (-o DIR)", "handoff");
+    handoff::HandoffRequest request;
+    request.project = input.operands.front();
+    request.folder = *input.output;
+    if (input.module) {
+        if (!handoff::isIecIdentifier(*input.module) || input.module->size() > handoff::kMaxNameLength - 4)
+            return usageError(err,
+                "the module name " + qs::quoted(*input.module) + " is no IEC 61131-3 identifier of at most "
+                    + std::to_string(handoff::kMaxNameLength - 4) + " characters",
+                "handoff");
+        request.module = *input.module;
+    }
+    request.gatewayEds = input.gatewayEds;
+    const Expected<std::vector<std::string>> written = handoff::writeHandoffPack(request);
+    if (!written) {
+        tell(err, written.error());
+        return kToolFailure;
+    }
+    if (input.json) {
+        out << "{\"folder\": " << json::quote(request.folder) << ", \"files\": [";
+        for (std::size_t i = 0; i < written->size(); ++i)
+            out << (i ? ", " : "") << json::quote((*written)[i]);
+        out << "]}\n";
+    } else {
+        for (const std::string& name : *written)
+            out << joinPath(withoutTrailingSeparators(request.folder), name) << '\n';
+    }
+    return kToolSuccess;
+}
+
 int failureStatus(const std::vector<std::string>& args)
 {
     const Command* const command = namedCommand(args);

@@ -7,6 +7,7 @@
 #include "common/gui/WidgetTools.h"
 #include "dnet/SlaveBus.h"
 #include "dnet/gui/SlaveListDialog.h"
+#include "handoff/gui/HandoverDialog.h"
 #include "image/ImageComposer.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "settings/gui/SettingsDialog.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     for (const QAbstractButton* step : { m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte })
         connect(step, &QPushButton::clicked, this, [this, step] { openStepDialog(step); });
     connect(m_ui->CreateBin, &QPushButton::clicked, this, &MainWindow::updateDevice);
+    connect(m_ui->btn_Handover, &QPushButton::clicked, this, &MainWindow::handOver);
     connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
     ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
@@ -99,6 +101,7 @@ void MainWindow::createWindows()
     m_slaveList = new SlaveListDialog(m_workspace, this);
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
     m_update = new UpdateDialog(m_workspace, this);
+    m_handover = new HandoverDialog(this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -155,6 +158,20 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
     } else if (clicked == m_ui->btn_DefByte) {
         m_defineOffset->exec();
     }
+}
+
+// Hand over…: the PLC programmer's pack of the open project; the caption
+// says where it went.
+void MainWindow::handOver()
+{
+    if (!m_workspace.isProjectOpen()) {
+        ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
+        return;
+    }
+    m_handover->setProject(m_workspace.ProjectFolder);
+    if (m_handover->exec() == QDialog::Accepted)
+        setWindowTitle(QString::fromLatin1(kBaseCaption) + QStringLiteral(" : ") + ui::qPath(m_workspace.ProjectName)
+            + QStringLiteral(" - handed over to ") + ui::qPath(m_handover->writtenFolder()));
 }
 
 // Update Device. With no project open it is refused like Steps 2 and 3,

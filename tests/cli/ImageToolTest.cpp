@@ -685,6 +685,8 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "  plan PROJECT_DIR [--thick M] [--thin M] [--drops L1,L2,...] [--json]\n"
         "                                  the DeviceNet bus: frames, bus time per scan at\n"
         "                                  each baud rate, cable limits\n"
+        "  handoff PROJECT_DIR -o DIR [--module NAME] [--gateway-eds FILE] [--json]\n"
+        "                                  the PLC programmer's pack: connection, tags, types\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");
@@ -1132,3 +1134,33 @@ TEST(PlanCommand, PrintsTheBusTimeAndChecksTheCables)
 }
 
 } // namespace
+
+TEST_F(ImageToolTest, HandoffWritesThePackAndRefusesWhatItCannotName)
+{
+    TempDir scratch;
+    const std::string pack = scratch / "plc/pack";
+    const ToolRun run = runTool({ "handoff", m_project.path(), "-o", pack, "--json" });
+    ASSERT_EQ(run.status, kToolSuccess) << run.err;
+    EXPECT_NE(run.out.find("\"logix-tags.csv\""), std::string::npos) << run.out;
+    EXPECT_TRUE(fs::exists(pack + "/logix-GW_IN.L5X"));
+    EXPECT_FALSE(fs::exists(pack + "/gateway.eds"));
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        { { "handoff", m_project.path() }, kToolUsage, "no folder given" },
+        { { "handoff", m_project.path(), "-o", scratch / "x", "--module", "END" }, kToolUsage, "\"END\"" },
+        { { "handoff", m_project.path(), "-o", scratch / "x", "--module", "a__b" }, kToolUsage, "\"a__b\"" },
+        { { "handoff", m_project.path(), "-o", scratch / "x", "--gateway-eds", scratch / "none.eds" }, kToolFailure,
+            "none.eds" },
+    };
+    for (const Case& c : cases) {
+        const ToolRun refused = runTool(c.args);
+        EXPECT_EQ(refused.status, c.status) << ::testing::PrintToString(c.args);
+        EXPECT_NE(refused.err.find(c.says), std::string::npos) << refused.err;
+        EXPECT_FALSE(fs::exists(scratch / "x")) << ::testing::PrintToString(c.args);
+    }
+}
