@@ -48,6 +48,15 @@ struct BusProject {
 // not read whole is refused.
 Expected<BusProject> loadBusProject(const std::string& folder);
 
+// "ip link set can0 type can bitrate 125000 listen-only on": how to put an
+// interface on the project's rate without it ever acknowledging a frame.
+std::string listenOnlyCommand(const std::string& interfaceName, bus::BaudRate rate);
+
+// When the interface reports a bit rate other than the project's, what to
+// say: "can0 runs at 250000 bit/s; the project's DNET_BAUD gives 125 kbit/s".
+std::optional<std::string> bitRateMismatch(
+    const std::string& interfaceName, std::uint32_t bitsPerSecond, bus::BaudRate rate);
+
 enum class FindingKind { Silent, NotInList, InputBytes, OutputBytes, DuplicateMac, VendorId };
 
 struct Finding {

@@ -8,6 +8,7 @@
 #include "dnet/SlaveBus.h"
 #include "dnet/gui/SlaveListDialog.h"
 #include "image/ImageComposer.h"
+#include "netcheck/gui/NetworkCheckDialog.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     for (const QAbstractButton* step : { m_ui->btn_Prm_Gen, m_ui->Btn_DNET, m_ui->btn_DefByte })
         connect(step, &QPushButton::clicked, this, [this, step] { openStepDialog(step); });
     connect(m_ui->CreateBin, &QPushButton::clicked, this, &MainWindow::updateDevice);
+    connect(m_ui->btn_NetworkCheck, &QPushButton::clicked, this, &MainWindow::checkNetwork);
     connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
     ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
@@ -99,6 +101,7 @@ void MainWindow::createWindows()
     m_slaveList = new SlaveListDialog(m_workspace, this);
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
     m_update = new UpdateDialog(m_workspace, this);
+    m_networkCheck = new NetworkCheckDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -152,6 +155,17 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
     } else if (clicked == m_ui->btn_DefByte) {
         m_defineOffset->exec();
     }
+}
+
+// The bus against the project's saved rows: refused without a project, like
+// the steps.
+void MainWindow::checkNetwork()
+{
+    if (!m_workspace.isProjectOpen()) {
+        ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
+        return;
+    }
+    m_networkCheck->exec();
 }
 
 // Update Device. With no project open it is refused like Steps 2 and 3,

@@ -25,6 +25,7 @@ class SettingsDialog;
 class SlaveListDialog;
 class OffsetMapDialog;
 class UpdateDialog;
+class NetworkCheckDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -60,6 +61,7 @@ private:
     void openProject();
     void openStepDialog(const QAbstractButton* clicked);
     void updateDevice();
+    void checkNetwork();
     void showAbout();
     void savePreferences();
 
@@ -75,6 +77,7 @@ private:
     SlaveListDialog* m_slaveList = nullptr;
     OffsetMapDialog* m_defineOffset = nullptr;
     UpdateDialog* m_update = nullptr;
+    NetworkCheckDialog* m_networkCheck = nullptr;
 };
 
 } // namespace qs

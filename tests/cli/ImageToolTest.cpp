@@ -685,6 +685,9 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "  plan PROJECT_DIR [--thick M] [--thin M] [--drops L1,L2,...] [--json]\n"
         "                                  the DeviceNet bus: frames, bus time per scan at\n"
         "                                  each baud rate, cable limits\n"
+        "  bus-check PROJECT_DIR LOG [--window SECONDS] [--json]\n"
+        "                                  compare a candump log of the DeviceNet bus with\n"
+        "                                  the project\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");

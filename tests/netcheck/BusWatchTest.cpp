@@ -151,6 +151,20 @@ TEST(BusWatch, VendorIdIsCheckedAgainstTheCatalogueDeviceOfTheMnemonic)
     EXPECT_TRUE(watch.compare(watch.lastFrameTime()).matches());
 }
 
+TEST(BusWatch, SaysHowToListenAtTheProjectsRate)
+{
+    const std::tuple<bus::BaudRate, const char*> rates[] = {
+        { bus::BaudRate::Rate125k, "ip link set can1 type can bitrate 125000 listen-only on" },
+        { bus::BaudRate::Rate250k, "ip link set can1 type can bitrate 250000 listen-only on" },
+        { bus::BaudRate::Rate500k, "ip link set can1 type can bitrate 500000 listen-only on" },
+    };
+    for (const auto& [rate, command] : rates)
+        EXPECT_EQ(listenOnlyCommand("can1", rate), command);
+    EXPECT_EQ(bitRateMismatch("can0", 125000, bus::BaudRate::Rate125k), std::nullopt);
+    EXPECT_EQ(bitRateMismatch("can0", 250000, bus::BaudRate::Rate125k),
+        "can0 runs at 250000 bit/s; the project's DNET_BAUD gives 125 kbit/s");
+}
+
 TEST(BusWatch, SummaryNamesTheFirstMismatchAndCountsTheRest)
 {
     const BusProject project = projectOf({ { "1", "1", "1", "" }, { "12", "2", "1", "" }, { "13", "1", "1", "" } });
