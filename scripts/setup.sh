@@ -7,8 +7,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 # What each command needs, on top of the build's packages.
+# qt6-serialbus-dev: the network check listens on a CAN interface (the
+# socketcan and virtualcan plugins come with libqt6serialbus6).
 # pugixml is the oracle the tests compare the XML reader and writer with.
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev libpugixml-dev libssl-dev libcli11-dev libexpected-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev qt6-serialbus-dev libpugixml-dev libssl-dev libcli11-dev libexpected-dev)
 # The update tests run a Windows stand-in for the updater, cross-compiled
 # with MinGW-w64, under Wine (wine64 runs 64-bit Windows programs).
 TEST_PACKAGES=(libgtest-dev libxml2-utils wine wine64 gcc-mingw-w64-x86-64)

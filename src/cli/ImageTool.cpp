@@ -15,6 +15,8 @@
 #include "handoff/HandoffPack.h"
 #include "image/ImageCheck.h"
 #include "image/ImageComposer.h"
+#include "netcheck/BusWatch.h"
+#include "netcheck/CandumpLog.h"
 #include "review/Configuration.h"
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
@@ -157,6 +159,25 @@ constexpr const char* kHandoffHelp
       "\n"
       "Exit status: 0 on success; 1 when the project does not compose, the EDS is\n"
       "refused or a file cannot be written; 2 for a usage error.\n";
+constexpr const char* kBusCheckHelp
+    = "Compares a DeviceNet bus, as a candump log (candump -l) recorded it, with the\n"
+      "project: every slave of DNET_Net.xml must answer within the window before the\n"
+      "log's last frame, no MAC ID may answer that has no row (the gateway's own\n"
+      "DNET_DEV_ID excepted), the poll commands must carry each row's NB_OUT and the\n"
+      "poll responses its NB_IN (fragments reassembled where the row's count is above\n"
+      "8), no two duplicate MAC ID checks of one MAC ID may carry different serial\n"
+      "numbers, and, for a project of a workspace, the vendor ID of a duplicate MAC ID\n"
+      "check must be that of the catalogue's device whose product name is the row's\n"
+      "mnemonic. Prints one line per finding, then the summary.\n"
+      "Record a log without disturbing the bus, the interface listen-only:\n"
+      "  ip link set can0 type can bitrate 125000 listen-only on; candump -l can0\n"
+      "\n"
+      "  --window SECONDS  how long a slave may stay silent (default 2)\n"
+      "  --json            print the nodes seen and the findings as JSON\n"
+      "  -h, --help        show this help\n"
+      "\n"
+      "Exit status: 0 when the bus matches the project, 1 when it does not, 2 for a usage\n"
+      "error, a log or project that cannot be read.\n";
 
 // Added to the help of every command that reads a project folder.
 constexpr const char* kProjectFolderRule
@@ -175,6 +196,7 @@ struct CommandInput {
     std::optional<std::string> drops; // --drops L1,L2,...
     std::optional<std::string> module; // --module NAME
     std::optional<std::string> gatewayEds; // --gateway-eds FILE
+    std::optional<std::string> window; // --window SECONDS
 };
 
 // The options a command may take; each command names its own in the table
@@ -188,6 +210,7 @@ enum CommandOption : unsigned {
     kDropsOption = 1u << 5,
     kModuleOption = 1u << 6,
     kGatewayEdsOption = 1u << 7,
+    kWindowOption = 1u << 8,
 };
 
 struct OptionDefinition {
@@ -208,6 +231,7 @@ constexpr OptionDefinition kCommandOptions[] = {
     { kDropsOption, nullptr, "--drops", "lengths in metres", "the drops' lengths are empty" },
     { kModuleOption, nullptr, "--module", "a name", "the module name is empty" },
     { kGatewayEdsOption, nullptr, "--gateway-eds", "a file name", "the gateway EDS file name is empty" },
+    { kWindowOption, nullptr, "--window", "a number of seconds", "the window is empty" },
 };
 
 // How many operands a command takes, and what is said when they do not fit.
@@ -225,6 +249,7 @@ int diff(const CommandInput& input, std::ostream& out, std::ostream& err);
 int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err);
 int plan(const CommandInput& input, std::ostream& out, std::ostream& err);
 int handoff(const CommandInput& input, std::ostream& out, std::ostream& err);
+int busCheck(const CommandInput& input, std::ostream& out, std::ostream& err);
 
 // One row per command: its name and synopsis, its lines in the main help,
 // its own help, what it takes, its exit status when the work fails, and the
@@ -264,6 +289,11 @@ constexpr Command kCommands[] = {
         "the PLC programmer's pack: connection, tags, types", kHandoffHelp, true,
         kOutputOption | kModuleOption | kGatewayEdsOption | kJsonOption,
         { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure, handoff },
+    { "bus-check", "bus-check PROJECT_DIR LOG [--window SECONDS] [--json]",
+        "compare a candump log of the DeviceNet bus with\nthe project", kBusCheckHelp, true,
+        kWindowOption | kJsonOption,
+        { 2, 2, "a project folder and a candump log are needed", "a project folder and a candump log are needed" },
+        kToolUsage, busCheck },
 };
 
 std::string mainHelp()
@@ -412,6 +442,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     std::string drops;
     std::string module;
     std::string gatewayEds;
+    std::string window;
     // Only the command named first is set up, as CLI11 builds every option it
     // is given at each start; without one, all are, for the messages.
     const Command* const named = namedCommand(args);
@@ -455,6 +486,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
                 break;
             case kGatewayEdsOption:
                 sub->add_option(names, gatewayEds);
+                break;
+            case kWindowOption:
+                sub->add_option(names, window);
                 break;
             }
         }
@@ -506,22 +540,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     const OptionDefinition& outputOption = kCommandOptions[0];
     if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputOption.longName) > 0)
         input.output = output;
-    // The lengths of `plan`, each kept only when given.
+    // The values of `plan`, `handoff` and `bus-check`, each kept only when given.
+    const std::pair<CommandOption, std::pair<std::optional<std::string>*, const std::string*>> valued[] = {
+        { kThickOption, { &input.thick, &thick } },
+        { kThinOption, { &input.thin, &thin } },
+        { kDropsOption, { &input.drops, &drops } },
+        { kWindowOption, { &input.window, &window } },
+        { kModuleOption, { &input.module, &module } },
+        { kGatewayEdsOption, { &input.gatewayEds, &gatewayEds } },
+    };
     for (const OptionDefinition& definition : kCommandOptions) {
-        std::optional<std::string>* target = definition.option == kThickOption ? &input.thick
-            : definition.option == kThinOption                                 ? &input.thin
-            : definition.option == kDropsOption                                ? &input.drops
-            : definition.option == kModuleOption                               ? &input.module
-            : definition.option == kGatewayEdsOption                           ? &input.gatewayEds
-                                                                               : nullptr;
-        if (!target || !(command.options & definition.option)
+        const auto found = std::find_if(
+            std::begin(valued), std::end(valued), [&](const auto& v) { return v.first == definition.option; });
+        if (found == std::end(valued) || !(command.options & definition.option)
             || app.get_subcommand(command.name)->count(definition.longName) == 0)
             continue;
-        *target = definition.option == kThickOption ? thick
-            : definition.option == kThinOption      ? thin
-            : definition.option == kDropsOption     ? drops
-            : definition.option == kModuleOption    ? module
-                                                    : gatewayEds;
+        std::optional<std::string>* target = found->second.first;
+        *target = *found->second.second;
         if ((*target)->empty() && !parsed.status)
             parsed.status = usageError(err, definition.emptyValue, command.name);
     }
@@ -793,6 +828,100 @@ int plan(const CommandInput& input, std::ostream& out, std::ostream& err)
     }
     out << (input.json ? text.str() : terminalText(text.str()));
     return holds ? kToolSuccess : kToolFailure;
+}
+
+const char* findingKindName(netcheck::FindingKind kind)
+{
+    switch (kind) {
+    case netcheck::FindingKind::Silent:
+        return "silent";
+    case netcheck::FindingKind::NotInList:
+        return "notInList";
+    case netcheck::FindingKind::InputBytes:
+        return "inputBytes";
+    case netcheck::FindingKind::OutputBytes:
+        return "outputBytes";
+    case netcheck::FindingKind::DuplicateMac:
+        return "duplicateMac";
+    case netcheck::FindingKind::VendorId:
+        return "vendorId";
+    }
+    return "";
+}
+
+int busCheck(const CommandInput& input, std::ostream& out, std::ostream& err)
+{
+    std::int64_t window = netcheck::kDefaultWindowMicroseconds;
+    if (input.window) {
+        // Seconds with up to six decimals, at most a day.
+        const std::optional<double> seconds = metres(*input.window);
+        if (!seconds || *seconds <= 0 || *seconds > 86400)
+            return usageError(
+                err, "not a window in seconds (above 0, at most 86400): " + qs::quoted(*input.window), "bus-check");
+        window = static_cast<std::int64_t>(*seconds * 1e6 + 0.5);
+    }
+    const std::string& folder = input.operands[0];
+    if (ErrorText error = checkProjectFolder(folder)) {
+        tell(err, *error);
+        return kToolUsage;
+    }
+    const Expected<netcheck::BusProject> project = netcheck::loadBusProject(withoutTrailingSeparators(folder));
+    if (!project) {
+        tell(err, project.error());
+        return kToolUsage;
+    }
+    const Expected<std::vector<netcheck::CanFrame>> frames = netcheck::readCandumpFile(input.operands[1]);
+    if (!frames) {
+        tell(err, frames.error());
+        return kToolUsage;
+    }
+    std::optional<eds::Catalogue> catalogue;
+    if (const std::optional<std::string> catalogueFolder = workspaceCatalogueFolder(folder))
+        catalogue = eds::openCatalogue(*catalogueFolder).catalogue;
+
+    netcheck::BusWatch watch(*project);
+    for (const netcheck::CanFrame& frame : *frames)
+        watch.add(frame);
+    const netcheck::BusComparison comparison
+        = watch.compare(watch.lastFrameTime(), window, catalogue ? &*catalogue : nullptr);
+
+    std::ostringstream text;
+    if (input.json) {
+        text << "{\"schema\": \"qs20418-bus-check\", \"frames\": " << watch.frames()
+             << ", \"slaves\": " << comparison.slaves << ", \"answering\": " << comparison.answering
+             << ",\n  \"summary\": " << json::quote(comparison.summary()) << ",\n  \"nodes\": [";
+        bool first = true;
+        for (std::size_t mac = 0; mac < netcheck::kMacIds; ++mac) {
+            const netcheck::NodeSeen& node = watch.nodes()[mac];
+            if (node.frames == 0)
+                continue;
+            const auto number = [](const auto& value) { return value ? std::to_string(*value) : std::string("null"); };
+            text << (first ? "\n    " : ",\n    ") << "{\"node\": " << mac << ", \"frames\": " << node.frames
+                 << ", \"pollCommandBytes\": " << number(node.pollCommandBytes)
+                 << ", \"pollResponseBytes\": " << number(node.pollResponseBytes)
+                 << ", \"strobeResponse\": " << (node.strobeResponse ? "true" : "false")
+                 << ", \"changeOfState\": " << (node.changeOfState ? "true" : "false")
+                 << ", \"vendorId\": " << number(node.vendorId) << ", \"serialNumber\": " << number(node.serialNumber)
+                 << "}";
+            first = false;
+        }
+        text << "],\n  \"findings\": [";
+        for (std::size_t i = 0; i < comparison.findings.size(); ++i) {
+            const netcheck::Finding& finding = comparison.findings[i];
+            text << (i ? ",\n    " : "\n    ") << "{\"kind\": \"" << findingKindName(finding.kind)
+                 << "\", \"node\": " << finding.macId
+                 << ", \"row\": " << (finding.row ? std::to_string(finding.row) : std::string("null"))
+                 << ", \"text\": " << json::quote(finding.text) << "}";
+        }
+        text << "]}\n";
+        out << text.str();
+    } else {
+        for (const netcheck::Finding& finding : comparison.findings)
+            text << finding.text << "\n";
+        text << comparison.summary() << "\n";
+        out << terminalText(text.str());
+    }
+    return comparison.matches() ? kToolSuccess : kToolFailure;
 }
 
 int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err)

@@ -9,6 +9,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 #include "handoff/gui/HandoverDialog.h"
 #include "image/ImageComposer.h"
+#include "netcheck/gui/NetworkCheckDialog.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
@@ -65,6 +66,7 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
         connect(step, &QPushButton::clicked, this, [this, step] { openStepDialog(step); });
     connect(m_ui->CreateBin, &QPushButton::clicked, this, &MainWindow::updateDevice);
     connect(m_ui->btn_Handover, &QPushButton::clicked, this, &MainWindow::handOver);
+    connect(m_ui->btn_NetworkCheck, &QPushButton::clicked, this, &MainWindow::checkNetwork);
     connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
     ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
@@ -102,6 +104,7 @@ void MainWindow::createWindows()
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
     m_update = new UpdateDialog(m_workspace, this);
     m_handover = new HandoverDialog(this);
+    m_networkCheck = new NetworkCheckDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -172,6 +175,17 @@ void MainWindow::handOver()
     if (m_handover->exec() == QDialog::Accepted)
         setWindowTitle(QString::fromLatin1(kBaseCaption) + QStringLiteral(" : ") + ui::qPath(m_workspace.ProjectName)
             + QStringLiteral(" - handed over to ") + ui::qPath(m_handover->writtenFolder()));
+}
+
+// The bus against the project's saved rows: refused without a project, like
+// the steps.
+void MainWindow::checkNetwork()
+{
+    if (!m_workspace.isProjectOpen()) {
+        ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
+        return;
+    }
+    m_networkCheck->exec();
 }
 
 // Update Device. With no project open it is refused like Steps 2 and 3,

@@ -26,6 +26,7 @@ class SlaveListDialog;
 class OffsetMapDialog;
 class UpdateDialog;
 class HandoverDialog;
+class NetworkCheckDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -62,6 +63,7 @@ private:
     void openStepDialog(const QAbstractButton* clicked);
     void updateDevice();
     void handOver();
+    void checkNetwork();
     void showAbout();
     void savePreferences();
 
@@ -78,6 +80,7 @@ private:
     OffsetMapDialog* m_defineOffset = nullptr;
     UpdateDialog* m_update = nullptr;
     HandoverDialog* m_handover = nullptr;
+    NetworkCheckDialog* m_networkCheck = nullptr;
 };
 
 } // namespace qs

@@ -687,6 +687,9 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "                                  each baud rate, cable limits\n"
         "  handoff PROJECT_DIR -o DIR [--module NAME] [--gateway-eds FILE] [--json]\n"
         "                                  the PLC programmer's pack: connection, tags, types\n"
+        "  bus-check PROJECT_DIR LOG [--window SECONDS] [--json]\n"
+        "                                  compare a candump log of the DeviceNet bus with\n"
+        "                                  the project\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");

@@ -51,7 +51,7 @@ TEST_F(HandoverWindowTest, TheButtonStandsInTheToolsRowUnderStep4)
     QPushButton& button = test::child<QPushButton>(*m_window, "btn_Handover");
     const QPushButton& update = test::child<QPushButton>(*m_window, "CreateBin");
     EXPECT_GT(button.mapTo(m_window.get(), QPoint()).y(), update.mapTo(m_window.get(), QPoint()).y());
-    EXPECT_EQ(button.text(), QStringLiteral("Hand over..."));
+    EXPECT_EQ(button.text(), QStringLiteral("Hand over\u2026"));
 }
 
 TEST_F(HandoverWindowTest, OkWritesThePackWhereTypedAndTheCaptionSaysWhere)

@@ -19,6 +19,7 @@
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,11 +291,14 @@ TEST_F(MainWindowTest, GateRefusesStepsTwoAndThreeWithoutAProjectFolder)
         EXPECT_EQ(m_messages.messages()[0].caption, QStringLiteral("Firmware Strandel"));
         EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
     }
-    m_messages.clear();
-    click(*m_window, "CreateBin"); // Update Device needs a project too
-    ASSERT_EQ(m_messages.messages().size(), 1u);
-    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
-    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
+    for (const char* action : { "CreateBin", "btn_NetworkCheck" }) { // Update Device and the check need a project too
+        SCOPED_TRACE(action);
+        m_messages.clear();
+        click(*m_window, action);
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Plain);
+        EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Project not valid"));
+    }
 
     m_messages.clear();
     newProject(QStringLiteral("Plant3")); // a new project lifts the refusal
@@ -376,6 +380,16 @@ TEST_F(MainWindowTest, HasItsStepsAndCornerButtons)
         const QString shown = widget->property("text").toString();
         EXPECT_EQ(shown, QString::fromLatin1(text));
     }
+    // The tools' row lies under Step 4, the steps where they were: Hand
+    // over…, then Network check… beside it.
+    const auto& handOver = test::child<QPushButton>(*m_window, "btn_Handover");
+    const auto& check = test::child<QPushButton>(*m_window, "btn_NetworkCheck");
+    EXPECT_EQ(handOver.text(), QStringLiteral("Hand over…"));
+    EXPECT_EQ(check.text(), QStringLiteral("Network check…"));
+    EXPECT_GT(check.geometry().top(), test::child<QWidget>(*m_window, "CreateBin").geometry().bottom());
+    EXPECT_EQ(handOver.geometry().top(), check.geometry().top());
+    EXPECT_EQ(test::child<QHBoxLayout>(*m_window, "toolsRow").indexOf(&handOver), 0);
+    EXPECT_EQ(test::child<QHBoxLayout>(*m_window, "toolsRow").indexOf(&check), 1);
     EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize());
     EXPECT_FALSE(m_window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     // The other windows exist from the start, and once.

@@ -101,6 +101,20 @@ std::vector<std::string> askOpenFiles(
     return chosen;
 }
 
+std::optional<std::string> askOpenFile(
+    QWidget* parent, const QString& title, const std::string& folder, const QString& filter)
+{
+    if (std::optional<PromptAnswer> answer;
+        answeredByTest({ Prompt::Kind::OpenFile, title, {}, folder, {}, 0, 0, 0 }, answer))
+        return answer && !answer->path.empty() ? std::optional<std::string>(answer->path) : std::nullopt;
+    QFileDialog dialog(parent, title, qPath(folder), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return corePath(dialog.selectedFiles().constFirst());
+}
+
 std::optional<std::string> askOpenFolder(QWidget* parent, const QString& title, const std::string& folder)
 {
     if (std::optional<PromptAnswer> answer;

@@ -20,12 +20,13 @@ struct Prompt {
         Number, // a whole number in a range (askNumber)
         SaveFile, // a file to write (askSaveFile)
         OpenFiles, // existing files to read, one or more (askOpenFiles)
+        OpenFile, // one existing file to read (askOpenFile)
         OpenFolder, // any existing folder (askOpenFolder)
     };
     Kind kind = Kind::Folder;
     QString title;
     QString text; // Number: the question
-    // Folder: the root; SaveFile: the path offered; OpenFiles, OpenFolder: the
+    // Folder: the root; SaveFile: the path offered; OpenFiles, OpenFile, OpenFolder: the
     // folder shown first (bytes, as the file system has them)
     std::string path;
     std::string folder; // Folder: the folder preselected, empty for none
@@ -34,7 +35,7 @@ struct Prompt {
     int highest = 0;
 };
 
-// What the user chose: the path (Folder, SaveFile, OpenFolder), the paths
+// What the user chose: the path (Folder, SaveFile, OpenFile, OpenFolder), the paths
 // (OpenFiles) or the number.
 struct PromptAnswer {
     std::string path;
@@ -69,6 +70,11 @@ std::optional<std::string> askSaveFile(
 // Existing files to read, one or more, starting in `folder`; `filter` names
 // the kinds of file. Empty when the user cancels.
 std::vector<std::string> askOpenFiles(
+    QWidget* parent, const QString& title, const std::string& folder, const QString& filter);
+
+// One existing file to read, starting in `folder`; `filter` names the kinds
+// of file. Nothing when the user cancels.
+std::optional<std::string> askOpenFile(
     QWidget* parent, const QString& title, const std::string& folder, const QString& filter);
 
 // Any existing folder, starting in `folder`; nothing when the user cancels.
