@@ -1,6 +1,8 @@
 #include "handoff/GatewayEds.h"
 
 #include "common/Error.h"
+#include "common/XmlEncoding.h"
+#include "eds/EdsDevice.h"
 #include "eds/EdsText.h"
 
 #include <algorithm>
@@ -12,6 +14,12 @@
 namespace qs::handoff {
 
 namespace {
+
+// A refusal quotes the sheet's own bytes: shown as text, never raw on a terminal.
+tl::unexpected<std::string> refusal(const std::string& text)
+{
+    return failure(xml::shownText(text));
+}
 
 // A field as it lies in the file, so that it can be replaced in place.
 struct RawField {
@@ -177,8 +185,15 @@ constexpr std::uint32_t kExclusiveOwnerBit = 1u << 26;
 Expected<GatewayEds> resizeGatewayEds(std::string_view bytes, std::uint32_t inputSize, std::uint32_t outputSize)
 {
     if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
-        return failure("The gateway's data sheet is in UTF-16; only an 8-bit data sheet can be set to the project's "
+        return refusal("The gateway's data sheet is in UTF-16; only an 8-bit data sheet can be set to the project's "
                        "sizes.");
+    // Only a sheet that reads as an EDS is edited: a keyword or section
+    // given twice would leave it open which one the scanner takes.
+    const eds::DeviceRead sheet = eds::readDeviceText(bytes);
+    if (sheet.fault)
+        return refusal("The gateway's data sheet does not read as an EDS: "
+            + (sheet.fault->line ? "line " + std::to_string(sheet.fault->line) + ": " : std::string())
+            + sheet.fault->message);
     const std::vector<RawEntry> entries = scanEntries(bytes);
     std::map<std::string, const RawEntry*> params;
     std::map<std::string, const RawEntry*> assemblies;
@@ -189,13 +204,22 @@ Expected<GatewayEds> resizeGatewayEds(std::string_view bytes, std::uint32_t inpu
                 c = static_cast<char>(c - 'a' + 'A');
         return text;
     };
+    std::map<std::string, const RawEntry*> connectionNames;
     for (const RawEntry& entry : entries) {
+        std::map<std::string, const RawEntry*>* kind = nullptr;
         if (eds::sameName(entry.section, "Params") && startsWithName(entry.keyword, "Param"))
-            params[upper(entry.keyword)] = &entry;
+            kind = &params;
         else if (eds::sameName(entry.section, "Assembly") && startsWithName(entry.keyword, "Assem"))
-            assemblies[upper(entry.keyword)] = &entry;
-        else if (eds::sameName(entry.section, "Connection Manager") && startsWithName(entry.keyword, "Connection")
-            && entry.fields.size() > kToFormatField)
+            kind = &assemblies;
+        else if (eds::sameName(entry.section, "Connection Manager") && startsWithName(entry.keyword, "Connection"))
+            kind = &connectionNames;
+        if (!kind)
+            continue;
+        // Which of two entries of one name the edit should take is left open.
+        if (!kind->emplace(upper(entry.keyword), &entry).second)
+            return refusal("The gateway's data sheet does not read as an EDS: [" + entry.section + "] names "
+                + entry.keyword + " twice.");
+        if (kind == &connectionNames && entry.fields.size() > kToFormatField)
             connections.push_back(&entry);
     }
     const auto owner = std::find_if(connections.begin(), connections.end(), [](const RawEntry* c) {
@@ -203,14 +227,14 @@ Expected<GatewayEds> resizeGatewayEds(std::string_view bytes, std::uint32_t inpu
         return mask && (*mask & kExclusiveOwnerBit);
     });
     if (owner == connections.end())
-        return failure("The gateway's data sheet describes no exclusive-owner connection in [Connection Manager] "
+        return refusal("The gateway's data sheet describes no exclusive-owner connection in [Connection Manager] "
                        "(bit 26 of a connection's first field), so it does not say which assemblies hold the "
                        "arrays.");
     GatewayEds result;
     result.inputAssembly = (*owner)->fields[kToFormatField].text;
     result.outputAssembly = (*owner)->fields[kOtFormatField].text;
     if (!startsWithName(result.inputAssembly, "Assem") || !startsWithName(result.outputAssembly, "Assem"))
-        return failure("The exclusive-owner connection " + (*owner)->keyword
+        return refusal("The exclusive-owner connection " + (*owner)->keyword
             + " of the gateway's data sheet names no assembly for its input and output.");
 
     struct Edit {
@@ -269,7 +293,7 @@ Expected<GatewayEds> resizeGatewayEds(std::string_view bytes, std::uint32_t inpu
         *instance = pathInstance(found->second->fields[kAssemPathField].text);
     }
     if (problem)
-        return failure(*problem);
+        return refusal(*problem);
 
     // The requested packet interval the owner allows, as the PLC sets it.
     for (const std::size_t field : { kOtRpiField, kToRpiField }) {

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/Files.h"
+#include "common/XmlEncoding.h"
 
 #include <cstddef>
 
@@ -137,8 +138,10 @@ Expected<std::vector<CanFrame>> parseCandump(std::string_view text)
         const std::size_t count = splitFields(line, fields, 4);
         if (count == 0)
             continue;
-        const auto refuse
-            = [&](const std::string& why) { return failure("line " + std::to_string(number) + ": " + why); };
+        const auto refuse = [&](const std::string& why) {
+            // The log's own bytes are quoted: shown as text, never raw on a terminal.
+            return failure(xml::shownText("line " + std::to_string(number) + ": " + why));
+        };
         if (count < 3)
             return refuse("not \"(time) interface identifier#data\"");
         if (count == 5 || (count == 4 && fields[3] != "R" && fields[3] != "T"))

@@ -85,6 +85,17 @@ TEST(GatewayEds, Refusals)
         { "input beyond its parameter", adapterSheet(), 500, "Param2" },
         { "input under its parameter", adapterSheet(), 0, "allows 1 to 496" },
         { "no exclusive owner", noOwner, 12, "exclusive-owner" },
+        // Which of two entries of one name would be edited is left open.
+        { "a keyword twice",
+            [] {
+                std::string twice = adapterSheet();
+                const std::size_t at = twice.find("Assem100 =");
+                return twice.insert(at, twice.substr(at, twice.find(';', at) + 1 - at) + "\n");
+            }(),
+            12, "does not read as an EDS" },
+        { "text before the first section", "junk\n" + adapterSheet(), 12, "does not read as an EDS: line 1" },
+        { "a control character named, never quoted raw", "\x1b[2J\n" + adapterSheet(), 12,
+            "a control character (code 27)" },
     };
     for (const Case& c : cases) {
         const auto resized = handoff::resizeGatewayEds(c.sheet, c.input, 4);
