@@ -215,13 +215,22 @@ std::string connectionJson(const Configuration& c, const HandoffLayout& l, const
     return text;
 }
 
+// Logix Designer's import takes a description in double quotes, as its
+// export writes it.
+std::string quotedCsvField(std::string_view text)
+{
+    const std::string field = csvField(text);
+    return field.empty() || field.front() != '"' ? "\"" + field + "\"" : field;
+}
+
 std::string logixTagsCsv(const HandoffLayout& layout)
 {
     std::string text = "0.3\r\nTYPE,SCOPE,NAME,DESCRIPTION,DATATYPE,SPECIFIER,ATTRIBUTES\r\n";
     for (const NamedByte& b : layout.bytes) {
-        text += "ALIAS,," + b.name + "," + csvField(b.description) + ",," + layout.module + ":"
-            + arrayLetter(b.direction) + ".Data[" + std::to_string(b.position) + "],"
-            + csvField("(RADIX := Decimal, ExternalAccess := Read/Write)") + "\r\n";
+        text += "ALIAS,," + b.name + "," + quotedCsvField(b.description) + ",,"
+            + quotedCsvField(
+                layout.module + ":" + arrayLetter(b.direction) + ".Data[" + std::to_string(b.position) + "]")
+            + "," + quotedCsvField("(RADIX := Decimal, ExternalAccess := Read/Write)") + "\r\n";
     }
     return text;
 }
