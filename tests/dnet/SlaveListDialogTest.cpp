@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace qs {
@@ -417,7 +418,9 @@ TEST_F(SlaveListDialogTest, ReturnPressesTheFocusedButton)
         { "ASG", Qt::Key_Return, Qt::NoModifier, Nothing },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.focus) + " " + QTest::toString(c.key));
+        // QTest::toString hands over a copy of its own to delete.
+        const std::unique_ptr<char[]> keyName(QTest::toString(c.key));
+        SCOPED_TRACE(std::string(c.focus) + " " + keyName.get());
         std::filesystem::remove(file());
         show();
         typeRow(1, "1", "2", "3", "typed");
