@@ -34,6 +34,7 @@ endforeach()
 add_custom_target(qs_man_pages ALL DEPENDS ${_qs_man_pages})
 
 install(TARGETS qs20418 qs20418-image RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS qs20418-netcheck LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/qs20418)
 install(FILES ${_qs_generated_dir}/${QS_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${_qs_generated_dir}/${QS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${_qs_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -9,7 +9,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 #include "handoff/gui/HandoverDialog.h"
 #include "image/ImageComposer.h"
-#include "netcheck/gui/NetworkCheckDialog.h"
+#include "netcheck/gui/NetworkCheckModule.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "settings/gui/SettingsDialog.h"
 #include "shell/AboutDialog.h"
@@ -20,8 +20,10 @@
 #include "workspace/gui/NewProjectDialog.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLibrary>
 #include <QShowEvent>
 
 namespace qs {
@@ -104,7 +106,6 @@ void MainWindow::createWindows()
     m_defineOffset = new OffsetMapDialog(m_workspace, this);
     m_update = new UpdateDialog(m_workspace, this);
     m_handover = new HandoverDialog(this);
-    m_networkCheck = new NetworkCheckDialog(m_workspace, this);
 }
 
 void MainWindow::setCaption(const std::string& suffix)
@@ -177,6 +178,32 @@ void MainWindow::handOver()
             + QStringLiteral(" - handed over to ") + ui::qPath(m_handover->writtenFolder()));
 }
 
+// The network check's module, loaded at its first use: beside the program
+// in the build, in the package's library folder when installed.
+QDialog* MainWindow::networkCheck()
+{
+    if (m_networkCheck)
+        return m_networkCheck;
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QString failed;
+    const QString folders[]
+        = { programFolder, programFolder + QLatin1Char('/') + QStringLiteral(QS_MODULE_FOLDER_FROM_PROGRAM) };
+    for (const QString& folder : folders) {
+        QLibrary module(folder + QStringLiteral("/qs20418-netcheck.so"));
+        if (!module.load()) {
+            failed += QLatin1Char('\n') + module.errorString();
+            continue;
+        }
+        if (const auto create = reinterpret_cast<NetworkCheckFactory>(module.resolve(kNetworkCheckEntryPoint))) {
+            m_networkCheck = create(m_workspace, this);
+            return m_networkCheck;
+        }
+        failed += QLatin1Char('\n') + module.errorString();
+    }
+    ui::showUnhandledError(QStringLiteral("The network check cannot be loaded:") + failed);
+    return nullptr;
+}
+
 // The bus against the project's saved rows: refused without a project, like
 // the steps.
 void MainWindow::checkNetwork()
@@ -185,7 +212,8 @@ void MainWindow::checkNetwork()
         ui::showPlainMessage(QString::fromLatin1(kMsgProjectNotValid));
         return;
     }
-    m_networkCheck->exec();
+    if (QDialog* check = networkCheck())
+        check->exec();
 }
 
 // Update Device. With no project open it is refused like Steps 2 and 3,

@@ -9,6 +9,8 @@
 #include <string>
 
 class QAbstractButton;
+class QDialog;
+
 namespace Ui {
 class MainWindow;
 }
@@ -26,7 +28,6 @@ class SlaveListDialog;
 class OffsetMapDialog;
 class UpdateDialog;
 class HandoverDialog;
-class NetworkCheckDialog;
 
 // The main window (TFStrandeleFirmWare): four numbered steps lead from choosing a project to
 // updating the gateway. It owns the run's Workspace and every other window;
@@ -64,6 +65,7 @@ private:
     void updateDevice();
     void handOver();
     void checkNetwork();
+    QDialog* networkCheck();
     void showAbout();
     void savePreferences();
 
@@ -80,7 +82,7 @@ private:
     OffsetMapDialog* m_defineOffset = nullptr;
     UpdateDialog* m_update = nullptr;
     HandoverDialog* m_handover = nullptr;
-    NetworkCheckDialog* m_networkCheck = nullptr;
+    QDialog* m_networkCheck = nullptr; // made by its module at the first check
 };
 
 } // namespace qs
