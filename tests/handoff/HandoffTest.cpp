@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace qs::test {
@@ -153,16 +152,20 @@ TEST_F(HandoffPackTest, TagImportAliasesEveryPlacedByteOnce)
                         + std::to_string(position) + "]");
     std::multiset<std::string> specifiers;
     std::set<std::string> names;
-    const std::regex specifier(R"(GW:[IO]\.Data\[(\d+)\])");
     for (std::size_t i = 2; i < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 7u) << "row " << i;
         EXPECT_EQ(rows[i][0], "ALIAS");
         EXPECT_TRUE(handoff::isIecIdentifier(rows[i][2])) << rows[i][2];
         EXPECT_TRUE(names.insert(upper(rows[i][2])).second) << rows[i][2] << " twice";
         EXPECT_EQ(std::string("=+-@").find(rows[i][3].front()), std::string::npos) << rows[i][3];
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(rows[i][5], match, specifier)) << rows[i][5];
-        EXPECT_LT(std::stoul(match[1]), 20u);
+        // GW:I.Data[k] or GW:O.Data[k], k inside the 20-byte arrays.
+        const std::string& specifier = rows[i][5];
+        ASSERT_TRUE(
+            (specifier.rfind("GW:I.Data[", 0) == 0 || specifier.rfind("GW:O.Data[", 0) == 0) && specifier.back() == ']')
+            << specifier;
+        const std::string index = specifier.substr(10, specifier.size() - 11);
+        ASSERT_TRUE(!index.empty() && index.find_first_not_of("0123456789") == std::string::npos) << specifier;
+        EXPECT_LT(std::stoul(index), 20u);
         specifiers.insert(rows[i][5]);
     }
     EXPECT_EQ(specifiers, expected);
@@ -171,19 +174,24 @@ TEST_F(HandoffPackTest, TagImportAliasesEveryPlacedByteOnce)
 TEST_F(HandoffPackTest, TypesLayOneByteMembersExactlyOverTheArrays)
 {
     const auto pack = files("Line_3");
-    const std::regex member(R"re(<Member Name="([A-Za-z0-9_]+)" DataType="(\w+)" Dimension="(\d+)")re");
     const std::string csv = fileNamed(pack, "logix-tags.csv");
     for (const char* type : { "Line_3_IN", "Line_3_OUT" }) {
         const std::string l5x = fileNamed(pack, std::string("logix-") + type + ".L5X");
         EXPECT_NE(l5x.find("Class=\"User\""), std::string::npos);
         unsigned bytes = 0;
-        for (auto it = std::sregex_iterator(l5x.begin(), l5x.end(), member); it != std::sregex_iterator(); ++it) {
-            EXPECT_EQ((*it)[2], "SINT");
-            const unsigned dimension = static_cast<unsigned>(std::stoul((*it)[3]));
-            const bool spare = (*it)[1].str().rfind("Spare_", 0) == 0;
-            EXPECT_EQ(spare, dimension > 0) << (*it)[1];
+        // Each <Member Name="…" DataType="…" Dimension="…", in file order.
+        const auto attribute = [&l5x](std::size_t from, const std::string& name) {
+            const std::size_t start = l5x.find(name + "=\"", from) + name.size() + 2;
+            return l5x.substr(start, l5x.find('"', start) - start);
+        };
+        for (std::size_t at = l5x.find("<Member "); at != std::string::npos; at = l5x.find("<Member ", at + 1)) {
+            const std::string name = attribute(at, "Name");
+            EXPECT_EQ(attribute(at, "DataType"), "SINT");
+            const unsigned dimension = static_cast<unsigned>(std::stoul(attribute(at, "Dimension")));
+            const bool spare = name.rfind("Spare_", 0) == 0;
+            EXPECT_EQ(spare, dimension > 0) << name;
             if (!spare) {
-                EXPECT_NE(csv.find("," + (*it)[1].str() + ","), std::string::npos) << "member without alias";
+                EXPECT_NE(csv.find("," + name + ","), std::string::npos) << "member without alias";
             }
             bytes += spare ? dimension : 1;
         }
