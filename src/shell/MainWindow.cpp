@@ -21,10 +21,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLibrary>
 #include <QShowEvent>
+#include <QUrl>
 
 namespace qs {
 
@@ -72,6 +75,9 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     connect(m_ui->about, &QPushButton::clicked, this, &MainWindow::showAbout);
     connect(m_ui->LbButton1, &QPushButton::clicked, this, &QWidget::close);
     ui::onClick(*m_ui->Label1, [] { ui::openWebLink(); });
+    // The status line's links name folders the user may open.
+    connect(m_ui->LStatus, &QLabel::linkActivated, this,
+        [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
 
     loadWorkspace(folders);
     createWindows();
@@ -164,8 +170,8 @@ void MainWindow::openStepDialog(const QAbstractButton* clicked)
     }
 }
 
-// Hand over…: the PLC programmer's pack of the open project; the caption
-// says where it went.
+// Hand over…: the PLC programmer's pack of the open project; the status
+// line says where it went, the folder a link to open.
 void MainWindow::handOver()
 {
     if (!m_workspace.isProjectOpen()) {
@@ -173,9 +179,12 @@ void MainWindow::handOver()
         return;
     }
     m_handover->setProject(m_workspace.ProjectFolder);
-    if (m_handover->exec() == QDialog::Accepted)
-        setWindowTitle(QString::fromLatin1(kBaseCaption) + QStringLiteral(" : ") + ui::qPath(m_workspace.ProjectName)
-            + QStringLiteral(" - handed over to ") + ui::qPath(m_handover->writtenFolder()));
+    if (m_handover->exec() != QDialog::Accepted)
+        return;
+    const QString folder = ui::qPath(m_handover->writtenFolder());
+    m_ui->LStatus->setText(
+        QStringLiteral("Handed over to <a href=\"%1\">%2</a>")
+            .arg(QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded).toHtmlEscaped(), folder.toHtmlEscaped()));
 }
 
 // The network check's module, loaded at its first use: beside the program

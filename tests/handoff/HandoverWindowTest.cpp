@@ -5,9 +5,11 @@
 #include "common/gui/Text.h"
 #include "shell/MainWindow.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ TEST_F(HandoverWindowTest, TheButtonStandsInTheToolsRowUnderStep4)
     EXPECT_EQ(button.text(), QStringLiteral("Hand over\u2026"));
 }
 
-TEST_F(HandoverWindowTest, OkWritesThePackWhereTypedAndTheCaptionSaysWhere)
+TEST_F(HandoverWindowTest, OkWritesThePackWhereTypedAndTheStatusLineLinksTheFolder)
 {
     const std::string folder = test::join(m_project.workspaceFolder(), "plc");
     handOver([&](QWidget& modal) {
@@ -66,8 +68,13 @@ TEST_F(HandoverWindowTest, OkWritesThePackWhereTypedAndTheCaptionSaysWhere)
     });
     EXPECT_TRUE(m_messages.texts().empty());
     EXPECT_TRUE(fileExists(test::join(folder, "logix-Line3_IN.L5X")));
-    EXPECT_TRUE(m_window->windowTitle().endsWith(QStringLiteral(" - handed over to ") + ui::qPath(folder)))
-        << m_window->windowTitle().toStdString();
+    const QLabel& status = test::child<QLabel>(*m_window, "LStatus");
+    EXPECT_EQ(status.text(),
+        QStringLiteral("Handed over to <a href=\"")
+            + QUrl::fromLocalFile(ui::qPath(folder)).toString(QUrl::FullyEncoded) + QStringLiteral("\">")
+            + ui::qPath(folder) + QStringLiteral("</a>"));
+    // The caption keeps to its rule.
+    EXPECT_FALSE(m_window->windowTitle().contains(QStringLiteral("handed over")));
 }
 
 TEST_F(HandoverWindowTest, AModuleNameThatIsNoIdentifierIsRefusedAndNothingWritten)
