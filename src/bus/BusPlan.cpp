@@ -73,6 +73,20 @@ int kilobitsPerSecond(BaudRate rate)
     return 500;
 }
 
+std::uint32_t bitsPerSecond(BaudRate rate)
+{
+    return static_cast<std::uint32_t>(kilobitsPerSecond(rate)) * 1000;
+}
+
+BaudRate baudRateOfBitsPerSecond(std::uint32_t bits)
+{
+    for (const BaudRate rate : kBaudRates) {
+        if (bitsPerSecond(rate) == bits)
+            return rate;
+    }
+    return BaudRate::Rate500k;
+}
+
 std::string rateName(BaudRate rate)
 {
     return std::to_string(kilobitsPerSecond(rate)) + " kbit/s";

@@ -21,6 +21,10 @@ inline constexpr std::array<BaudRate, 3> kBaudRates = { BaudRate::Rate125k, Baud
 // DNET_BAUD: 0 is 125 kbit/s, 1 is 250 kbit/s, anything else 500 kbit/s.
 BaudRate baudRateOf(std::int32_t baudIndex);
 int kilobitsPerSecond(BaudRate rate);
+std::uint32_t bitsPerSecond(BaudRate rate);
+// The rate of a configuration image's bit/s field: 125000 and 250000 as they
+// stand, anything else 500 kbit/s, as the composer falls back.
+BaudRate baudRateOfBitsPerSecond(std::uint32_t bits);
 // "125 kbit/s"
 std::string rateName(BaudRate rate);
 

@@ -437,12 +437,28 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     app.require_subcommand(0, 1);
     CommandInput& input = parsed.input;
     std::string output;
-    std::string thick;
-    std::string thin;
-    std::string drops;
-    std::string module;
-    std::string gatewayEds;
-    std::string window;
+    // The values of `plan`, `handoff` and `bus-check`: read as text, each
+    // kept in the command's input only when given.
+    struct ValueOption {
+        CommandOption option;
+        std::string text;
+        std::optional<std::string>* kept;
+    };
+    ValueOption valueOptions[] = {
+        { kThickOption, {}, &input.thick },
+        { kThinOption, {}, &input.thin },
+        { kDropsOption, {}, &input.drops },
+        { kWindowOption, {}, &input.window },
+        { kModuleOption, {}, &input.module },
+        { kGatewayEdsOption, {}, &input.gatewayEds },
+    };
+    const auto valueOption = [&valueOptions](CommandOption option) -> ValueOption* {
+        for (ValueOption& value : valueOptions) {
+            if (value.option == option)
+                return &value;
+        }
+        return nullptr;
+    };
     // Only the command named first is set up, as CLI11 builds every option it
     // is given at each start; without one, all are, for the messages.
     const Command* const named = namedCommand(args);
@@ -472,23 +488,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
             case kJsonOption:
                 sub->add_flag(names, input.json)->disable_flag_override();
                 break;
-            case kThickOption:
-                sub->add_option(names, thick);
-                break;
-            case kThinOption:
-                sub->add_option(names, thin);
-                break;
-            case kDropsOption:
-                sub->add_option(names, drops);
-                break;
-            case kModuleOption:
-                sub->add_option(names, module);
-                break;
-            case kGatewayEdsOption:
-                sub->add_option(names, gatewayEds);
-                break;
-            case kWindowOption:
-                sub->add_option(names, window);
+            default:
+                sub->add_option(names, valueOption(definition.option)->text);
                 break;
             }
         }
@@ -540,24 +541,13 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     const OptionDefinition& outputOption = kCommandOptions[0];
     if ((command.options & kOutputOption) && app.get_subcommand(command.name)->count(outputOption.longName) > 0)
         input.output = output;
-    // The values of `plan`, `handoff` and `bus-check`, each kept only when given.
-    const std::pair<CommandOption, std::pair<std::optional<std::string>*, const std::string*>> valued[] = {
-        { kThickOption, { &input.thick, &thick } },
-        { kThinOption, { &input.thin, &thin } },
-        { kDropsOption, { &input.drops, &drops } },
-        { kWindowOption, { &input.window, &window } },
-        { kModuleOption, { &input.module, &module } },
-        { kGatewayEdsOption, { &input.gatewayEds, &gatewayEds } },
-    };
     for (const OptionDefinition& definition : kCommandOptions) {
-        const auto found = std::find_if(
-            std::begin(valued), std::end(valued), [&](const auto& v) { return v.first == definition.option; });
-        if (found == std::end(valued) || !(command.options & definition.option)
+        const ValueOption* value = valueOption(definition.option);
+        if (!value || !(command.options & definition.option)
             || app.get_subcommand(command.name)->count(definition.longName) == 0)
             continue;
-        std::optional<std::string>* target = found->second.first;
-        *target = *found->second.second;
-        if ((*target)->empty() && !parsed.status)
+        *value->kept = value->text;
+        if (value->text.empty() && !parsed.status)
             parsed.status = usageError(err, definition.emptyValue, command.name);
     }
     if (parsed.status)
@@ -800,15 +790,12 @@ int plan(const CommandInput& input, std::ostream& out, std::ostream& err)
 
     std::ostringstream text;
     if (input.json) {
-        std::string busText = busJson(busPlan);
-        busText.pop_back(); // its closing brace, to add the checks
-        text << "{\"schema\": \"qs20418-plan\", \"project\": " << json::quote(load.configuration.name)
-             << ",\n  \"bus\": " << busText << ",\n    \"cableChecks\": [";
+        std::string cableChecks = "\"cableChecks\": [";
         for (std::size_t i = 0; i < checks.size(); ++i)
-            text << (i ? ", " : "") << "{\"rule\": " << json::quote(checks[i].rule)
-                 << ", \"found\": " << json::quote(checks[i].found)
-                 << ", \"holds\": " << (checks[i].holds ? "true" : "false") << "}";
-        text << "]}\n}\n";
+            cableChecks += std::string(i ? ", " : "") + "{\"rule\": " + json::quote(checks[i].rule) + ", \"found\": "
+                + json::quote(checks[i].found) + ", \"holds\": " + (checks[i].holds ? "true" : "false") + "}";
+        text << "{\"schema\": \"qs20418-plan\", \"project\": " << json::quote(load.configuration.name)
+             << ",\n  \"bus\": " << busJson(busPlan, cableChecks + "]") << "\n}\n";
     } else {
         text << "DeviceNet bus of " << load.configuration.name << ": " << busPlan.slaves.size() << " slaves at "
              << bus::rateName(busPlan.rate) << "\n"

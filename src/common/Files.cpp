@@ -252,28 +252,6 @@ ErrorText readWholeFile(const std::string& path, std::string& content)
     return error;
 }
 
-ErrorText readFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& piece)
-{
-    int fd = -1;
-    struct stat info { };
-    if (auto error = openRegularFile(path, fd, info))
-        return error;
-    std::vector<char> buffer(std::size_t { 1 } << 20);
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int readError = n < 0 ? errno : 0;
-            ::close(fd);
-            if (readError != 0)
-                return describe("Cannot read file", path, readError);
-            return std::nullopt;
-        }
-        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
-    }
-}
-
 ErrorText readWholeFile(
     const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size)
 {

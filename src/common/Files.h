@@ -25,11 +25,6 @@ Expected<std::size_t> regularFileSize(const std::string& path);
 ErrorText readWholeFile(
     const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size);
 
-// Reads the file piece by piece into one reused buffer, handing each piece
-// to `piece`: a large file is passed over without being held. The same
-// errors as readWholeFile.
-ErrorText readFileInPieces(const std::string& path, const std::function<void(std::string_view piece)>& piece);
-
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part: the bytes go to a temporary file in
 // the same folder, are flushed to disk, and the temporary file is renamed over

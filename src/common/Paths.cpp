@@ -88,6 +88,23 @@ bool folderExists(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+ErrorText createFolders(const std::string& folder, mode_t mode)
+{
+    std::string::size_type next = 1;
+    for (;;) {
+        next = folder.find(kPathSeparator, next);
+        const std::string level = folder.substr(0, next);
+        if (!folderExists(level) && ::mkdir(level.c_str(), mode) != 0 && errno != EEXIST)
+            return "Unable to create the folder " + quoted(level) + ": " + std::strerror(errno);
+        if (next == std::string::npos)
+            break;
+        ++next;
+    }
+    if (!folderExists(folder))
+        return quoted(folder) + " is not a folder";
+    return std::nullopt;
+}
+
 bool fileExists(const std::string& path)
 {
     struct stat info { };

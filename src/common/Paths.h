@@ -1,9 +1,11 @@
 #pragma once
 
+#include "common/Error.h"
 #include "common/Expected.h"
 
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace qs {
 
@@ -44,6 +46,10 @@ std::optional<std::string> resolvedPath(const std::string& path);
 bool linkLeadsInside(const std::string& path, const std::string& folder);
 
 bool folderExists(const std::string& path);
+
+// Creates `folder` and its missing parents with `mode`, as `mkdir -p` does;
+// the error names the folder that could not be made.
+ErrorText createFolders(const std::string& folder, mode_t mode = 0777);
 // True for anything but a folder at that path (a regular file, a link to one,
 // a device): readers treat such a path as "the file exists" and report what
 // goes wrong when they read it.

@@ -9,8 +9,8 @@ namespace qs {
 
 // Project files are XML 1.0, which cannot carry every character: control
 // characters other than tab, line feed and carriage return, U+FFFE and
-// U+FFFF, and bytes that are not UTF-8. pugixml would write them anyway
-// ("&#01;" or the raw byte), giving a file that no XML reader accepts, this
+// U+FFFF, and bytes that are not UTF-8. A writer that escapes text would still
+// write them ("&#01;" or the raw byte), giving a file that no XML reader accepts, this
 // program included. Nothing in a project file needs them, so what the user
 // typed is checked before a save.
 //

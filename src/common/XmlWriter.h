@@ -8,21 +8,19 @@
 
 namespace qs::xml {
 
-// Writes a document piece by piece, without a tree, exactly as saveFile()
-// writes the same document built with pugixml: UTF-8, no declaration, no
-// indentation, an element without content closed as "<name/>", an element
-// with a text (even an empty one) as "<name>text</name>", attribute values
-// and texts escaped alike, byte for byte. A value ends at its first NUL
-// character, as a pugixml value does.
+// Writes a document piece by piece, without a tree, in the bytes the project
+// files have always had (those of pugixml's raw save, which the tests hold
+// it to): UTF-8, no declaration, no indentation, an element without content
+// closed as "<name/>", an element with a text (even an empty one) as
+// "<name>text</name>", attribute values and texts escaped alike. A value
+// ends at its first NUL character, as it always did.
 //
 // The bytes go to `sink` in pieces of about 64 KiB, so that a file of
 // hundreds of megabytes is never held in memory:
 //
-//     replaceFileAtomically(path, [&](const ContentSink& sink) {
-//         XmlWriter writer(sink);
+//     xml::saveDocument(path, [&](XmlWriter& writer) {  // common/Xml.h
 //         writer.startElement("Define_Offset");
 //         ...
-//         writer.finish();
 //     });
 class XmlWriter {
 public:

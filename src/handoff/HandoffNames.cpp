@@ -102,7 +102,8 @@ std::string NameBook::take(std::string_view wanted, std::string_view fallback)
     if (name.empty() || isAsciiDigit(name.front()))
         name = "N" + name;
     name = cut(name, kMaxNameLength);
-    for (unsigned n = 2; isIecKeyword(name) || taken(name); ++n) {
+    unsigned& next = m_nextSuffix.try_emplace(upper(name), 2).first->second;
+    for (unsigned& n = next; isIecKeyword(name) || taken(name); ++n) {
         const std::string suffix = "_" + std::to_string(n);
         name = cut(identifierWords(wanted).empty() ? identifierWords(fallback) : identifierWords(wanted),
             kMaxNameLength - suffix.size());

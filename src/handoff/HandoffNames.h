@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qs::handoff {
@@ -37,6 +38,9 @@ public:
 private:
     bool taken(std::string_view name) const;
     std::unordered_set<std::string> m_taken; // upper case
+    // Per wanted name (upper case), the suffix to try next: a thousand bytes
+    // of one mnemonic are named in linear time, not each from _2 up.
+    std::unordered_map<std::string, unsigned> m_nextSuffix;
 };
 
 } // namespace qs::handoff

@@ -422,17 +422,9 @@ Expected<std::vector<std::string>> writeHandoffPack(const HandoffRequest& reques
     Expected<std::vector<HandoffFile>> files = handoffFiles(request);
     if (!files)
         return failure(files.error());
-    // Made folder by folder, as `mkdir -p` does.
     const std::string folder = withoutTrailingSeparators(request.folder);
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
-            return failure("Cannot create folder " + qs::quoted(part) + ". " + std::strerror(errno) + ".");
-        if (slash == std::string::npos)
-            break;
-    }
-    if (!folderExists(folder))
-        return failure(qs::quoted(request.folder) + " is not a folder.");
+    if (ErrorText error = createFolders(folder))
+        return failure(*error + ".");
     std::vector<std::string> paths;
     for (const HandoffFile& file : *files)
         paths.push_back(joinPath(folder, file.name));

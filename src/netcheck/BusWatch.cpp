@@ -63,14 +63,14 @@ Expected<BusProject> loadBusProject(const std::string& folder)
 
 std::string listenOnlyCommand(const std::string& interfaceName, bus::BaudRate rate)
 {
-    return "ip link set " + interfaceName + " type can bitrate " + std::to_string(bus::kilobitsPerSecond(rate) * 1000)
+    return "ip link set " + interfaceName + " type can bitrate " + std::to_string(bus::bitsPerSecond(rate))
         + " listen-only on";
 }
 
 std::optional<std::string> bitRateMismatch(
     const std::string& interfaceName, std::uint32_t bitsPerSecond, bus::BaudRate rate)
 {
-    if (bitsPerSecond == static_cast<std::uint32_t>(bus::kilobitsPerSecond(rate)) * 1000)
+    if (bitsPerSecond == bus::bitsPerSecond(rate))
         return std::nullopt;
     return interfaceName + " runs at " + std::to_string(bitsPerSecond) + " bit/s; the project's DNET_BAUD gives "
         + bus::rateName(rate);

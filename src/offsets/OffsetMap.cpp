@@ -1,10 +1,10 @@
 #include "offsets/OffsetMap.h"
 
 #include "common/Files.h"
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/StorableText.h"
 #include "common/WholeNumber.h"
+#include "common/Xml.h"
 #include "common/XmlReader.h"
 #include "common/XmlWriter.h"
 #include "dnet/DNetNames.h"
@@ -286,10 +286,7 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
 {
     if (auto error = checkOffsetMapText(map))
         return error;
-    // Streamed into the file: the largest map is hundreds of megabytes. The
-    // file lies directly in its project folder.
-    return replaceProjectFile(parentFolder(path), path, [&map](const ContentSink& sink) {
-        xml::XmlWriter writer(sink);
+    return xml::saveDocument(path, [&map](xml::XmlWriter& writer) {
         writer.startElement(kRoot);
         for (const SlaveOffsets& record : map) {
             writer.startElement(kSlave);
@@ -297,7 +294,6 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
                 writeRows(writer, direction, record);
             writer.endElement();
         }
-        writer.finish();
     });
 }
 

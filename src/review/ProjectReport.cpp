@@ -16,21 +16,19 @@
 #include <sstream>
 
 namespace qs {
-namespace {
 
-// The DeviceNet side, at the rate the image gives the gateway.
-bus::BusPlan planOf(const Configuration& c)
+bus::BusPlan busPlanOf(const Configuration& c)
 {
     std::vector<bus::BusSlave> slaves;
     slaves.reserve(c.slaves.size());
     for (const ConfiguredSlave& slave : c.slaves)
         slaves.push_back({ slave.row, slave.nodeId, slave.inputSize, slave.outputSize });
     // The rate the image gives the gateway.
-    const bus::BaudRate rate = c.settings.BaudRate == 125000 ? bus::BaudRate::Rate125k
-        : c.settings.BaudRate == 250000                      ? bus::BaudRate::Rate250k
-                                                             : bus::BaudRate::Rate500k;
+    const bus::BaudRate rate = bus::baudRateOfBitsPerSecond(c.settings.BaudRate);
     return bus::planBus(slaves, rate);
 }
+
+namespace {
 
 std::string capitalised(std::string text)
 {
@@ -230,7 +228,7 @@ public:
 private:
     void busSection()
     {
-        const bus::BusPlan plan = planOf(m_c);
+        const bus::BusPlan plan = busPlanOf(m_c);
         m_out << "<section id=\"bus\">\n<h2>DeviceNet bus</h2>\n<p>" << escaped(plan.summary()) << ". " << plan.frames
               << " frames per scan; the slaves' reply delays and the gateway's interscan delay are not included.</p>\n";
         if (!plan.slaves.empty()) {
@@ -587,7 +585,7 @@ std::vector<Problem> findProblems(const Configuration& c)
         add(Problem::Kind::File, text);
     for (const std::string& text : c.readerNotes)
         add(Problem::Kind::File, text);
-    for (const bus::BusNote& note : planOf(c).notes) {
+    for (const bus::BusNote& note : busPlanOf(c).notes) {
         if (note.problem)
             add(Problem::Kind::Bus, note.text + ".");
     }
@@ -699,14 +697,14 @@ std::string jsonNumber(double value)
 
 } // namespace
 
-std::string busJson(const bus::BusPlan& plan)
+std::string busJson(const bus::BusPlan& plan, const std::string& moreMembers)
 {
-    std::string out = "{\"baudRate\": " + std::to_string(bus::kilobitsPerSecond(plan.rate) * 1000) + ", \"frames\": "
+    std::string out = "{\"baudRate\": " + std::to_string(bus::bitsPerSecond(plan.rate)) + ", \"frames\": "
         + std::to_string(plan.frames) + ", \"bitTimes\": {\"fewest\": " + std::to_string(plan.bits.fewest)
         + ", \"most\": " + std::to_string(plan.bits.most) + "},\n    \"atEachRate\": [";
     for (std::size_t i = 0; i < bus::kBaudRates.size(); ++i) {
         const bus::BaudRate rate = bus::kBaudRates[i];
-        out += std::string(i ? ", " : "") + "{\"baudRate\": " + std::to_string(bus::kilobitsPerSecond(rate) * 1000)
+        out += std::string(i ? ", " : "") + "{\"baudRate\": " + std::to_string(bus::bitsPerSecond(rate))
             + ", \"fewestMs\": " + jsonNumber(bus::milliseconds(plan.bits.fewest, rate))
             + ", \"mostMs\": " + jsonNumber(bus::milliseconds(plan.bits.most, rate)) + "}";
     }
@@ -723,15 +721,12 @@ std::string busJson(const bus::BusPlan& plan)
         out += std::string(i ? ", " : "") + "{\"text\": " + json::quote(plan.notes[i].text)
             + ", \"problem\": " + (plan.notes[i].problem ? "true" : "false") + "}";
     const bus::CableLimits limits = bus::cableLimits(plan.rate);
-    out += "],\n    \"cableLimits\": {\"thickTrunk\": " + jsonNumber(limits.thickTrunk) + ", \"thinTrunk\": "
-        + jsonNumber(limits.thinTrunk) + ", \"drop\": " + jsonNumber(limits.drop) + ", \"allDrops\": "
-        + jsonNumber(limits.allDrops) + ", \"thinWeight\": " + jsonNumber(limits.thinWeight) + "}}";
-    return out;
-}
-
-bus::BusPlan busPlanOf(const Configuration& c)
-{
-    return planOf(c);
+    out += "],\n    \"cableLimits\": {\"thickTrunk\": " + jsonNumber(limits.thickTrunk)
+        + ", \"thinTrunk\": " + jsonNumber(limits.thinTrunk) + ", \"drop\": " + jsonNumber(limits.drop)
+        + ", \"allDrops\": " + jsonNumber(limits.allDrops) + ", \"thinWeight\": " + jsonNumber(limits.thinWeight) + "}";
+    if (!moreMembers.empty())
+        out += ",\n    " + moreMembers;
+    return out + "}";
 }
 
 std::string reportJson(const Configuration& c)
@@ -755,7 +750,7 @@ std::string reportJson(const Configuration& c)
             << ", \"outputStart\": " << slave.outputStart << ", \"colour\": \"" << fillOf(slave) << "\"}";
     }
     out << (c.slaves.empty() ? "]" : "\n  ]") << ",\n  \"inputMap\": " << jsonPlaced(c, ByteDirection::Input)
-        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output) << ",\n  \"bus\": " << busJson(planOf(c))
+        << ",\n  \"outputMap\": " << jsonPlaced(c, ByteDirection::Output) << ",\n  \"bus\": " << busJson(busPlanOf(c))
         << ",\n  \"problems\": " << jsonProblems(findProblems(c)) << ",\n  \"catalogueHints\": " << jsonHints(c)
         << ",\n  \"projectFiles\": " << jsonFiles(c) << ",\n  \"image\": {\"size\": " << c.image.size()
         << ", \"sha256\": \"" << c.imageSha256 << "\", \"checksum\": " << storedChecksum(c.image.data()) << "}\n}\n";

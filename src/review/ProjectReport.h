@@ -65,7 +65,9 @@ std::string reportJson(const Configuration& configuration);
 // gateway (500 kbit/s also when pargen.xml gives none), and its json as the
 // report's "bus" member holds it.
 bus::BusPlan busPlanOf(const Configuration& configuration);
-std::string busJson(const bus::BusPlan& plan);
+// `moreMembers`, when given, is written into the object after its own
+// (`"name": value` pairs, comma-separated).
+std::string busJson(const bus::BusPlan& plan, const std::string& moreMembers = {});
 // The I/O map, one line per placed byte, inputs first, each by position.
 std::string ioMapCsv(const Configuration& configuration);
 

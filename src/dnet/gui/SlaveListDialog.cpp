@@ -78,7 +78,9 @@ void SlaveListDialog::buildForm()
     m_busTime->setObjectName(QStringLiteral("LBusTime"));
     m_busTime->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* busTimeRow = new QHBoxLayout(m_ui->Panel1);
-    busTimeRow->setContentsMargins(324, 2, 8, 2);
+    // After the last button, as far from it as the buttons are from each other.
+    const int gap = m_ui->Btn_Catalogue->geometry().left() - m_ui->bitbtn2->geometry().right();
+    busTimeRow->setContentsMargins(m_ui->Btn_Catalogue->geometry().right() + gap, 2, 8, 2);
     busTimeRow->addWidget(m_busTime);
     // The bus time follows every edit of the rows.
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SlaveListDialog::showBusTime);
