@@ -3,6 +3,7 @@
 #include "common/Paths.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
+#include "common/gui/StatusLine.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "dnet/SlaveBus.h"
@@ -78,6 +79,9 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     // The status line's links name folders the user may open.
     connect(m_ui->LStatus, &QLabel::linkActivated, this,
         [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    // Every window's word on what its last action did shows here.
+    m_previousStatusSink = ui::setStatusSink(
+        [label = m_ui->LStatus](const QString& text) { label->setText(text.toHtmlEscaped()); });
 
     loadWorkspace(folders);
     createWindows();
@@ -87,6 +91,7 @@ MainWindow::~MainWindow()
 {
     // Every dialog goes while the Workspace it refers to still exists.
     qDeleteAll(findChildren<QDialog*>(Qt::FindDirectChildrenOnly));
+    ui::setStatusSink(std::move(m_previousStatusSink));
 }
 
 void MainWindow::loadWorkspace(const WorkspaceFolderChoice& folders)

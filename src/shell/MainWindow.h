@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/gui/StatusLine.h"
 #include "workspace/Workspace.h"
 #include "workspace/WorkspaceFolder.h"
 
@@ -83,6 +84,7 @@ private:
     UpdateDialog* m_update = nullptr;
     HandoverDialog* m_handover = nullptr;
     QDialog* m_networkCheck = nullptr; // made by its module at the first check
+    ui::StatusSink m_previousStatusSink; // restored when the window goes
 };
 
 } // namespace qs
