@@ -72,5 +72,5 @@ install_check_packages() { install_packages optional "$@"; }
 configure_and_build() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
         -DQS_WERROR="${QS_WERROR:-OFF}" "$@"
-    cmake --build "$BUILD_DIR" -j"$(nproc)"
+    cmake --build "$BUILD_DIR" -j"${QS_JOBS:-$(nproc)}"
 }
