@@ -10,14 +10,19 @@
 namespace qs {
 namespace {
 
-ErrorText checkRowText(const SlaveRow& row, std::size_t rowNumber)
+constexpr std::pair<std::string SlaveRow::*, const char*> kRowFields[] = {
+    { &SlaveRow::ID, dnetfile::kId },
+    { &SlaveRow::NB_IN, dnetfile::kInputCount },
+    { &SlaveRow::NB_OUT, dnetfile::kOutputCount },
+    { &SlaveRow::Mnemonic, dnetfile::kMnemonic },
+};
+
+std::optional<SlaveListFault> rowTextFault(const SlaveRow& row, std::size_t index)
 {
-    const std::string where = " of row " + std::to_string(rowNumber);
-    for (const auto& [text, name] :
-        { std::pair { &row.ID, dnetfile::kId }, std::pair { &row.NB_IN, dnetfile::kInputCount },
-            std::pair { &row.NB_OUT, dnetfile::kOutputCount }, std::pair { &row.Mnemonic, dnetfile::kMnemonic } }) {
-        if (auto error = checkStorableText(*text, name + where))
-            return error;
+    const std::string where = " of row " + std::to_string(index + 1);
+    for (const auto& [field, name] : kRowFields) {
+        if (auto error = checkStorableText(row.*field, name + where))
+            return SlaveListFault { index, field, std::move(*error) };
     }
     return std::nullopt;
 }
@@ -29,6 +34,14 @@ std::string rowMessage(std::size_t rowNumber, const char* rest)
 }
 
 } // namespace
+
+std::size_t rowsInUse(const SlaveList& list)
+{
+    std::size_t count = 0;
+    while (count < list.size() && !list[count].ID.empty())
+        ++count;
+    return count;
+}
 
 SlaveListLoad loadSlaveList(const std::string& path)
 {
@@ -55,30 +68,44 @@ SlaveListLoad loadSlaveList(const std::string& path)
     return result;
 }
 
-ErrorText validateSlaveList(const SlaveList& list)
+std::optional<SlaveListFault> findSlaveListFault(const SlaveList& list)
 {
+    // The texts say "0 or 63" but every value between the bounds passes.
+    constexpr struct {
+        std::string SlaveRow::*field;
+        std::int32_t highest;
+        const char* rest;
+    } kNumbers[] = {
+        { &SlaveRow::ID, 63, "!! ID must be 0 or 63. " },
+        { &SlaveRow::NB_IN, 65535, "!! Number Byte IN must be 0 or 65535. " },
+        { &SlaveRow::NB_OUT, 65535, "!! Number Byte OUT must be 0 or 65535. " },
+    };
     for (std::size_t index = 0; index < list.size(); ++index) {
         const SlaveRow& row = list[index];
         if (row.ID.empty())
             break;
-        // The texts say "0 or 63" but every value between the bounds passes.
-        if (!wholeNumberInRange(row.ID, 0, 63))
-            return rowMessage(index + 1, "!! ID must be 0 or 63. ");
-        if (!wholeNumberInRange(row.NB_IN, 0, 65535))
-            return rowMessage(index + 1, "!! Number Byte IN must be 0 or 65535. ");
-        if (!wholeNumberInRange(row.NB_OUT, 0, 65535))
-            return rowMessage(index + 1, "!! Number Byte OUT must be 0 or 65535. ");
-        if (auto error = checkRowText(row, index + 1))
-            return error;
+        for (const auto& number : kNumbers) {
+            if (!wholeNumberInRange(row.*number.field, 0, number.highest))
+                return SlaveListFault { index, number.field, rowMessage(index + 1, number.rest) };
+        }
+        if (auto fault = rowTextFault(row, index))
+            return fault;
     }
+    return std::nullopt;
+}
+
+ErrorText validateSlaveList(const SlaveList& list)
+{
+    if (auto fault = findSlaveListFault(list))
+        return std::move(fault->message);
     return std::nullopt;
 }
 
 ErrorText checkSlaveListText(const SlaveList& list)
 {
     for (std::size_t index = 0; index < list.size() && !list[index].ID.empty(); ++index) {
-        if (auto error = checkRowText(list[index], index + 1))
-            return error;
+        if (auto fault = rowTextFault(list[index], index))
+            return std::move(fault->message);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qs {
@@ -30,6 +31,9 @@ struct SlaveRow {
 // and by saving.
 using SlaveList = std::array<SlaveRow, kSlaveRowCount>;
 
+// How many rows are in use: those before the first empty ID.
+std::size_t rowsInUse(const SlaveList& list);
+
 struct SlaveListLoad {
     SlaveList rows;
     ErrorText error; // the rows read before the error stay filled
@@ -49,9 +53,19 @@ inline constexpr const char* kMsgMoreThanListHolds
 // rows without an error.
 SlaveListLoad loadSlaveList(const std::string& path);
 
-// The message of the first row that fails its check, or nothing. After a
-// row's numbers its texts are checked for characters a project file cannot
-// store (checkSlaveListText).
+// A failed check and the cell it failed on.
+struct SlaveListFault {
+    std::size_t row = 0; // 0 to 63
+    std::string SlaveRow::*field = &SlaveRow::ID;
+    std::string message;
+};
+
+// The first row that fails its check, or nothing. After a row's numbers its
+// texts are checked for characters a project file cannot store
+// (checkSlaveListText).
+std::optional<SlaveListFault> findSlaveListFault(const SlaveList& list);
+
+// Its message, or nothing.
 ErrorText validateSlaveList(const SlaveList& list);
 
 // The first cell of the rows in use holding a character a project file cannot

@@ -106,16 +106,6 @@ Answer askToReplaceIncompleteFile(const std::string& path)
         QStringLiteral("Save"));
 }
 
-bool saveEditedFile(const std::string& path, bool readCompletely, const std::function<ErrorText()>& save)
-{
-    if (readCompletely)
-        return !showUnhandledError(save());
-    // What was not read was never shown: saving would drop it.
-    if (askToReplaceIncompleteFile(path) != Answer::Confirm)
-        return false;
-    return !showUnhandledError(replaceKeepingUnreadableCopy(parentFolder(path), path, save));
-}
-
 Answer askToDiscardChanges()
 {
     return askToConfirm(QStringLiteral("Discard your changes?"), QStringLiteral("Discard"));

@@ -70,12 +70,6 @@ Answer askToConfirm(const QString& text, const QString& confirmText);
 // (the file at `path`, named in full): "Save" or "Go back".
 Answer askToReplaceIncompleteFile(const std::string& path);
 
-// OK of an editing window that writes the project file at `path`: `save`
-// writes it. A file that was not read completely is replaced only when the
-// user agrees, its old bytes kept beside it (replaceKeepingUnreadableCopy).
-// Returns whether the file was saved; a failure has been shown.
-bool saveEditedFile(const std::string& path, bool readCompletely, const std::function<ErrorText()>& save);
-
 // Asked when a window that holds edits is left by Escape or its close
 // button: "Discard" or "Go back".
 Answer askToDiscardChanges();

@@ -53,10 +53,11 @@ private:
 // leave, so a grid never traps the keyboard.
 class GridTabFilter : public QObject {
 public:
-    explicit GridTabFilter(QAbstractItemView& view)
+    GridTabFilter(QAbstractItemView& view, bool returnMovesDown)
         : QObject(&view)
         , m_view(view)
         , m_viewport(view.viewport())
+        , m_returnMovesDown(returnMovesDown)
     {
         view.installEventFilter(this);
         m_viewport->installEventFilter(this);
@@ -74,6 +75,13 @@ public:
         if ((watched != &m_view && !inEditor) || event->type() != QEvent::KeyPress || m_leaving)
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<QKeyEvent*>(event);
+        if (m_returnMovesDown && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (inEditor)
+                commitOpenEditor(m_view);
+            moveDown();
+            return true;
+        }
         const bool backward = key->key() == Qt::Key_Backtab
             || (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
         if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
@@ -144,10 +152,22 @@ private:
         m_leaving = false;
     }
 
+    void moveDown()
+    {
+        const QModelIndex current = m_view.currentIndex();
+        if (!current.isValid())
+            return;
+        const QModelIndex below = current.sibling(current.row() + 1, current.column());
+        if (below.isValid())
+            m_view.setCurrentIndex(below);
+        m_view.setFocus(Qt::OtherFocusReason);
+    }
+
     QAbstractItemView& m_view;
     // Kept, not asked for: the viewport's last events arrive while the view
     // is already being destroyed.
     QWidget* m_viewport;
+    bool m_returnMovesDown;
     bool m_leaving = false;
 };
 
@@ -249,7 +269,12 @@ void pressWithReturnWhenFocused(QAbstractButton& button)
 
 void leaveGridAtEnds(QAbstractItemView& view)
 {
-    new GridTabFilter(view);
+    new GridTabFilter(view, false);
+}
+
+void useSpreadsheetKeys(QAbstractItemView& view)
+{
+    new GridTabFilter(view, true);
 }
 
 void centreOnScreen(QWidget& window)

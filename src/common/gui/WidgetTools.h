@@ -42,4 +42,8 @@ void pressWithReturnWhenFocused(QAbstractButton& button);
 // Ctrl+Tab and Ctrl+Shift+Tab leave it from any cell.
 void leaveGridAtEnds(QAbstractItemView& view);
 
+// leaveGridAtEnds, and Return (or Enter) moves down a row as in a
+// spreadsheet, taking what is typed in the cell first.
+void useSpreadsheetKeys(QAbstractItemView& view);
+
 } // namespace qs::ui

@@ -1,6 +1,7 @@
 #include "dnet/gui/SlaveListDialog.h"
 
 #include "common/ProjectFiles.h"
+#include "common/gui/GridClipboard.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
@@ -14,6 +15,8 @@
 #include "ui_SlaveListDialog.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <limits>
 
 namespace qs {
@@ -43,15 +47,26 @@ public:
 };
 
 constexpr int kRowHeight = 21;
+
+QModelIndexList selectedOrCurrent(const QTableView& grid)
+{
+    QModelIndexList cells = grid.selectionModel()->selectedIndexes();
+    if (cells.isEmpty() && grid.currentIndex().isValid())
+        cells.append(grid.currentIndex());
+    return cells;
+}
+
 constexpr int kColumnWidths[SlaveListModel::ColumnCount] = { 45, 65, 75, 75, 255 };
 
 } // namespace
 
 SlaveListDialog::SlaveListDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent, "FDNet")
+    : ui::EditDialog(parent, "FDNet")
     , m_ui(std::make_unique<Ui::SlaveListDialog>())
     , m_workspace(workspace)
     , m_catalogue(new CataloguePickerDialog(workspace, this))
+    , m_history(
+          undoStack(), [this] { return m_model->rows(); }, [this](const SlaveList& rows) { m_model->changeRows(rows); })
 {
     setModal(true);
 }
@@ -64,10 +79,7 @@ void SlaveListDialog::buildForm()
     m_ui->setupUi(this);
     setUpGrid();
 
-    connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SlaveListDialog::save);
-    // Cancel discards without asking; Escape and the close button ask first.
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    setUpEditing(*m_ui->bitbtn1, *m_ui->bitbtn2);
     // The buttons are no auto-default ones, so that Return in the grid edits
     // a cell; a focused button takes Return itself.
     for (QPushButton* button : { m_ui->bitbtn1, m_ui->bitbtn2, m_ui->Btn_Catalogue })
@@ -85,6 +97,7 @@ void SlaveListDialog::buildForm()
     // The bus time follows every edit of the rows.
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SlaveListDialog::showBusTime);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SlaveListDialog::showBusTime);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SlaveListDialog::cellEdited);
 }
 
 // Under the grid, beside the buttons: the bus time at the gateway's rate,
@@ -147,33 +160,89 @@ void SlaveListDialog::setUpGrid()
     grid.verticalHeader()->setMinimumSectionSize(0);
     grid.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid.verticalHeader()->setDefaultSectionSize(kRowHeight);
-    ui::leaveGridAtEnds(grid);
+    ui::useSpreadsheetKeys(grid);
 
-    auto* clear = new QAction(QStringLiteral("Clear"), &grid);
-    clear->setObjectName(QStringLiteral("ClearCells"));
-    clear->setShortcut(QKeySequence(Qt::Key_Delete));
-    // Only while the grid itself has the focus: an open editor keeps its Delete.
-    clear->setShortcutContext(Qt::WidgetShortcut);
-    grid.addAction(clear);
-    connect(clear, &QAction::triggered, this, &SlaveListDialog::clearSelectedCells);
+    grid.setContextMenuPolicy(Qt::ActionsContextMenu);
+    addGridAction("CopyCells", QStringLiteral("Copy"), QKeySequence::Copy, &SlaveListDialog::copyCells);
+    addGridAction("PasteCells", QStringLiteral("Paste"), QKeySequence::Paste, &SlaveListDialog::pasteCells);
+    addGridAction("ClearCells", QStringLiteral("Clear"), QKeySequence(Qt::Key_Delete), &SlaveListDialog::clearSelectedCells);
+    addUndoToMenu(grid);
+}
+
+void SlaveListDialog::addGridAction(
+    const char* name, const QString& text, const QKeySequence& keys, void (SlaveListDialog::*act)())
+{
+    auto* action = new QAction(text, m_ui->ASG);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(keys);
+    // Only while the grid itself has the focus: an open editor keeps its keys.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    m_ui->ASG->addAction(action);
+    connect(action, &QAction::triggered, this, act);
 }
 
 void SlaveListDialog::clearSelectedCells()
 {
-    QModelIndexList cells = m_ui->ASG->selectionModel()->selectedIndexes();
-    if (cells.isEmpty() && m_ui->ASG->currentIndex().isValid())
-        cells.append(m_ui->ASG->currentIndex());
-    for (const QModelIndex& cell : cells) {
-        if (m_model->flags(cell).testFlag(Qt::ItemIsEditable))
-            m_model->setData(cell, QString());
-    }
+    const QModelIndexList cells = selectedOrCurrent(*m_ui->ASG);
+    m_history.group(QStringLiteral("Clear %1").arg(cells.size() == 1 ? QStringLiteral("1 cell")
+                                                                      : QStringLiteral("%1 cells").arg(cells.size())),
+        [&] {
+            for (const QModelIndex& cell : cells) {
+                if (m_model->flags(cell).testFlag(Qt::ItemIsEditable))
+                    m_model->setData(cell, QString());
+            }
+        });
 }
 
-void SlaveListDialog::showEvent(QShowEvent* event)
+void SlaveListDialog::copyCells()
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        load();
+    if (const QString text = ui::tabSeparatedText(*m_ui->ASG); !text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+// A block from a spreadsheet or from other rows, at the current cell, as one
+// step; nothing unless every cell can take its text.
+void SlaveListDialog::pasteCells()
+{
+    const QList<QStringList> cells = ui::tabSeparatedCells(QGuiApplication::clipboard()->text());
+    if (cells.isEmpty())
+        return;
+    const auto cellName = [](int row, int column) {
+        return QStringLiteral("row %1, %2").arg(row + 1).arg(SlaveListModel::columnTitle(column));
+    };
+    QString refused;
+    const QModelIndex at = m_ui->ASG->currentIndex();
+    m_history.group(QStringLiteral("Paste %1").arg(cells.size() == 1 ? QStringLiteral("1 row")
+                                                                      : QStringLiteral("%1 rows").arg(cells.size())),
+        [&] { refused = ui::pasteCells(*m_model, at, cells, cellName); });
+    if (ui::showCheckMessage(refused.isEmpty() ? ErrorText {} : ErrorText { ui::coreText(refused) }))
+        return;
+    // The pasted block stays selected, the current cell at its start.
+    int width = 0;
+    for (const QStringList& row : cells)
+        width = std::max(width, static_cast<int>(row.size()));
+    const QModelIndex last = m_model->index(at.row() + static_cast<int>(cells.size()) - 1, at.column() + width - 1);
+    m_ui->ASG->selectionModel()->select(QItemSelection(at, last), QItemSelectionModel::ClearAndSelect);
+}
+
+// One typed cell: a step named after it.
+void SlaveListDialog::cellEdited(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (topLeft != bottomRight)
+        return; // a change of all rows, made by undo itself
+    m_history.record(QStringLiteral("Edit %1 of row %2")
+                         .arg(SlaveListModel::columnTitle(topLeft.column()))
+                         .arg(topLeft.row() + 1));
+}
+
+void SlaveListDialog::commitTyping()
+{
+    ui::commitOpenEditor(*m_ui->ASG);
+}
+
+bool SlaveListDialog::hasEdits() const
+{
+    return m_model->rows() != m_loaded;
 }
 
 void SlaveListDialog::load()
@@ -189,28 +258,38 @@ void SlaveListDialog::load()
     m_model->setRows(loaded.rows); // after an error, the rows read before it
     m_loaded = loaded.rows;
     m_readCompletely = loaded.readCompletely();
+    m_history.reset();
     m_ui->ASG->setCurrentIndex(m_model->index(0, SlaveListModel::IdColumn));
     m_ui->ASG->scrollToTop();
     m_ui->ASG->setFocus();
 }
 
-void SlaveListDialog::save()
+std::optional<QString> SlaveListDialog::save()
 {
-    // Pressing OK is not always a focus change (a shortcut, a click that
-    // does not take the focus): the text being typed is taken here.
-    ui::commitOpenEditor(*m_ui->ASG);
     const SlaveList& rows = m_model->rows();
-    if (ui::showCheckMessage(validateSlaveList(rows)))
-        return;
+    if (const std::optional<SlaveListFault> fault = findSlaveListFault(rows)) {
+        // The user goes back to the cell to correct.
+        const int column = fault->field == &SlaveRow::ID ? SlaveListModel::IdColumn
+            : fault->field == &SlaveRow::NB_IN           ? SlaveListModel::InputCountColumn
+            : fault->field == &SlaveRow::NB_OUT          ? SlaveListModel::OutputCountColumn
+                                                         : SlaveListModel::MnemonicColumn;
+        m_ui->ASG->setCurrentIndex(m_model->index(static_cast<int>(fault->row), column));
+        m_ui->ASG->setFocus();
+        ui::showCheckMessage(ui::qText(fault->message));
+        return std::nullopt;
+    }
     // Saving keeps only the rows before the first empty ID; the user decides
-    // whether the text below it may go.
+    // whether the text in the others may go.
     if (const auto dropped = rowsDroppedOnSave(rows)) {
         if (ui::askToConfirm(ui::qText(droppedRowsMessage(*dropped)), QStringLiteral("Save")) != ui::Answer::Confirm)
-            return;
+            return std::nullopt;
     }
     const std::string& path = m_workspace.DNetFile;
-    if (ui::saveEditedFile(path, m_readCompletely, [&] { return saveSlaveList(path, rows); }))
-        accept();
+    if (!saveFile(path, m_readCompletely, [&] { return saveSlaveList(path, rows); }))
+        return std::nullopt;
+    const std::size_t slaves = rowsInUse(rows);
+    return QStringLiteral("Saved %1: %2").arg(QLatin1String(kDNetFileName),
+        slaves == 1 ? QStringLiteral("1 slave") : QStringLiteral("%1 slaves").arg(slaves));
 }
 
 void SlaveListDialog::fillFromCatalogue()
@@ -221,22 +300,23 @@ void SlaveListDialog::fillFromCatalogue()
     m_catalogue->setTargetRow(row + 1);
     if (m_catalogue->exec() != QDialog::Accepted || !m_catalogue->chosenEntry())
         return;
-    const SlaveRow filled = rowFromEntry(m_model->rows()[static_cast<std::size_t>(row)], *m_catalogue->chosenEntry());
-    // Cell by cell, as if typed: the ID stays the user's.
-    m_model->setData(m_model->index(row, SlaveListModel::InputCountColumn), ui::qText(filled.NB_IN));
-    m_model->setData(m_model->index(row, SlaveListModel::OutputCountColumn), ui::qText(filled.NB_OUT));
-    m_model->setData(m_model->index(row, SlaveListModel::MnemonicColumn), ui::qText(filled.Mnemonic));
+    const SlaveRow& before = m_model->rows()[static_cast<std::size_t>(row)];
+    const SlaveRow filled = rowFromEntry(before, *m_catalogue->chosenEntry());
+    // Cell by cell, as if typed, as one step: the ID stays the user's.
+    m_history.group(QStringLiteral("Catalogue pick for row %1").arg(row + 1), [&] {
+        m_model->setData(m_model->index(row, SlaveListModel::InputCountColumn), ui::qText(filled.NB_IN));
+        m_model->setData(m_model->index(row, SlaveListModel::OutputCountColumn), ui::qText(filled.NB_OUT));
+        m_model->setData(m_model->index(row, SlaveListModel::MnemonicColumn), ui::qText(filled.Mnemonic));
+    });
+    if (filled.ID.empty()) {
+        // Without an ID the row is not saved: the user is taken to it.
+        m_ui->ASG->setCurrentIndex(m_model->index(row, SlaveListModel::IdColumn));
+        m_ui->ASG->setFocus();
+        ui::showPlainMessage(QStringLiteral("Row %1 has no ID: type one, or the row will not be saved.").arg(row + 1));
+        return;
+    }
     m_ui->ASG->setCurrentIndex(m_model->index(row, current.isValid() ? current.column() : SlaveListModel::IdColumn));
     m_ui->ASG->setFocus();
-}
-
-void SlaveListDialog::reject()
-{
-    ensureForm();
-    ui::commitOpenEditor(*m_ui->ASG);
-    if (m_model->rows() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
-        return;
-    QDialog::reject();
 }
 
 } // namespace qs

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "bus/BusPlan.h"
-#include "common/gui/FormDialog.h"
+#include "common/gui/EditDialog.h"
+#include "common/gui/StateHistory.h"
 #include "dnet/SlaveList.h"
 #include "workspace/Workspace.h"
 
@@ -23,29 +24,33 @@ class SlaveListModel;
 // The DeviceNet Network dialog (TFDNet): the project's 64 DeviceNet slave
 // rows in the grid ASG. Created once and reused; every showing rebuilds the
 // grid from DNET_Net.xml. "OK" takes the cell still being typed, checks,
-// asks before rows after an empty ID are dropped, then saves; Cancel writes
-// nothing, and Escape or the close button ask first when there are edits.
-class SlaveListDialog : public ui::FormDialog {
+// asks before rows that hold text but would not be saved are dropped, then
+// saves. The grid works like a spreadsheet: a range is selected, cleared,
+// copied and pasted as tab-separated text, and Return moves down; each
+// typed cell, pick, clearing and paste is one undo step.
+class SlaveListDialog : public ui::EditDialog {
     Q_OBJECT
 
 public:
     explicit SlaveListDialog(const Workspace& workspace, QWidget* parent = nullptr);
     ~SlaveListDialog() override;
 
-    // Escape and the close button: asks before edits are discarded.
-    void reject() override;
-
 protected:
     void buildForm() override;
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void load() override;
+    void commitTyping() override;
+    bool hasEdits() const override;
+    std::optional<QString> save() override;
 
 private:
     void setUpGrid();
-    void load();
-    void save();
+    void addGridAction(const char* name, const QString& text, const QKeySequence& keys, void (SlaveListDialog::*act)());
     void fillFromCatalogue();
     void clearSelectedCells();
+    void copyCells();
+    void pasteCells();
+    void cellEdited(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void showBusTime();
     void showBusTimeLines();
 
@@ -58,6 +63,7 @@ private:
     bus::BaudRate m_baudRate = bus::BaudRate::Rate500k; // what pargen.xml gives the gateway
     QLabel* m_busTime = nullptr; // LBusTime, beside the buttons
     QStringList m_busTimeLines; // as shown when the label is wide enough
+    ui::StateHistory<SlaveList> m_history;
 };
 
 } // namespace qs

@@ -58,6 +58,17 @@ void SlaveListModel::setRows(const SlaveList& rows)
     endResetModel();
 }
 
+void SlaveListModel::changeRows(const SlaveList& rows)
+{
+    m_rows = rows;
+    Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), { Qt::DisplayRole, Qt::EditRole });
+}
+
+QString SlaveListModel::columnTitle(int column)
+{
+    return column >= 0 && column < ColumnCount ? QString::fromLatin1(kHeaders[column]) : QString();
+}
+
 int SlaveListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(kSlaveRowCount);
@@ -117,7 +128,7 @@ QVariant SlaveListModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(kHeaders[section]);
+        return columnTitle(section);
     if (role == Qt::FontRole)
         return fixedCellFont();
     return {};

@@ -19,6 +19,11 @@ public:
 
     const SlaveList& rows() const { return m_rows; }
     void setRows(const SlaveList& rows);
+    // The same for an edit of the rows shown (undo): the views keep their
+    // current cell and selection.
+    void changeRows(const SlaveList& rows);
+    // "ID", "N BYTE IN", … as the header shows it.
+    static QString columnTitle(int column);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

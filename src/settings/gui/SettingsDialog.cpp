@@ -7,6 +7,8 @@
 #include "common/gui/WidgetTools.h"
 #include "ui_SettingsDialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -20,34 +22,37 @@ namespace {
 struct TextField {
     QLineEdit* Ui::SettingsDialog::*edit;
     std::string CommSettings::*field;
+    const char* stepName; // the undo step of an edit, "Edit <name>"
 };
 
 constexpr std::size_t kOctetRows = 3;
 constexpr TextField kTextFields[] = {
-    { &Ui::SettingsDialog::E_IP1, &CommSettings::Eth_IP1 },
-    { &Ui::SettingsDialog::E_IP2, &CommSettings::Eth_IP2 },
-    { &Ui::SettingsDialog::E_IP3, &CommSettings::Eth_IP3 },
-    { &Ui::SettingsDialog::E_IP4, &CommSettings::Eth_IP4 },
-    { &Ui::SettingsDialog::E_SM1, &CommSettings::Eth_SM1 },
-    { &Ui::SettingsDialog::E_SM2, &CommSettings::Eth_SM2 },
-    { &Ui::SettingsDialog::E_SM3, &CommSettings::Eth_SM3 },
-    { &Ui::SettingsDialog::E_SM4, &CommSettings::Eth_SM4 },
-    { &Ui::SettingsDialog::E_GAT1, &CommSettings::Eth_GAT1 },
-    { &Ui::SettingsDialog::E_GAT2, &CommSettings::Eth_GAT2 },
-    { &Ui::SettingsDialog::E_GAT3, &CommSettings::Eth_GAT3 },
-    { &Ui::SettingsDialog::E_GAT4, &CommSettings::Eth_GAT4 },
-    { &Ui::SettingsDialog::E_PORT, &CommSettings::Eth_PORT },
-    { &Ui::SettingsDialog::E_NumByte_IN, &CommSettings::Eth_NumByte_IN },
-    { &Ui::SettingsDialog::E_NumByte_OUT, &CommSettings::Eth_NumByte_OUT },
-    { &Ui::SettingsDialog::E_DNET_ID, &CommSettings::DNET_DEV_ID },
+    { &Ui::SettingsDialog::E_IP1, &CommSettings::Eth_IP1 , "IP address" },
+    { &Ui::SettingsDialog::E_IP2, &CommSettings::Eth_IP2 , "IP address" },
+    { &Ui::SettingsDialog::E_IP3, &CommSettings::Eth_IP3 , "IP address" },
+    { &Ui::SettingsDialog::E_IP4, &CommSettings::Eth_IP4 , "IP address" },
+    { &Ui::SettingsDialog::E_SM1, &CommSettings::Eth_SM1 , "subnet mask" },
+    { &Ui::SettingsDialog::E_SM2, &CommSettings::Eth_SM2 , "subnet mask" },
+    { &Ui::SettingsDialog::E_SM3, &CommSettings::Eth_SM3 , "subnet mask" },
+    { &Ui::SettingsDialog::E_SM4, &CommSettings::Eth_SM4 , "subnet mask" },
+    { &Ui::SettingsDialog::E_GAT1, &CommSettings::Eth_GAT1 , "gateway" },
+    { &Ui::SettingsDialog::E_GAT2, &CommSettings::Eth_GAT2 , "gateway" },
+    { &Ui::SettingsDialog::E_GAT3, &CommSettings::Eth_GAT3 , "gateway" },
+    { &Ui::SettingsDialog::E_GAT4, &CommSettings::Eth_GAT4 , "gateway" },
+    { &Ui::SettingsDialog::E_PORT, &CommSettings::Eth_PORT, "port" },
+    { &Ui::SettingsDialog::E_NumByte_IN, &CommSettings::Eth_NumByte_IN, "number of input bytes" },
+    { &Ui::SettingsDialog::E_NumByte_OUT, &CommSettings::Eth_NumByte_OUT, "number of output bytes" },
+    { &Ui::SettingsDialog::E_DNET_ID, &CommSettings::DNET_DEV_ID, "DeviceNet ID" },
 };
 
 } // namespace
 
 SettingsDialog::SettingsDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent, "Fpargen")
+    : ui::EditDialog(parent, "Fpargen")
     , m_ui(std::make_unique<Ui::SettingsDialog>())
     , m_workspace(workspace)
+    , m_history(
+          undoStack(), [this] { return typedSettings(); }, [this](const CommSettings& shown) { showSettings(shown); })
 {
     // A tool window whose title bar has no buttons: it is left through OK,
     // Cancel or Escape.
@@ -68,19 +73,43 @@ void SettingsDialog::buildForm()
             { octet(first), octet(first + 1), octet(first + 2), octet(first + 3) }, ui::LastFieldDot::Swallowed);
     }
 
-    connect(m_ui->bitbtn1, &QPushButton::clicked, this, &SettingsDialog::save);
-    // Cancel discards without asking; Escape and the close button ask first.
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    setUpEditing(*m_ui->bitbtn1, *m_ui->bitbtn2);
+    // A field is a step once the user leaves it; the others at each change.
+    for (const TextField& text : kTextFields)
+        connect(m_ui.get()->*text.edit, &QLineEdit::editingFinished, this, &SettingsDialog::recordEdit);
+    connect(m_ui->CB_EN_GAT, &QCheckBox::toggled, this, &SettingsDialog::recordEdit);
+    connect(m_ui->CB_DNET_Baud, &QComboBox::currentIndexChanged, this, &SettingsDialog::recordEdit);
 }
 
 void SettingsDialog::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        load();
+    ui::EditDialog::showEvent(event);
+    if (!event->spontaneous())
         ui::centreOnScreen(*this);
+}
+
+// The step is named after the one field it changed.
+void SettingsDialog::recordEdit()
+{
+    if (m_history.showing())
+        return;
+    const CommSettings now = typedSettings();
+    QString name = QStringLiteral("Edit settings");
+    for (const TextField& text : kTextFields) {
+        if ((now.*text.field) != (m_history.recorded().*text.field))
+            name = QStringLiteral("Edit %1").arg(QLatin1String(text.stepName));
     }
+    m_history.record(name);
+}
+
+void SettingsDialog::commitTyping()
+{
+    recordEdit();
+}
+
+bool SettingsDialog::hasEdits() const
+{
+    return typedSettings() != m_loaded;
 }
 
 void SettingsDialog::load()
@@ -90,6 +119,7 @@ void SettingsDialog::load()
     showSettings(loaded.settings); // the defaults after an error
     m_loaded = typedSettings();
     m_readCompletely = loaded.readCompletely();
+    m_history.reset();
     showBaudRateTip();
     m_ui->E_DNET_ID->setFocus(Qt::TabFocusReason); // the first in the tab order
 }
@@ -132,24 +162,17 @@ CommSettings SettingsDialog::typedSettings() const
     return settings;
 }
 
-void SettingsDialog::save()
+std::optional<QString> SettingsDialog::save()
 {
     const CommSettings settings = typedSettings();
     // A refused check or a failed write leaves every field and the focus
     // where the user had them.
     if (ui::showCheckMessage(validateCommSettings(settings)))
-        return;
+        return std::nullopt;
     const std::string& path = m_workspace.ParGenFile;
-    if (ui::saveEditedFile(path, m_readCompletely, [&] { return saveCommSettings(path, settings); }))
-        accept();
-}
-
-void SettingsDialog::reject()
-{
-    ensureForm();
-    if (typedSettings() != m_loaded && ui::askToDiscardChanges() != ui::Answer::Confirm)
-        return;
-    QDialog::reject();
+    if (!saveFile(path, m_readCompletely, [&] { return saveCommSettings(path, settings); }))
+        return std::nullopt;
+    return QStringLiteral("Saved %1").arg(QLatin1String(kParGenFileName));
 }
 
 } // namespace qs
