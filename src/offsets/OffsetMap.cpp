@@ -105,6 +105,21 @@ bool SlaveOffsets::operator==(const SlaveOffsets& other) const
         && MnemonicOUT == other.MnemonicOUT;
 }
 
+PlacedCount countPlacedBytes(const OffsetMap& map)
+{
+    PlacedCount count;
+    for (const SlaveOffsets& record : map) {
+        for (const ByteDirection direction : kByteDirections) {
+            const OffsetList& offsets = offsetTexts(record, direction);
+            const std::size_t bytes = byteCount(record, direction);
+            count.total += bytes;
+            for (std::size_t byte = 0; byte < bytes; ++byte)
+                count.placed += offsets.position(byte) >= 0 ? 1U : 0U;
+        }
+    }
+    return count;
+}
+
 SlavesLoad loadSlaves(const std::string& projectFolder)
 {
     const std::string path = dnetFilePath(projectFolder);

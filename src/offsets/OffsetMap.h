@@ -134,6 +134,13 @@ ErrorText checkOffsetMapText(const OffsetMap& map);
 // when checkOffsetMapText fails.
 ErrorText saveOffsets(const std::string& path, const OffsetMap& map);
 
+// How many of the map's bytes, both directions, have a position.
+struct PlacedCount {
+    std::size_t placed = 0;
+    std::size_t total = 0;
+};
+PlacedCount countPlacedBytes(const OffsetMap& map);
+
 // The positions the duplicate check keeps track of: 0 to 499, the largest
 // output array the settings allow.
 inline constexpr std::int32_t kOutputPositionCount = 500;

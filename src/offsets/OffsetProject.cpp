@@ -37,30 +37,29 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
     return project;
 }
 
-OffsetSave checkAndSaveOffsets(
-    const OffsetProject& project, const std::string& offsetMapFile, IncompleteMapFile incomplete)
+ErrorText checkOffsetProject(const OffsetProject& project)
 {
     if (auto message = checkOutputDuplicates(project.map))
-        return { OffsetSave::Outcome::Refused, std::move(*message) };
+        return message;
     // A character the file cannot carry is the user's to correct, like a duplicate.
     if (auto message = checkOffsetMapText(project.map))
-        return { OffsetSave::Outcome::Refused, std::move(*message) };
+        return message;
     if (project.slaveListError) {
-        return { OffsetSave::Outcome::Refused,
-            "The offsets are not saved: the slave list could not be read completely, and saving would drop "
-            "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
-            "first.\n"
-                + *project.slaveListError };
+        return "The offsets are not saved: the slave list could not be read completely, and saving would drop "
+               "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
+               "first.\n"
+            + *project.slaveListError;
     }
-    const auto write = [&] { return saveOffsets(offsetMapFile, project.map); };
-    ErrorText error;
-    if (!project.offsetMapError)
-        error = write();
-    else if (incomplete == IncompleteMapFile::Unconfirmed)
+    return std::nullopt;
+}
+
+OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile)
+{
+    if (auto message = checkOffsetProject(project))
+        return { OffsetSave::Outcome::Refused, std::move(*message) };
+    if (project.offsetMapError)
         return { OffsetSave::Outcome::Unconfirmed, *project.offsetMapError };
-    else
-        error = replaceKeepingUnreadableCopy(parentFolder(offsetMapFile), offsetMapFile, write);
-    if (error)
+    if (auto error = saveOffsets(offsetMapFile, project.map))
         return { OffsetSave::Outcome::WriteFailed, std::move(*error) };
     return {};
 }

@@ -52,17 +52,15 @@ struct OffsetSave {
     std::string message;
 };
 
-// What the save does with a DefOffset.xml that was not read completely.
-enum class IncompleteMapFile {
-    Unconfirmed, // nothing is written: the outcome asks for the user's word
-    Replace, // the user agreed: the old bytes are kept as "<file>.unreadable", then the file is replaced
-};
+// The checks before the map is saved: the duplicate check, the characters
+// a file can store, and a map built from a slave list that could not be read
+// completely, which is refused rather than saved over the stored offsets of
+// the slaves it lacks. The message, or nothing.
+ErrorText checkOffsetProject(const OffsetProject& project);
 
-// The duplicate check, then the save. A map built from a slave list that
-// could not be read completely is refused rather than saved over the stored
-// offsets of the slaves it lacks.
-OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile,
-    IncompleteMapFile incomplete = IncompleteMapFile::Unconfirmed);
+// checkOffsetProject, then the save, for a caller that cannot ask the user:
+// a DefOffset.xml that was not read completely is left as it is.
+OffsetSave checkAndSaveOffsets(const OffsetProject& project, const std::string& offsetMapFile);
 
 // `error` as the user sees it: naming `path` unless it does already.
 std::string errorNamingFile(const std::string& path, const std::string& error);

@@ -7,7 +7,10 @@
 #include "dnet/gui/SlaveListDialog.h"
 #include "workspace/Workspace.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +67,12 @@ protected:
         const SlaveListLoad loaded = loadSlaveList(file());
         EXPECT_FALSE(loaded.error);
         return loaded.rows;
+    }
+
+    SlaveRow rowAt(int row) const
+    {
+        return { cell(row, ID).toStdString(), cell(row, NB_IN).toStdString(), cell(row, NB_OUT).toStdString(),
+            cell(row, MNEMONIC).toStdString() };
     }
 
     SlaveListDialog m_dialog { m_workspace };
@@ -530,6 +539,166 @@ TEST_F(SlaveListDialogTest, AFailedSaveIsReportedAndTheDialogStaysOpen)
     EXPECT_TRUE(m_dialog.isVisible());
     EXPECT_EQ(cell(1, MNEMONIC), QStringLiteral("new"));
     EXPECT_EQ(test::readFile(file()), stored);
+}
+
+// A block kept in a spreadsheet, pasted at row 1, as the user copies it from
+// there: one undoable step, redone by either key.
+TEST_F(SlaveListDialogTest, APastedSpreadsheetBlockFillsRowsAsOneStep)
+{
+    show();
+    QGuiApplication::clipboard()->setText(QStringLiteral("1\t4\t4\tVFD-7\r\n2\t1\t1\tValve\r\n3\t2\t0\tIO\r\n"
+                                                         "4\t0\t8\tDrive\r\n5\t16\t16\tScanner\r\n"));
+    grid()->setFocus();
+    grid()->setCurrentIndex(index(1, ID));
+    QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(m_messages.messages().empty());
+    const QStringList ids
+        = { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") };
+    EXPECT_EQ(test::columnTexts(*grid(), ID).mid(0, 6), ids + QStringList { QString() });
+    EXPECT_EQ(cell(5, MNEMONIC), QStringLiteral("Scanner"));
+    // The pasted block stays selected.
+    EXPECT_EQ(grid()->selectionModel()->selectedIndexes().size(), 20);
+
+    QAction& undo = test::child<QAction>(m_dialog, "Undo");
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Paste 5 rows"));
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_EQ(rowAt(row), SlaveRow {}) << row;
+    EXPECT_EQ(test::child<QAction>(m_dialog, "Redo").text(), QStringLiteral("Redo Paste 5 rows"));
+    for (const QKeyCombination redo : { Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y }) {
+        QTest::keyClick(grid(), redo.key(), redo.keyboardModifiers());
+        EXPECT_EQ(cell(3, NB_IN), QStringLiteral("2"));
+        QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(cell(3, NB_IN).isEmpty());
+    }
+    // Undone back to what was loaded: Escape leaves without asking.
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
+    // The next opening starts without steps.
+    show();
+    EXPECT_FALSE(undo.isEnabled());
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo"));
+}
+
+// Nothing is pasted unless every cell can take its text; the message names
+// the first that cannot.
+TEST_F(SlaveListDialogTest, APasteThatDoesNotFitNamesItsCellAndPastesNothing)
+{
+    show();
+    typeRow(63, "7", "1", "1", "kept");
+    struct Case {
+        int row;
+        int column;
+        const char* text;
+        const char* message;
+    } const cases[] = {
+        { 63, ID, "1\t2\n3\t4\n5\t6\n", "Nothing was pasted: row 65, ID lies beyond the grid." },
+        { 63, NB_OUT, "1\t2\t3\n", "Nothing was pasted: the cells go past row 63, MNEMONIC, the last column." },
+        { 62, N, "9\t8\n", "Nothing was pasted: row 62, N cannot be edited." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_messages.clear();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+        grid()->setFocus();
+        grid()->setCurrentIndex(index(c.row, c.column));
+        QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+        EXPECT_EQ(m_messages.messages()[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(rowAt(63), (SlaveRow { "7", "1", "1", "kept" }));
+        EXPECT_TRUE(cell(62, ID).isEmpty());
+    }
+    // A row copied (its number is no cell to select) pastes back as it was.
+    grid()->setCurrentIndex(index(63, ID));
+    grid()->selectionModel()->select(
+        QItemSelection(index(63, N), index(63, MNEMONIC)), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("7\t1\t1\tkept\n"));
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_EQ(rowAt(63), SlaveRow {});
+    QTest::keyClick(grid(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rowAt(63), (SlaveRow { "7", "1", "1", "kept" }));
+}
+
+// The grid as a spreadsheet: ranges by Shift+arrows and Ctrl+A, Delete
+// clears the lot as one step, Return moves down.
+TEST_F(SlaveListDialogTest, RangesClearAsOneStepAndReturnMovesDown)
+{
+    show();
+    grid()->setFocus();
+    grid()->setCurrentIndex(index(1, ID));
+    for (const char* id : { "1", "2", "3", "4", "5" }) {
+        test::typeOnKeyboard(*grid(), QString::fromLatin1(id));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    EXPECT_EQ(test::columnTexts(*grid(), ID).mid(0, 5),
+        (QStringList {
+            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") }));
+    EXPECT_EQ(grid()->currentIndex(), index(6, ID));
+    // Return without an editor moves down too.
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_EQ(grid()->currentIndex(), index(7, ID));
+
+    grid()->setCurrentIndex(index(2, ID));
+    QTest::keyClick(grid(), Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(grid(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(grid(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2\t\n3\t\n"));
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_EQ(test::columnTexts(*grid(), ID).mid(0, 5),
+        (QStringList { QStringLiteral("1"), QString(), QString(), QStringLiteral("4"), QStringLiteral("5") }));
+    EXPECT_EQ(test::child<QAction>(m_dialog, "Undo").text(), QStringLiteral("Undo Clear 4 cells"));
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(test::columnTexts(*grid(), ID).mid(0, 5),
+        (QStringList {
+            QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5") }));
+
+    QTest::keyClick(grid(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(grid(), Qt::Key_Delete);
+    EXPECT_EQ(rowAt(1), SlaveRow {});
+    EXPECT_EQ(rowAt(5), SlaveRow {});
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell(5, ID), QStringLiteral("5"));
+}
+
+// Each typed cell is a step, named in the grid's context menu; Ctrl+Z while
+// typing takes back what was typed.
+TEST_F(SlaveListDialogTest, TypedCellsAreNamedStepsAndTheStatusLineSaysWhatOkSaved)
+{
+    show();
+    typeCell(2, ID, QStringLiteral("9"));
+    QList<QAction*> menu = grid()->actions();
+    ASSERT_GE(menu.size(), 2);
+    EXPECT_EQ(menu[0]->text(), QStringLiteral("Undo Edit ID of row 2"));
+    EXPECT_FALSE(menu[1]->isEnabled());
+    typeCell(2, NB_IN, QStringLiteral("12"), false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(cell(2, NB_IN).isEmpty());
+    EXPECT_EQ(menu[1]->text(), QStringLiteral("Redo Edit N BYTE IN of row 2"));
+    QTest::keyClick(grid(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(cell(2, ID).isEmpty());
+
+    typeRow(1, "1", "2", "3", "first");
+    typeRow(2, "4", "5", "6", "second");
+    test::click(m_dialog, "bitbtn1");
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_status.said(), std::vector<QString> { QStringLiteral("Saved DNET_Net.xml: 2 slaves") });
+}
+
+// A refused check puts the current cell on the cell to correct.
+TEST_F(SlaveListDialogTest, ARefusedCheckGoesToItsCell)
+{
+    show();
+    typeRow(1, "1", "2", "3");
+    typeRow(2, "4", "5", "x");
+    grid()->setCurrentIndex(index(1, ID));
+    test::click(m_dialog, "bitbtn1");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Error in row 2!! Number Byte OUT must be 0 or 65535. "));
+    EXPECT_EQ(grid()->currentIndex(), index(2, NB_OUT));
+    EXPECT_TRUE(m_status.said().empty());
 }
 
 } // namespace

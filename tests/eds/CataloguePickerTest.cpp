@@ -12,6 +12,7 @@
 #include "eds/gui/CataloguePickerDialog.h"
 #include "offsets/gui/OffsetMapDialog.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +131,39 @@ TEST_F(CataloguePickerTest, FillsTheCurrentRowOfDeviceNetNetworkAndTheFileKeepsI
     EXPECT_EQ(test::readFile(m_workspace.DNetFile),
         "<DNET_Net><row ID=\"1\" NB_IN=\"4\" NB_OUT=\"2\" Mnemonic=\"Left valve\"/>"
         "<row ID=\" 2\" NB_IN=\"2\" NB_OUT=\"1\" Mnemonic=\"DN-IO 8/8\"/></DNET_Net>");
+}
+
+// A pick into a row without an ID says that the row would not be saved and
+// goes to its ID; the pick is one step, and OK asks before the row goes.
+TEST_F(CataloguePickerTest, APickIntoARowWithoutAnIdSaysSoAndIsOneStep)
+{
+    importFixtures({ "poll_only.eds" });
+    SlaveListDialog dialog(m_workspace);
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTableView& grid = test::child<QTableView>(dialog, "ASG");
+    test::clickCell(grid, 0, MNEMONIC);
+    test::whenModal([](QWidget& picker) {
+        test::activate(picker);
+        test::doubleClickCell(list(picker), 0, 1);
+    });
+    test::click(dialog, "Btn_Catalogue");
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(
+        m_messages.messages()[0].text, QStringLiteral("Row 1 has no ID: type one, or the row will not be saved."));
+    EXPECT_EQ(grid.currentIndex(), grid.model()->index(0, ID));
+    EXPECT_FALSE(grid.model()->index(0, MNEMONIC).data().toString().isEmpty());
+    m_messages.clear();
+
+    test::activate(dialog);
+    QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier); // Go back, the default
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].text, QStringLiteral("Row 1 has no ID and will not be saved."));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(test::child<QAction>(dialog, "Undo").text(), QStringLiteral("Undo Catalogue pick for row 1"));
+    QTest::keyClick(&grid, Qt::Key_Z, Qt::ControlModifier);
+    for (int column : { NB_IN, NB_OUT, MNEMONIC })
+        EXPECT_TRUE(grid.model()->index(0, column).data().toString().isEmpty()) << column;
 }
 
 TEST_F(CataloguePickerTest, ListsAndFiltersTheCatalogue)

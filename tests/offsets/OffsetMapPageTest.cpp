@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -275,14 +277,19 @@ TEST_F(BulkPlacementPageTest, GridsOfferTheActionsInTheirContextMenus)
             texts << action->text() + QLatin1Char('|') + action->shortcut().toString();
         return texts;
     };
-    const QStringList byteActions = { QStringLiteral("Place from position\u2026|Ctrl+P"),
-        QStringLiteral("Place in free positions|Ctrl+F"), QStringLiteral("Set to None|Del") };
+    // The window's undo steps first, then a separator.
+    const QStringList undo
+        = { QStringLiteral("Undo|Ctrl+Z"), QStringLiteral("Redo|Ctrl+Shift+Z"), QStringLiteral("|") };
+    const QStringList byteActions = undo
+        + QStringList { QStringLiteral("Place from position\u2026|Ctrl+P"),
+              QStringLiteral("Place in free positions|Ctrl+F"), QStringLiteral("Set to None|Del"),
+              QStringLiteral("Copy|Ctrl+C"), QStringLiteral("Paste|Ctrl+V") };
     for (QTableView* view : { &bytesIn(), &bytesOut() }) {
         EXPECT_EQ(view->contextMenuPolicy(), Qt::ActionsContextMenu);
         EXPECT_EQ(names(*view), byteActions);
     }
     EXPECT_EQ(slaves().contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_EQ(names(slaves()), QStringList { QStringLiteral("Place in free positions|Ctrl+F") });
+    EXPECT_EQ(names(slaves()), undo + QStringList { QStringLiteral("Place in free positions|Ctrl+F") });
 }
 
 TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
@@ -369,6 +376,93 @@ TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
     child<QPushButton>("bitbtn2").click();
     open();
     EXPECT_TRUE(status.text().isEmpty());
+}
+
+// Each bulk action is one step: undone, every byte is back where it was;
+// OK says on the status line how much of the map is placed.
+TEST_F(BulkPlacementPageTest, BulkActionsAreUndoneAsOneStepAndOkSaysHowMuchIsPlaced)
+{
+    open();
+    showMap();
+    QTest::mouseClick(&child<QPushButton>("PlaceAll"), Qt::LeftButton);
+    m_messages.clear();
+    const QStringList placedIn = offsets(bytesIn());
+    const QStringList placedOut = offsets(bytesOut());
+    QTest::mouseClick(&child<QPushButton>("SetAllToNone"), Qt::LeftButton);
+    EXPECT_EQ(offsets(bytesIn()), QStringList(3, QStringLiteral("None")));
+    QAction& undo = child<QAction>("Undo");
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Set all to None"));
+    child<QPushButton>("SetAllToNone").setFocus();
+    QTest::keyClick(&child<QPushButton>("SetAllToNone"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesIn()), placedIn);
+    EXPECT_EQ(offsets(bytesOut()), placedOut);
+    EXPECT_EQ(map().cellState(In, 0), State::Placed);
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Place all in free positions"));
+    QTest::keyClick(&child<QPushButton>("SetAllToNone"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(map().cellState(In, 0), State::Free);
+    EXPECT_FALSE(undo.isEnabled());
+    // Undone back to the file: Escape leaves without a question.
+    QTest::keyClick(&child<QPushButton>("SetAllToNone"), Qt::Key_Escape);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog->isVisible());
+
+    // A chosen offset is a step named after its byte.
+    open();
+    pages().setCurrentWidget(bytesOut().parentWidget());
+    chooseOffset(bytesOut(), 0, QStringLiteral("3"));
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Edit offset of output byte 0 of slave 5"));
+    child<QPushButton>("bitbtn1").click();
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_status.said(), std::vector<QString> { QStringLiteral("Saved DefOffset.xml: 2 of 8 bytes placed") });
+}
+
+// Offsets and mnemonics copied from one slave paste onto another as one
+// step; a cell that cannot take its text is named and nothing is pasted.
+TEST_F(BulkPlacementPageTest, ByteGridsCopyAndPasteTabSeparatedCells)
+{
+    open();
+    pages().setCurrentWidget(bytesOut().parentWidget());
+    QGuiApplication::clipboard()->setText(QStringLiteral("0\tfirst\r\n3\tsecond\r\n"));
+    bytesOut().setFocus();
+    bytesOut().setCurrentIndex(bytesOut().model()->index(0, 1));
+    QTest::keyClick(&bytesOut(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("None") }));
+    EXPECT_EQ(test::columnTexts(bytesOut(), 2).mid(0, 2),
+        (QStringList { QStringLiteral("first"), QStringLiteral("second") }));
+    EXPECT_EQ(map().cellState(Out, 3), State::Placed);
+    EXPECT_EQ(child<QAction>("Undo").text(), QStringLiteral("Undo Paste 2 bytes"));
+
+    bytesOut().selectionModel()->select(
+        QItemSelection(bytesOut().model()->index(0, 1), bytesOut().model()->index(1, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(&bytesOut(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0\tfirst\n3\tsecond\n"));
+
+    struct Case {
+        int row;
+        const char* text;
+        const char* message;
+    } const cases[] = {
+        { 0, "9\tx\n",
+            "Nothing was pasted: Byte OUT byte 0, Offset cannot take \"9\": its list offers None and the array's "
+            "positions." },
+        { 2, "1\tx\n2\ty\n", "Nothing was pasted: Byte OUT byte 3, Offset lies beyond the grid." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_messages.clear();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.text));
+        bytesOut().setCurrentIndex(bytesOut().model()->index(c.row, 1));
+        QTest::keyClick(&bytesOut(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].text, QString::fromUtf8(c.message));
+        EXPECT_EQ(
+            offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("None") }));
+    }
+    QTest::keyClick(&bytesOut(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()), QStringList(3, QStringLiteral("None")));
+    EXPECT_EQ(map().cellState(Out, 3), State::Free);
 }
 
 TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesAndOkSaves)
@@ -461,6 +555,10 @@ TEST_F(OffsetMapPageTest, ExportWritesThePlacementWhereTheUserChooses)
     EXPECT_EQ(
         m_offeredFile, QString::fromStdString(test::join(m_workspace.ProjectFolder, folderName + " placement.csv")));
     EXPECT_TRUE(m_messages.messages().empty());
+    // Said on the page and on the main window's status line.
+    const QString said = QStringLiteral("Exported the placement to ") + m_exportFile;
+    EXPECT_EQ(child<QLabel>("MapStatus").text(), said + QLatin1Char('.'));
+    EXPECT_EQ(m_status.said(), std::vector<QString> { said });
     const std::string csv = test::readFile(target);
     EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2) + 2),
         "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,3,\"Pump, left\",0,Run fast\r\n");

@@ -176,7 +176,7 @@ TEST_F(OffsetProjectTest, OkChecksThenSaves)
     EXPECT_NE(result.message.find(path("missing/DefOffset.xml")), std::string::npos) << result.message;
 }
 
-TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsReplacedOnlyOnTheUsersWord)
+TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsLeftAsItIs)
 {
     write("DNET_Net.xml", SlaveListXml({ { "1", "1", "0", "" } }).text());
     const std::string damaged = "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"3\" Mnemonic=\"\"/>";
@@ -192,17 +192,9 @@ TEST_F(OffsetProjectTest, AMapFileReadOnlyInPartIsReplacedOnlyOnTheUsersWord)
 
     // The checks still come first.
     project.map[0].MnemonicIN = qs::test::sparseTexts({ std::string("bell\x07") });
-    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
+    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"));
     EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Refused);
-    EXPECT_FALSE(std::filesystem::exists(path("DefOffset.xml.unreadable")));
-
-    project.map[0].MnemonicIN = qs::test::sparseTexts({ "" });
-    result = qs::checkAndSaveOffsets(project, path("DefOffset.xml"), qs::IncompleteMapFile::Replace);
-    EXPECT_EQ(result.outcome, qs::OffsetSave::Outcome::Saved);
-    EXPECT_EQ(read(path("DefOffset.xml.unreadable")), damaged);
-    EXPECT_EQ(read(path("DefOffset.xml")),
-        "<Define_Offset><Nodo_DNET><ByteIN><row Offset=\"None\" Mnemonic=\"\"/></ByteIN><ByteOUT/></Nodo_DNET>"
-        "</Define_Offset>");
+    EXPECT_EQ(read(path("DefOffset.xml")), damaged);
 }
 
 TEST_F(OffsetProjectTest, OkRefusesToSaveAMapThatLacksSlaves)

@@ -8,6 +8,7 @@
 #include "settings/gui/SettingsDialog.h"
 #include "workspace/Workspace.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -505,6 +506,46 @@ TEST_F(SettingsDialogTest, OkNeverWritesThroughALinkOutOfTheProject)
         EXPECT_EQ(loadCommSettings(file()).settings.Eth_IP4, "6");
         EXPECT_EQ(test::readFile(c.target) == stored, !c.followed);
     }
+}
+
+// Each field left after typing, the checkbox and the baud rate are steps;
+// the undo keys undo steps even inside a field, what was typed there first.
+TEST_F(SettingsDialogTest, EditsAreUndoneStepByStepAndOkSaysWhatItSaved)
+{
+    show();
+    const QString ip = text("E_IP1");
+    const int rate = baud()->currentIndex();
+    QAction& undo = test::child<QAction>(m_dialog, "Undo");
+    QAction& redo = test::child<QAction>(m_dialog, "Redo");
+    EXPECT_FALSE(undo.isEnabled());
+    type("E_IP1", QStringLiteral("10"));
+    QTest::keyClick(edit("E_IP1"), Qt::Key_Tab);
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Edit IP address"));
+    baud()->setCurrentIndex(rate == 0 ? 1 : 0);
+    EXPECT_EQ(undo.text(), QStringLiteral("Undo Edit baud rate"));
+    type("E_DNET_ID", QStringLiteral("12"));
+    // Still typing the ID: its text is a step, and the first undone.
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(text("E_DNET_ID"), QStringLiteral("12"));
+    EXPECT_EQ(redo.text(), QStringLiteral("Redo Edit DeviceNet ID"));
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(baud()->currentIndex(), rate);
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text("E_IP1"), ip);
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(text("E_IP1"), QStringLiteral("10"));
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Z, Qt::ControlModifier);
+    // Back to what was loaded: Escape does not ask.
+    QTest::keyClick(edit("E_DNET_ID"), Qt::Key_Escape);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_FALSE(m_dialog.isVisible());
+
+    show();
+    EXPECT_FALSE(undo.isEnabled());
+    type("E_IP4", QStringLiteral("9"));
+    click(m_dialog, "bitbtn1");
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_status.said(), std::vector<QString> { QStringLiteral("Saved pargen.xml") });
 }
 
 class SettingsDialogSaveFailure : public SettingsDialogTest {

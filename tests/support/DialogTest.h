@@ -13,8 +13,8 @@ namespace qs::test {
 
 // The fixture of a window test on one project: a scratch workspace with the
 // project created in it as New project creates one (`ProjectBuilder`, whose
-// `withSlaves` and `withSettings` write its files), and every message the
-// windows show captured. The window under test is a member of the test's
+// `withSlaves` and `withSettings` write its files), and every message and
+// status word the windows show captured. The window under test is a member of the test's
 // own fixture, made with `m_workspace`:
 //
 //     class SlaveListDialogTest : public test::DialogTest {
@@ -31,6 +31,7 @@ protected:
     ProjectBuilder m_project;
     Workspace& m_workspace = m_project.workspace();
     MessageCapture m_messages;
+    StatusCapture m_status;
 };
 
 } // namespace qs::test

@@ -31,6 +31,16 @@ MessageCapture::~MessageCapture()
     ui::setMessageSink(std::move(m_previous));
 }
 
+StatusCapture::StatusCapture()
+    : m_previous(ui::setStatusSink([this](const QString& text) { m_said.push_back(text); }))
+{
+}
+
+StatusCapture::~StatusCapture()
+{
+    ui::setStatusSink(std::move(m_previous));
+}
+
 std::vector<QString> MessageCapture::texts() const
 {
     std::vector<QString> result;

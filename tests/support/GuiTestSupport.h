@@ -2,6 +2,7 @@
 
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
+#include "common/gui/StatusLine.h"
 #include "workspace/Workspace.h"
 
 #include "TempDir.h" // writeFile, readFile
@@ -49,6 +50,22 @@ private:
     ui::Answer m_answer = ui::Answer::GoBack;
     ui::MessageSink m_previous;
     ui::AnswerSource m_previousAnswers;
+};
+
+// Collects every word said on the status line while it lives.
+class StatusCapture {
+public:
+    StatusCapture();
+    ~StatusCapture();
+    StatusCapture(const StatusCapture&) = delete;
+    StatusCapture& operator=(const StatusCapture&) = delete;
+
+    const std::vector<QString>& said() const { return m_said; }
+    QString last() const { return m_said.empty() ? QString() : m_said.back(); }
+
+private:
+    std::vector<QString> m_said;
+    ui::StatusSink m_previous;
 };
 
 // Answers every prompt (folder, number, file to save) while it lives,

@@ -54,11 +54,11 @@ EditDialog::EditDialog(QWidget* parent, const char* objectName)
     }
     const auto showSteps = [this] {
         m_undo->setEnabled(m_undoStack->canUndo());
-        m_undo->setText(m_undoStack->canUndo() ? QStringLiteral("Undo %1").arg(m_undoStack->undoText())
-                                               : QStringLiteral("Undo"));
+        m_undo->setText(
+            m_undoStack->canUndo() ? QStringLiteral("Undo %1").arg(m_undoStack->undoText()) : QStringLiteral("Undo"));
         m_redo->setEnabled(m_undoStack->canRedo());
-        m_redo->setText(m_undoStack->canRedo() ? QStringLiteral("Redo %1").arg(m_undoStack->redoText())
-                                               : QStringLiteral("Redo"));
+        m_redo->setText(
+            m_undoStack->canRedo() ? QStringLiteral("Redo %1").arg(m_undoStack->redoText()) : QStringLiteral("Redo"));
     };
     connect(m_undoStack, &QUndoStack::indexChanged, this, showSteps);
     connect(m_undoStack, &QUndoStack::cleanChanged, this, showSteps);

@@ -50,7 +50,7 @@ protected:
     // window's history, so that no step is left from an earlier showing.
     virtual void load() = 0;
     // Makes what is being typed part of the edits, as a step of its own.
-    virtual void commitTyping() {}
+    virtual void commitTyping() { }
     // Whether the edits differ from what load() showed.
     virtual bool hasEdits() const = 0;
     // Checks and saves. Returns what the status line says after it, or

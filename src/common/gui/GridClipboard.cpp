@@ -63,7 +63,11 @@ QString pasteCells(QAbstractItemModel& model, const QModelIndex& at, const QList
         for (int c = 0; c < cells[r].size(); ++c) {
             const int row = at.row() + r;
             const int column = at.column() + c;
-            if (row >= model.rowCount() || column >= model.columnCount())
+            if (column >= model.columnCount()) {
+                return QStringLiteral("Nothing was pasted: the cells go past %1, the last column.")
+                    .arg(cellName(row, model.columnCount() - 1));
+            }
+            if (row >= model.rowCount())
                 return refused(row, column, QStringLiteral("lies beyond the grid"));
             const QModelIndex index = model.index(row, column);
             if (!model.flags(index).testFlag(Qt::ItemIsEditable)) {

@@ -1,6 +1,5 @@
 #include "common/gui/Messages.h"
 
-#include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/gui/Text.h"
 

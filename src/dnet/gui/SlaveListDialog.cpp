@@ -165,7 +165,8 @@ void SlaveListDialog::setUpGrid()
     grid.setContextMenuPolicy(Qt::ActionsContextMenu);
     addGridAction("CopyCells", QStringLiteral("Copy"), QKeySequence::Copy, &SlaveListDialog::copyCells);
     addGridAction("PasteCells", QStringLiteral("Paste"), QKeySequence::Paste, &SlaveListDialog::pasteCells);
-    addGridAction("ClearCells", QStringLiteral("Clear"), QKeySequence(Qt::Key_Delete), &SlaveListDialog::clearSelectedCells);
+    addGridAction(
+        "ClearCells", QStringLiteral("Clear"), QKeySequence(Qt::Key_Delete), &SlaveListDialog::clearSelectedCells);
     addUndoToMenu(grid);
 }
 
@@ -184,8 +185,9 @@ void SlaveListDialog::addGridAction(
 void SlaveListDialog::clearSelectedCells()
 {
     const QModelIndexList cells = selectedOrCurrent(*m_ui->ASG);
-    m_history.group(QStringLiteral("Clear %1").arg(cells.size() == 1 ? QStringLiteral("1 cell")
-                                                                      : QStringLiteral("%1 cells").arg(cells.size())),
+    m_history.group(
+        QStringLiteral("Clear %1")
+            .arg(cells.size() == 1 ? QStringLiteral("1 cell") : QStringLiteral("%1 cells").arg(cells.size())),
         [&] {
             for (const QModelIndex& cell : cells) {
                 if (m_model->flags(cell).testFlag(Qt::ItemIsEditable))
@@ -212,8 +214,8 @@ void SlaveListDialog::pasteCells()
     };
     QString refused;
     const QModelIndex at = m_ui->ASG->currentIndex();
-    m_history.group(QStringLiteral("Paste %1").arg(cells.size() == 1 ? QStringLiteral("1 row")
-                                                                      : QStringLiteral("%1 rows").arg(cells.size())),
+    m_history.group(QStringLiteral("Paste %1")
+                        .arg(cells.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(cells.size())),
         [&] { refused = ui::pasteCells(*m_model, at, cells, cellName); });
     if (ui::showCheckMessage(refused.isEmpty() ? ErrorText {} : ErrorText { ui::coreText(refused) }))
         return;
@@ -230,9 +232,8 @@ void SlaveListDialog::cellEdited(const QModelIndex& topLeft, const QModelIndex& 
 {
     if (topLeft != bottomRight)
         return; // a change of all rows, made by undo itself
-    m_history.record(QStringLiteral("Edit %1 of row %2")
-                         .arg(SlaveListModel::columnTitle(topLeft.column()))
-                         .arg(topLeft.row() + 1));
+    m_history.record(
+        QStringLiteral("Edit %1 of row %2").arg(SlaveListModel::columnTitle(topLeft.column())).arg(topLeft.row() + 1));
 }
 
 void SlaveListDialog::commitTyping()
@@ -288,8 +289,9 @@ std::optional<QString> SlaveListDialog::save()
     if (!saveFile(path, m_readCompletely, [&] { return saveSlaveList(path, rows); }))
         return std::nullopt;
     const std::size_t slaves = rowsInUse(rows);
-    return QStringLiteral("Saved %1: %2").arg(QLatin1String(kDNetFileName),
-        slaves == 1 ? QStringLiteral("1 slave") : QStringLiteral("%1 slaves").arg(slaves));
+    return QStringLiteral("Saved %1: %2")
+        .arg(QLatin1String(kDNetFileName),
+            slaves == 1 ? QStringLiteral("1 slave") : QStringLiteral("%1 slaves").arg(slaves));
 }
 
 void SlaveListDialog::fillFromCatalogue()

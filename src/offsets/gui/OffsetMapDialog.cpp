@@ -1,8 +1,12 @@
 #include "offsets/gui/OffsetMapDialog.h"
 
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
+#include "common/gui/GridClipboard.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
+#include "common/gui/StatusLine.h"
+#include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "dnet/gui/CatalogueHints.h"
 #include "offsets/BulkPlacement.h"
@@ -14,6 +18,8 @@
 #include "ui_OffsetMapDialog.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QShowEvent>
 
@@ -47,9 +53,11 @@ void useFixedRows(QTableView& view)
 } // namespace
 
 OffsetMapDialog::OffsetMapDialog(const Workspace& workspace, QWidget* parent)
-    : ui::FormDialog(parent, "FDefOffset")
+    : ui::EditDialog(parent, "FDefOffset")
     , m_ui(std::make_unique<Ui::OffsetMapDialog>())
     , m_workspace(workspace)
+    , m_history(
+          undoStack(), [this] { return m_project.map; }, [this](const OffsetMap& map) { showMap(map); })
 {
     setModal(true);
 }
@@ -93,6 +101,7 @@ void OffsetMapDialog::buildForm()
         connect(&byteModel(direction), &QAbstractItemModel::dataChanged, this,
             [this, direction](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 offsetsEdited(direction, topLeft, bottomRight);
+                byteEdited(direction, topLeft, bottomRight);
             });
     }
     auto* placeAll = new QAction(QStringLiteral("Place in free positions"), m_ui->ACG_DN_Slaves);
@@ -120,22 +129,13 @@ void OffsetMapDialog::buildForm()
     connect(m_ui->MapView, &OffsetMapView::byteClicked, this, &OffsetMapDialog::showByte);
     connect(m_ui->ExportCsv, &QPushButton::clicked, this, &OffsetMapDialog::exportPlacement);
 
-    connect(m_ui->bitbtn1, &QPushButton::clicked, this, &OffsetMapDialog::save);
-    // Cancel discards without asking; Escape and the close button ask first.
-    connect(m_ui->bitbtn2, &QPushButton::clicked, this, [this] { QDialog::reject(); });
-    ui::pressWithCtrlReturn(*m_ui->bitbtn1);
+    setUpEditing(*m_ui->bitbtn1, *m_ui->bitbtn2);
+    for (QWidget* menu : { static_cast<QWidget*>(m_ui->ACG_DN_Slaves), static_cast<QWidget*>(m_ui->ACG_ByteIN),
+             static_cast<QWidget*>(m_ui->ACG_ByteOUT) })
+        addUndoToMenu(*menu);
     for (QTableView* grid : { m_ui->ACG_DN_Slaves, static_cast<QTableView*>(m_ui->ACG_ByteIN),
              static_cast<QTableView*>(m_ui->ACG_ByteOUT) })
         ui::leaveGridAtEnds(*grid);
-}
-
-void OffsetMapDialog::reject()
-{
-    ensureForm();
-    storeSlaveBytes();
-    if (m_project.map != m_loadedMap && ui::askToDiscardChanges() != ui::Answer::Confirm)
-        return;
-    QDialog::reject();
 }
 
 OffsetMapDialog::~OffsetMapDialog()
@@ -150,11 +150,45 @@ OffsetMapDialog::~OffsetMapDialog()
 
 void OffsetMapDialog::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        reload();
+    ui::EditDialog::showEvent(event);
+    if (!event->spontaneous())
         ui::centreOnScreen(*this);
-    }
+}
+
+void OffsetMapDialog::load()
+{
+    reload();
+}
+
+void OffsetMapDialog::commitTyping()
+{
+    storeSlaveBytes();
+}
+
+bool OffsetMapDialog::hasEdits() const
+{
+    return m_project.map != m_loadedMap;
+}
+
+// The records keep their places, so the grids go on showing the same slave.
+void OffsetMapDialog::showMap(const OffsetMap& map)
+{
+    m_project.map = map;
+    bulkEdited();
+}
+
+// One typed or chosen cell: a step named after it. Bulk actions and undo
+// change many cells as steps of their own.
+void OffsetMapDialog::byteEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (topLeft != bottomRight || m_currentSlave < 0)
+        return;
+    const QString what
+        = topLeft.column() == SlaveBytesModel::MnemonicColumn ? QStringLiteral("mnemonic") : QStringLiteral("offset");
+    m_history.record(QStringLiteral("Edit %1 of %2 byte %3 of slave %4")
+                         .arg(what, QLatin1String(directionName(direction)))
+                         .arg(topLeft.row())
+                         .arg(m_project.map[static_cast<std::size_t>(m_currentSlave)].ID));
 }
 
 void OffsetMapDialog::reload()
@@ -186,6 +220,8 @@ void OffsetMapDialog::reload()
     selectFirstSlave();
     showCatalogueHints(*m_ui->PageControl1, *m_ui->TabSheet3, QStringLiteral("Map"),
         catalogueHints(m_project.rows, m_workspace.EdsFolder));
+
+    m_history.reset();
 
     for (const std::string& error : m_project.errors)
         ui::showUnhandledError(error);
@@ -233,28 +269,16 @@ void OffsetMapDialog::storeSlaveBytes()
     ui::commitOpenEditor(*m_ui->ACG_ByteOUT);
 }
 
-void OffsetMapDialog::save()
+std::optional<QString> OffsetMapDialog::save()
 {
-    storeSlaveBytes();
-    OffsetSave result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile);
-    if (result.outcome == OffsetSave::Outcome::Unconfirmed) {
-        if (ui::askToReplaceIncompleteFile(m_workspace.DefOffsetFile) != ui::Answer::Confirm)
-            return;
-        result = checkAndSaveOffsets(m_project, m_workspace.DefOffsetFile, IncompleteMapFile::Replace);
-    }
-    switch (result.outcome) {
-    case OffsetSave::Outcome::Unconfirmed: // answered above
-        return;
-    case OffsetSave::Outcome::Saved:
-        accept();
-        return;
-    case OffsetSave::Outcome::Refused:
-        ui::showCheckMessage(result.message);
-        return;
-    case OffsetSave::Outcome::WriteFailed:
-        ui::showUnhandledError(result.message);
-        return;
-    }
+    if (ui::showCheckMessage(checkOffsetProject(m_project)))
+        return std::nullopt;
+    const std::string& path = m_workspace.DefOffsetFile;
+    if (!saveFile(path, !m_project.offsetMapError, [&] { return saveOffsets(path, m_project.map); }))
+        return std::nullopt;
+    const PlacedCount count = countPlacedBytes(m_project.map);
+    return QStringLiteral("Saved %1: %2 of %3 placed")
+        .arg(QLatin1String(kDefOffsetFileName), QString::number(count.placed), bytesText(count.total));
 }
 
 QTableView& OffsetMapDialog::byteGrid(ByteDirection direction) const
@@ -285,7 +309,44 @@ void OffsetMapDialog::addBulkActions(ByteDirection direction)
     add("PlaceInFreePositions", QStringLiteral("Place in free positions"), QKeySequence(Qt::CTRL | Qt::Key_F),
         &OffsetMapDialog::placeInFreePositions);
     add("SetToNone", QStringLiteral("Set to None"), QKeySequence(Qt::Key_Delete), &OffsetMapDialog::setToNone);
+    add("CopyBytes", QStringLiteral("Copy"), QKeySequence::Copy, &OffsetMapDialog::copyBytes);
+    add("PasteBytes", QStringLiteral("Paste"), QKeySequence::Paste, &OffsetMapDialog::pasteBytes);
     grid.setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void OffsetMapDialog::copyBytes(ByteDirection direction)
+{
+    storeSlaveBytes();
+    if (const QString text = ui::tabSeparatedText(byteGrid(direction)); !text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+// Offsets and mnemonics from a spreadsheet or from another slave, at the
+// current cell, as one step; nothing unless every cell can take its text.
+void OffsetMapDialog::pasteBytes(ByteDirection direction)
+{
+    storeSlaveBytes();
+    const QList<QStringList> cells = ui::tabSeparatedCells(QGuiApplication::clipboard()->text());
+    if (m_currentSlave < 0 || cells.isEmpty())
+        return;
+    SlaveBytesModel& model = byteModel(direction);
+    const QString grid = QLatin1String(byteGridTitle(direction));
+    const auto cellName = [&](int row, int column) {
+        return QStringLiteral("%1 byte %2, %3")
+            .arg(grid)
+            .arg(row)
+            .arg(model.headerData(column, Qt::Horizontal).toString());
+    };
+    const auto check = [&](int, int column, const QString& text) {
+        if (column == SlaveBytesModel::OffsetColumn && !model.choices().choices().find(ui::coreText(text)))
+            return QStringLiteral("cannot take \"%1\": its list offers None and the array's positions").arg(text);
+        return QString();
+    };
+    QString refused;
+    const QModelIndex at = byteGrid(direction).currentIndex();
+    m_history.group(QStringLiteral("Paste %1").arg(bytesText(static_cast<std::size_t>(cells.size()))),
+        [&] { refused = ui::pasteCells(model, at, cells, cellName, check); });
+    ui::showCheckMessage(refused.isEmpty() ? ErrorText {} : ErrorText { ui::coreText(refused) });
 }
 
 std::vector<std::size_t> OffsetMapDialog::selectedBytes(ByteDirection direction) const
@@ -313,8 +374,11 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
         firstFreeRun(m_placement, direction, bytes.size(), m_project.sizes), 0, highest);
     if (!start)
         return;
-    const ErrorText error = qs::placeFromPosition(
-        m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, *start, m_project.sizes);
+    ErrorText error;
+    m_history.group(QStringLiteral("Place from position"), [&] {
+        error = qs::placeFromPosition(
+            m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, *start, m_project.sizes);
+    });
     if (ui::showCheckMessage(error))
         return;
     byteModel(direction).offsetsChanged();
@@ -327,8 +391,11 @@ void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
     const std::vector<std::size_t> bytes = selectedBytes(direction);
     if (m_currentSlave < 0 || bytes.empty())
         return;
-    const BulkPlacementResult result = qs::placeInFreePositions(
-        m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
+    BulkPlacementResult result;
+    m_history.group(QStringLiteral("Place in free positions"), [&] {
+        result = qs::placeInFreePositions(
+            m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
+    });
     byteModel(direction).offsetsChanged();
     showBulkResult(QStringLiteral("Place in free positions"), result.placed, result.unplaced);
     ui::showCheckMessage(result.message);
@@ -340,7 +407,8 @@ void OffsetMapDialog::setToNone(ByteDirection direction)
     if (m_currentSlave < 0)
         return;
     const std::vector<std::size_t> bytes = selectedBytes(direction);
-    qs::setToNone(m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes);
+    m_history.group(QStringLiteral("Set to None"),
+        [&] { qs::setToNone(m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes); });
     byteModel(direction).offsetsChanged();
     m_ui->MapStatus->setText(QStringLiteral("Set to None: %1 set to None.").arg(bytesText(bytes.size())));
 }
@@ -348,7 +416,9 @@ void OffsetMapDialog::setToNone(ByteDirection direction)
 void OffsetMapDialog::placeAllInFreePositions()
 {
     storeSlaveBytes();
-    const BulkPlacementResult result = qs::placeAllInFreePositions(m_project.map, m_project.sizes);
+    BulkPlacementResult result;
+    m_history.group(QStringLiteral("Place all in free positions"),
+        [&] { result = qs::placeAllInFreePositions(m_project.map, m_project.sizes); });
     bulkEdited();
     showBulkResult(QStringLiteral("Place all in free positions"), result.placed, result.unplaced);
     ui::showCheckMessage(result.message);
@@ -357,7 +427,8 @@ void OffsetMapDialog::placeAllInFreePositions()
 void OffsetMapDialog::setAllToNone()
 {
     storeSlaveBytes();
-    const std::size_t unset = qs::setAllToNone(m_project.map);
+    std::size_t unset = 0;
+    m_history.group(QStringLiteral("Set all to None"), [&] { unset = qs::setAllToNone(m_project.map); });
     bulkEdited();
     m_ui->MapStatus->setText(QStringLiteral("Set all to None: %1 set to None.").arg(bytesText(unset)));
 }
@@ -416,8 +487,12 @@ void OffsetMapDialog::exportPlacement()
     const std::optional<std::string> path
         = ui::askSaveFile(this, QStringLiteral("Export placement"), joinPath(m_workspace.ProjectFolder, name),
             QStringLiteral("CSV files (*.csv);;All files (*)"), QStringLiteral("csv"));
-    if (path)
-        ui::showUnhandledError(savePlacementCsv(m_workspace.ProjectFolder, *path, m_project.map, m_project.rows));
+    if (!path
+        || ui::showUnhandledError(savePlacementCsv(m_workspace.ProjectFolder, *path, m_project.map, m_project.rows)))
+        return;
+    const QString said = QStringLiteral("Exported the placement to %1").arg(ui::qPath(*path));
+    m_ui->MapStatus->setText(said + QLatin1Char('.'));
+    ui::showStatus(said);
 }
 
 } // namespace qs

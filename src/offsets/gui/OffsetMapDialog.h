@@ -1,6 +1,7 @@
 #pragma once
 
-#include "common/gui/FormDialog.h"
+#include "common/gui/EditDialog.h"
+#include "common/gui/StateHistory.h"
 #include "offsets/OffsetProject.h"
 #include "offsets/PlacementIndex.h"
 #include "workspace/Workspace.h"
@@ -25,7 +26,8 @@ class SlaveTableModel;
 // gives each a mnemonic. Created once; every opening rebuilds its content
 // from the project's pargen.xml, DNET_Net.xml and DefOffset.xml, so only what
 // OK saved survives. OK writes DefOffset.xml after the duplicate check;
-// Cancel discards the edits, Escape and the close button ask first.
+// Cancel discards the edits, Escape and the close button ask first. Each
+// typed or chosen cell, paste and bulk action is one undo step.
 //
 // The byte grids read and edit the slave records in place, so the shown
 // slave's edits are in its record as soon as its editors are closed.
@@ -34,7 +36,7 @@ class SlaveTableModel;
 // edit; the byte grids place their selected rows in bulk and the slave grid
 // every byte of every slave (all of them edits like any other, which Cancel
 // discards); the map page exports the placement as CSV.
-class OffsetMapDialog : public ui::FormDialog {
+class OffsetMapDialog : public ui::EditDialog {
     Q_OBJECT
 
 public:
@@ -46,19 +48,23 @@ public:
     // read is reported, naming it, and the dialog shows what could be read.
     void reload();
 
-    // Escape and the close button: asks before edits are discarded.
-    void reject() override;
-
 protected:
     void buildForm() override;
     void showEvent(QShowEvent* event) override;
+    void load() override;
+    void commitTyping() override;
+    bool hasEdits() const override;
+    std::optional<QString> save() override;
 
 private:
     void selectFirstSlave();
     void selectSlave(int row);
     void showSlaveBytes();
     void storeSlaveBytes();
-    void save();
+    void showMap(const OffsetMap& map); // an undo step's map
+    void byteEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void copyBytes(ByteDirection direction);
+    void pasteBytes(ByteDirection direction);
 
     QTableView& byteGrid(ByteDirection direction) const;
     SlaveBytesModel& byteModel(ByteDirection direction) const;
@@ -90,6 +96,7 @@ private:
     SlaveBytesModel* m_inputBytes = nullptr;
     SlaveBytesModel* m_outputBytes = nullptr;
     SlaveBytesDelegate* m_delegate = nullptr;
+    ui::StateHistory<OffsetMap> m_history;
 };
 
 } // namespace qs

@@ -27,18 +27,18 @@ struct TextField {
 
 constexpr std::size_t kOctetRows = 3;
 constexpr TextField kTextFields[] = {
-    { &Ui::SettingsDialog::E_IP1, &CommSettings::Eth_IP1 , "IP address" },
-    { &Ui::SettingsDialog::E_IP2, &CommSettings::Eth_IP2 , "IP address" },
-    { &Ui::SettingsDialog::E_IP3, &CommSettings::Eth_IP3 , "IP address" },
-    { &Ui::SettingsDialog::E_IP4, &CommSettings::Eth_IP4 , "IP address" },
-    { &Ui::SettingsDialog::E_SM1, &CommSettings::Eth_SM1 , "subnet mask" },
-    { &Ui::SettingsDialog::E_SM2, &CommSettings::Eth_SM2 , "subnet mask" },
-    { &Ui::SettingsDialog::E_SM3, &CommSettings::Eth_SM3 , "subnet mask" },
-    { &Ui::SettingsDialog::E_SM4, &CommSettings::Eth_SM4 , "subnet mask" },
-    { &Ui::SettingsDialog::E_GAT1, &CommSettings::Eth_GAT1 , "gateway" },
-    { &Ui::SettingsDialog::E_GAT2, &CommSettings::Eth_GAT2 , "gateway" },
-    { &Ui::SettingsDialog::E_GAT3, &CommSettings::Eth_GAT3 , "gateway" },
-    { &Ui::SettingsDialog::E_GAT4, &CommSettings::Eth_GAT4 , "gateway" },
+    { &Ui::SettingsDialog::E_IP1, &CommSettings::Eth_IP1, "IP address" },
+    { &Ui::SettingsDialog::E_IP2, &CommSettings::Eth_IP2, "IP address" },
+    { &Ui::SettingsDialog::E_IP3, &CommSettings::Eth_IP3, "IP address" },
+    { &Ui::SettingsDialog::E_IP4, &CommSettings::Eth_IP4, "IP address" },
+    { &Ui::SettingsDialog::E_SM1, &CommSettings::Eth_SM1, "subnet mask" },
+    { &Ui::SettingsDialog::E_SM2, &CommSettings::Eth_SM2, "subnet mask" },
+    { &Ui::SettingsDialog::E_SM3, &CommSettings::Eth_SM3, "subnet mask" },
+    { &Ui::SettingsDialog::E_SM4, &CommSettings::Eth_SM4, "subnet mask" },
+    { &Ui::SettingsDialog::E_GAT1, &CommSettings::Eth_GAT1, "gateway" },
+    { &Ui::SettingsDialog::E_GAT2, &CommSettings::Eth_GAT2, "gateway" },
+    { &Ui::SettingsDialog::E_GAT3, &CommSettings::Eth_GAT3, "gateway" },
+    { &Ui::SettingsDialog::E_GAT4, &CommSettings::Eth_GAT4, "gateway" },
     { &Ui::SettingsDialog::E_PORT, &CommSettings::Eth_PORT, "port" },
     { &Ui::SettingsDialog::E_NumByte_IN, &CommSettings::Eth_NumByte_IN, "number of input bytes" },
     { &Ui::SettingsDialog::E_NumByte_OUT, &CommSettings::Eth_NumByte_OUT, "number of output bytes" },
@@ -94,12 +94,15 @@ void SettingsDialog::recordEdit()
     if (m_history.showing())
         return;
     const CommSettings now = typedSettings();
-    QString name = QStringLiteral("Edit settings");
+    const CommSettings& before = m_history.recorded();
+    const char* changed = now.DNET_BAUD != before.DNET_BAUD ? "baud rate"
+        : now.Eth_EN_GAT != before.Eth_EN_GAT               ? "gateway use"
+                                                            : "settings";
     for (const TextField& text : kTextFields) {
-        if ((now.*text.field) != (m_history.recorded().*text.field))
-            name = QStringLiteral("Edit %1").arg(QLatin1String(text.stepName));
+        if ((now.*text.field) != (before.*text.field))
+            changed = text.stepName;
     }
-    m_history.record(name);
+    m_history.record(QStringLiteral("Edit %1").arg(QLatin1String(changed)));
 }
 
 void SettingsDialog::commitTyping()
