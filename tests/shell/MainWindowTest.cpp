@@ -599,5 +599,25 @@ TEST(ShellResources, TheLogoIsThePictureOfItsFile)
     EXPECT_TRUE(file.hasAlphaChannel());
 }
 
+// OK of each editing window leaves its word on the status line.
+TEST_F(MainWindowTest, TheStatusLineSaysWhatEachEditingWindowSaved)
+{
+    start();
+    newProject(QStringLiteral("Plant1"));
+    const QLabel& status = test::child<QLabel>(*m_window, "LStatus");
+    const std::pair<const char*, QString> steps[] = {
+        { "btn_Prm_Gen", QStringLiteral("Saved pargen.xml") },
+        { "Btn_DNET", QStringLiteral("Saved DNET_Net.xml: 0 slaves") },
+        { "btn_DefByte", QStringLiteral("Saved DefOffset.xml: 0 of 0 bytes placed") },
+    };
+    for (const auto& [step, said] : steps) {
+        SCOPED_TRACE(step);
+        test::whenModal([](QWidget& modal) { click(modal, "bitbtn1"); });
+        click(*m_window, step);
+        EXPECT_TRUE(m_messages.messages().empty());
+        EXPECT_EQ(status.text(), said);
+    }
+}
+
 } // namespace
 } // namespace qs
