@@ -269,7 +269,7 @@ void OffsetsReader::add(const std::string& what)
               " until the offsets are saved";
 }
 
-ErrorText checkOffsetMapText(const OffsetMap& map)
+std::optional<OffsetMapFault> findUnstorableMapText(const OffsetMap& map)
 {
     for (std::size_t slave = 0; slave < map.size(); ++slave) {
         const SlaveOffsets& record = map[slave];
@@ -280,20 +280,29 @@ ErrorText checkOffsetMapText(const OffsetMap& map)
                 = { { kOffset, &offsetTexts(record, direction).otherTexts() },
                       { kMnemonic, &mnemonicTexts(record, direction) } };
             for (const auto& [column, texts] : columns) {
-                ErrorText problem;
+                std::optional<OffsetMapFault> fault;
                 texts->visitNonEmpty([&, column = column](std::size_t byte, std::string_view text) {
                     // The field's name is built only for a text that fails.
-                    if (checkStorableText(text, std::string()))
-                        problem = checkStorableText(text,
-                            std::string(column) + " of " + side + " byte " + std::to_string(byte) + " of slave "
-                                + std::to_string(slave + 1) + " (ID " + std::to_string(record.ID) + ")");
-                    return !problem;
+                    if (checkStorableText(text, std::string())) {
+                        fault = OffsetMapFault { slave, direction, byte, column == kMnemonic,
+                            *checkStorableText(text,
+                                std::string(column) + " of " + side + " byte " + std::to_string(byte) + " of slave "
+                                    + std::to_string(slave + 1) + " (ID " + std::to_string(record.ID) + ")") };
+                    }
+                    return !fault;
                 });
-                if (problem)
-                    return problem;
+                if (fault)
+                    return fault;
             }
         }
     }
+    return std::nullopt;
+}
+
+ErrorText checkOffsetMapText(const OffsetMap& map)
+{
+    if (auto fault = findUnstorableMapText(map))
+        return std::move(fault->message);
     return std::nullopt;
 }
 
@@ -312,7 +321,7 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
     });
 }
 
-std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
+std::optional<OffsetMapFault> findOutputDuplicate(const OffsetMap& map)
 {
     struct Use {
         int id;
@@ -321,26 +330,36 @@ std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
     // Keyed by position, so any position the table covers takes part, also
     // one beyond the array sizes the dialog offers, and nothing can overrun.
     std::unordered_map<std::int32_t, Use> used;
-    for (const SlaveOffsets& record : map) {
+    for (std::size_t slave = 0; slave < map.size(); ++slave) {
+        const SlaveOffsets& record = map[slave];
         for (std::size_t b = 0; b < byteCount(record, ByteDirection::Output); ++b) {
             const std::int32_t position = record.OffsetOUT.position(b);
             if (position < 0)
                 continue;
             if (position >= kOutputPositionCount) {
-                return "Error in ByteOUT! The EtherNet/IP array has no byte " + std::to_string(position)
-                    + ": its bytes are numbered 0 to " + std::to_string(kOutputPositionCount - 1)
-                    + ".\n(ID = " + std::to_string(record.ID) + " Byte = " + std::to_string(b) + ")";
+                return OffsetMapFault { slave, ByteDirection::Output, b, false,
+                    "Error in ByteOUT! The EtherNet/IP array has no byte " + std::to_string(position)
+                        + ": its bytes are numbered 0 to " + std::to_string(kOutputPositionCount - 1)
+                        + ".\n(ID = " + std::to_string(record.ID) + " Byte = " + std::to_string(b) + ")" };
             }
             const auto [entry, isNew] = used.emplace(position, Use { record.ID, b });
             if (!isNew) {
                 // A line feed, then a carriage return: the order the dialog has always shown.
-                return "Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes DeviceNet.\n\r"
-                       "(First ID = "
-                    + std::to_string(entry->second.id) + " Byte = " + std::to_string(entry->second.byte)
-                    + ", Second ID = " + std::to_string(record.ID) + " Byte = " + std::to_string(b) + ")";
+                return OffsetMapFault { slave, ByteDirection::Output, b, false,
+                    "Error in ByteOUT! The same byte of EtherNet/IP is used in two bytes DeviceNet.\n\r"
+                    "(First ID = "
+                        + std::to_string(entry->second.id) + " Byte = " + std::to_string(entry->second.byte)
+                        + ", Second ID = " + std::to_string(record.ID) + " Byte = " + std::to_string(b) + ")" };
             }
         }
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
+{
+    if (auto fault = findOutputDuplicate(map))
+        return std::move(fault->message);
     return std::nullopt;
 }
 

@@ -126,8 +126,19 @@ private:
     ErrorText m_problem;
 };
 
+// A failed check of the map and the cell it failed on.
+struct OffsetMapFault {
+    std::size_t slave = 0; // the record
+    ByteDirection direction = ByteDirection::Output;
+    std::size_t byte = 0;
+    bool inMnemonic = false; // else in the offset
+    std::string message;
+};
+
 // The first offset or mnemonic holding a character a project file cannot
-// store, named by byte and slave: the message, or nothing.
+// store, named by byte and slave, or nothing.
+std::optional<OffsetMapFault> findUnstorableMapText(const OffsetMap& map);
+// Its message, or nothing.
 ErrorText checkOffsetMapText(const OffsetMap& map);
 
 // Replaces DefOffset.xml at `path` with the map. Refused, writing nothing,
@@ -150,6 +161,8 @@ inline constexpr std::int32_t kOutputPositionCount = 500;
 // name the byte met first, then the second; a byte placed at 500 or beyond
 // (only a hand-edited file holds one) gets a message of its own. Input bytes
 // may share a position.
+std::optional<OffsetMapFault> findOutputDuplicate(const OffsetMap& map);
+// Its message, or nothing.
 std::optional<std::string> checkOutputDuplicates(const OffsetMap& map);
 
 } // namespace qs

@@ -37,19 +37,29 @@ OffsetProject loadOffsetProject(const OffsetProjectFiles& files)
     return project;
 }
 
+std::optional<OffsetProjectFault> findOffsetProjectFault(const OffsetProject& project)
+{
+    for (auto find : { &findOutputDuplicate, &findUnstorableMapText }) {
+        // A character the file cannot carry is the user's to correct, like a duplicate.
+        if (std::optional<OffsetMapFault> fault = find(project.map))
+            return OffsetProjectFault { fault->message, std::move(fault) };
+    }
+    if (project.slaveListError) {
+        return OffsetProjectFault {
+            "The offsets are not saved: the slave list could not be read completely, and saving would drop "
+            "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
+            "first.\n"
+                + *project.slaveListError,
+            std::nullopt
+        };
+    }
+    return std::nullopt;
+}
+
 ErrorText checkOffsetProject(const OffsetProject& project)
 {
-    if (auto message = checkOutputDuplicates(project.map))
-        return message;
-    // A character the file cannot carry is the user's to correct, like a duplicate.
-    if (auto message = checkOffsetMapText(project.map))
-        return message;
-    if (project.slaveListError) {
-        return "The offsets are not saved: the slave list could not be read completely, and saving would drop "
-               "the stored offsets of the slaves after the row that cannot be read. Correct the slave list "
-               "first.\n"
-            + *project.slaveListError;
-    }
+    if (auto fault = findOffsetProjectFault(project))
+        return std::move(fault->message);
     return std::nullopt;
 }
 

@@ -57,6 +57,12 @@ struct OffsetSave {
 // completely, which is refused rather than saved over the stored offsets of
 // the slaves it lacks. The message, or nothing.
 ErrorText checkOffsetProject(const OffsetProject& project);
+// The same with the cell it failed on, when it failed on one.
+struct OffsetProjectFault {
+    std::string message;
+    std::optional<OffsetMapFault> cell;
+};
+std::optional<OffsetProjectFault> findOffsetProjectFault(const OffsetProject& project);
 
 // checkOffsetProject, then the save, for a caller that cannot ask the user:
 // a DefOffset.xml that was not read completely is left as it is.

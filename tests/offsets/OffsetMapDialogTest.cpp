@@ -319,9 +319,13 @@ TEST_F(OffsetMapDialogTest, DuplicateOutputPositionsAreRefusedWithTheExactMessag
         EXPECT_EQ(message.text, kDuplicateText + QStringLiteral("\n\r") + c.details);
         EXPECT_TRUE(m_dialog->isVisible());
         EXPECT_FALSE(std::filesystem::exists(file("DefOffset.xml")));
-        // Still on the same slave, the choice still shown.
-        EXPECT_EQ(slaves().currentIndex().row(), shown);
-        EXPECT_EQ(bytesOut().model()->index(c.placed.back().second, 1).data().toString(), QStringLiteral("9"));
+        // On the byte named second, to correct it; the choices still shown.
+        const auto [refusedSlave, refusedByte]
+            = c.details.contains(QStringLiteral("Second ID = 1")) ? c.placed.front() : c.placed.back();
+        EXPECT_EQ(slaves().currentIndex().row(), refusedSlave);
+        EXPECT_EQ(bytesOut().currentIndex(), bytesOut().model()->index(refusedByte, 1));
+        EXPECT_TRUE(bytesOut().isVisible());
+        EXPECT_EQ(bytesOut().model()->index(refusedByte, 1).data().toString(), QStringLiteral("9"));
         click(*m_dialog, "bitbtn2");
     }
 }

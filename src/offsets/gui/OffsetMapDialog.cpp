@@ -271,8 +271,18 @@ void OffsetMapDialog::storeSlaveBytes()
 
 std::optional<QString> OffsetMapDialog::save()
 {
-    if (ui::showCheckMessage(checkOffsetProject(m_project)))
+    if (const std::optional<OffsetProjectFault> fault = findOffsetProjectFault(m_project)) {
+        // The user goes back to the byte to correct.
+        if (fault->cell) {
+            showByte(fault->cell->direction, fault->cell->slave, fault->cell->byte);
+            if (fault->cell->inMnemonic) {
+                QTableView& grid = byteGrid(fault->cell->direction);
+                grid.setCurrentIndex(grid.currentIndex().siblingAtColumn(SlaveBytesModel::MnemonicColumn));
+            }
+        }
+        ui::showCheckMessage(ui::qText(fault->message));
         return std::nullopt;
+    }
     const std::string& path = m_workspace.DefOffsetFile;
     if (!saveFile(path, !m_project.offsetMapError, [&] { return saveOffsets(path, m_project.map); }))
         return std::nullopt;
