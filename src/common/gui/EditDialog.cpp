@@ -70,6 +70,17 @@ EditDialog::EditDialog(QWidget* parent, const char* objectName)
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepUndoKeysFrom(now); });
 }
 
+EditDialog::~EditDialog()
+{
+    // The stack clears itself as it goes, and fields report their last edit
+    // as the focus leaves them while the widgets go: all of that after the
+    // window's own part has gone, so none of it may reach the window.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+    delete m_undoStack;
+}
+
 void EditDialog::setUpEditing(QAbstractButton& ok, QAbstractButton& cancel)
 {
     connect(&ok, &QAbstractButton::clicked, this, &EditDialog::pressOk);

@@ -32,6 +32,8 @@ class EditDialog : public FormDialog {
     Q_OBJECT
 
 public:
+    ~EditDialog() override;
+
     // Escape and the close button: asks before edits are discarded.
     void reject() override;
 
