@@ -181,6 +181,7 @@ TEST_F(MainWindowTest, TheProjectNameStandsInFullAtTheTopLeft)
 TEST_F(MainWindowTest, ANameWithABackslashSurvivesARestart)
 {
     start();
+    m_messages.answerWith(ui::Answer::Confirm); // "Create anyway": a Windows updater could not open it
     newProject(QStringLiteral("Hall\\3"));
     ASSERT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
     m_window->close();
