@@ -153,6 +153,9 @@ TEST_F(UpdateDialogTest, HasItsCaptionControlsAndTabOrder)
         at = at->nextInFocusChain();
     } while (at != field(1));
     EXPECT_EQ(chain, order);
+
+    // Cancel and Next stand apart as OK and Cancel of the editing windows do.
+    EXPECT_EQ(test::horizontalGap(*widget("LbButton3"), *widget("LbButton2")), 11);
 }
 
 TEST_F(UpdateDialogTest, ShowingFillsTheFieldsFromAValidLastAddressOnly)
