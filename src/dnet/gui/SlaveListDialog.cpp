@@ -172,8 +172,10 @@ void SlaveListDialog::clearSelectedCells()
 void SlaveListDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         load();
+        ui::centreOnScreen(*this);
+    }
 }
 
 void SlaveListDialog::load()
