@@ -342,6 +342,7 @@ TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
     // Three input and three output bytes find a position, one output byte none.
     QTest::mouseClick(&placeAll, Qt::LeftButton);
     EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 6 bytes placed, 1 found no free position."));
+    EXPECT_TRUE(status.wordWrap()); // a long summary wraps instead of being cut off
     EXPECT_EQ(map().cellState(Out, 3), State::Placed);
     EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
     ASSERT_EQ(m_messages.messages().size(), 1u); // the bytes that found none, named
