@@ -214,7 +214,7 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
             + std::to_string(positions - 1) + ".";
     }
 
-    if (direction == ByteDirection::Output) {
+    if (!maySharePosition(direction)) {
         // The first position of the run that a byte outside the run holds.
         std::optional<PlacedByte> taken;
         for (std::size_t s = 0; s < map.size(); ++s) {

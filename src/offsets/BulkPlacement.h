@@ -53,7 +53,7 @@ BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& si
 // consecutive positions from `start`, skipping none; bytes already placed are
 // placed anew. Refuses, changing nothing, when the run would pass the end of
 // the array or, for output bytes, land on a position that a byte not in the
-// run holds (input bytes may share a position); the message says why.
+// run holds where sharing is refused (maySharePosition); the message says why.
 ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
     const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes);
 

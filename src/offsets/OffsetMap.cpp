@@ -297,6 +297,11 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
     });
 }
 
+bool maySharePosition(ByteDirection direction)
+{
+    return direction == ByteDirection::Input;
+}
+
 std::optional<std::string> checkOutputDuplicates(const OffsetMap& map)
 {
     struct Use {

@@ -8,6 +8,8 @@
 #include "offsets/SlaveColour.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "offsets/gui/OffsetMapView.h"
+#include "review/Configuration.h"
+#include "review/ProjectReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -243,6 +246,33 @@ TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)
     clickCell(Out, 3);
     EXPECT_EQ(pages().currentWidget()->objectName(), QStringLiteral("TabSheet3"));
     EXPECT_EQ(slaves().currentIndex().row(), 1);
+}
+
+// The Map page and the report judge a shared position by one rule: the
+// fixture's input overlap is allowed on both, its output collision a problem
+// on both.
+TEST_F(OffsetMapPageTest, TheMapPageAndTheReportJudgeASharedPositionAlike)
+{
+    useFixture();
+    open();
+    const ConfigurationLoad load = loadProjectConfiguration(m_workspace.ProjectFolder);
+    ASSERT_FALSE(load.error) << *load.error;
+    const std::vector<Problem> problems = findProblems(load.configuration);
+    struct Case {
+        ByteDirection direction;
+        int position;
+        bool allowed;
+    };
+    for (const Case& c : { Case { In, 5, true }, Case { Out, 2, false } }) {
+        SCOPED_TRACE(directionName(c.direction));
+        EXPECT_EQ(maySharePosition(c.direction), c.allowed);
+        ASSERT_EQ(map().cellState(c.direction, c.position), State::Shared);
+        EXPECT_EQ(map().cellToolTip(c.direction, c.position).contains(QStringLiteral("(allowed)")), c.allowed);
+        const bool listed = std::any_of(problems.begin(), problems.end(), [&c](const Problem& p) {
+            return p.hasDirection && p.direction == c.direction && p.position == c.position;
+        });
+        EXPECT_EQ(listed, !c.allowed);
+    }
 }
 
 // Output array of 4, input array of 8. ID 5 has three bytes each way, ID 6
