@@ -357,6 +357,51 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     EXPECT_EQ(map().cellState(Out, 0), State::Free);
 }
 
+// Ctrl+F on an output byte that shares its position moves it to a free one;
+// one that holds its position alone, or finds no free one, stays, and a
+// message over the page in view says why.
+TEST_F(BulkPlacementPageTest, CtrlFMovesACollidingByteOrSaysWhyItStays)
+{
+    test::writeFile(file("DefOffset.xml"),
+        test::OffsetMapXml()
+            .node({ "None", "None", "None" }, { "1", "None", "None" })
+            .node({}, { "1", "None" })
+            .text());
+    open();
+    ASSERT_EQ(map().cellState(Out, 1), State::Shared);
+    selectRows(bytesOut(), 0, 0);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(
+        offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None") }));
+    EXPECT_EQ(map().cellState(Out, 1), State::Placed);
+    EXPECT_EQ(map().cellState(Out, 0), State::Placed);
+    EXPECT_TRUE(m_messages.messages().empty());
+
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()).front(), QStringLiteral("0"));
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("Nothing was placed: the selected output bytes have positions already, none of them shared "
+                       "with another output byte."));
+    EXPECT_EQ(pages().currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+
+    // Every position taken, and ID 6's second byte on 1 beside its first.
+    child<QPushButton>("bitbtn2").click();
+    test::writeFile(file("DefOffset.xml"),
+        test::OffsetMapXml().node({ "None", "None", "None" }, { "0", "2", "3" }).node({}, { "1", "1" }).text());
+    open();
+    m_messages.clear();
+    clickSlave(1);
+    selectRows(bytesOut(), 1, 1);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("1"), QStringLiteral("1") }));
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("1 byte was not placed: the EtherNet/IP output array has no free position left.\n"
+                       "ID 6 Byte OUT: 1"));
+}
+
 TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
 {
     open();
