@@ -1,5 +1,6 @@
 #include "common/Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,14 @@ bool linkLeadsInside(const std::string& path, const std::string& folder)
     return target && resolvedFolder && target->size() > resolvedFolder->size()
         && target->compare(0, resolvedFolder->size(), *resolvedFolder) == 0
         && (*target)[resolvedFolder->size()] == kPathSeparator;
+}
+
+bool isWindowsOpenableName(const std::string& name)
+{
+    if (name.empty() || name.back() == '.')
+        return false;
+    return std::none_of(name.begin(), name.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || std::strchr("\"*<>?|\\", c) != nullptr; });
 }
 
 bool folderExists(const std::string& path)

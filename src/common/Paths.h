@@ -45,6 +45,15 @@ std::optional<std::string> resolvedPath(const std::string& path);
 // that a project brings along.
 bool linkLeadsInside(const std::string& path, const std::string& folder);
 
+// The names a Windows program (the updater, under Wine) cannot open, as the
+// user reads the rule.
+inline constexpr const char* kNamesWindowsCannotOpen
+    = "a name that holds a control character or any of \" * < > ? | \\, or that ends in a dot";
+
+// False for a folder or file name that is one of those: Wine refuses these
+// characters in a name, and Windows drops a final dot.
+bool isWindowsOpenableName(const std::string& name);
+
 bool folderExists(const std::string& path);
 
 // Creates `folder` and its missing parents with `mode`, as `mkdir -p` does;

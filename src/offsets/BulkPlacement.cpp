@@ -3,6 +3,7 @@
 #include "offsets/OffsetChoices.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace qs {
 namespace {
@@ -169,10 +170,44 @@ BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction
     if (listed.empty())
         return result;
     FreePositions free(map, direction, placeablePositions(direction, sizes));
+    // How many bytes hold each position, where holding one together is refused.
+    std::unordered_map<std::int32_t, std::size_t> claims;
+    if (!maySharePosition(direction)) {
+        for (const SlaveOffsets& record : map) {
+            const OffsetList& offsets = offsetTexts(record, direction);
+            for (std::size_t byte = 0; byte < byteCount(record, direction); ++byte) {
+                if (const std::int32_t position = offsets.position(byte); position >= 0)
+                    ++claims[position];
+            }
+        }
+    }
     Unplaced unplaced;
-    result.placed = placeBytes(map, direction, slave, listed, free, unplaced);
+    std::size_t kept = 0;
+    OffsetList& offsets = offsetTexts(map[slave], direction);
+    for (const std::size_t byte : listed) {
+        const std::int32_t position = offsets.position(byte);
+        const auto claim = position >= 0 ? claims.find(position) : claims.end();
+        const bool colliding = claim != claims.end() && claim->second > 1;
+        if (position >= 0 && !colliding) {
+            ++kept;
+            continue;
+        }
+        if (const auto next = free.take()) {
+            offsets.setPosition(byte, *next);
+            ++result.placed;
+            if (colliding)
+                --claim->second; // the byte left behind may now hold it alone
+        } else {
+            unplaced.add(direction, { slave, byte });
+        }
+    }
     result.unplaced = unplaced.count();
     result.message = unplaced.message(map);
+    if (!result.message && result.placed == 0) {
+        const std::string name = directionName(direction);
+        result.message = "Nothing was placed: the selected " + name + " bytes have positions already"
+            + (maySharePosition(direction) ? "." : ", none of them shared with another " + name + " byte.");
+    }
     return result;
 }
 
@@ -214,7 +249,7 @@ ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t
             + std::to_string(positions - 1) + ".";
     }
 
-    if (direction == ByteDirection::Output) {
+    if (!maySharePosition(direction)) {
         // The first position of the run that a byte outside the run holds.
         std::optional<PlacedByte> taken;
         for (std::size_t s = 0; s < map.size(); ++s) {

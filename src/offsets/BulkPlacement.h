@@ -33,15 +33,18 @@ std::int32_t firstFreeRun(
 
 struct BulkPlacementResult {
     std::size_t placed = 0; // bytes that received a position
-    std::size_t unplaced = 0; // bytes without a position that found none free
-    // The bytes that found no free position, named as one message; empty
-    // when every byte found one.
+    std::size_t unplaced = 0; // bytes to place that found no free position
+    // The bytes that found no free position, named as one message, or why
+    // none of the listed bytes moved; otherwise empty.
     std::optional<std::string> message;
 };
 
-// Puts each listed byte of record `slave` that is not placed on the lowest
+// Puts each listed byte of record `slave` that is not placed, or that shares
+// its position where sharing is refused (maySharePosition), on the lowest
 // position of its array that no byte of that direction holds, in ascending
-// byte order. Placed bytes never move. Bytes beyond the record are ignored.
+// byte order; of two listed bytes on one position the first moves. Other
+// placed bytes stay, and when none of the listed bytes moved the message says
+// why. Bytes beyond the record are ignored.
 BulkPlacementResult placeInFreePositions(OffsetMap& map, ByteDirection direction, std::size_t slave,
     const std::vector<std::size_t>& bytes, const ArraySizes& sizes);
 
@@ -53,7 +56,7 @@ BulkPlacementResult placeAllInFreePositions(OffsetMap& map, const ArraySizes& si
 // consecutive positions from `start`, skipping none; bytes already placed are
 // placed anew. Refuses, changing nothing, when the run would pass the end of
 // the array or, for output bytes, land on a position that a byte not in the
-// run holds (input bytes may share a position); the message says why.
+// run holds where sharing is refused (maySharePosition); the message says why.
 ErrorText placeFromPosition(OffsetMap& map, ByteDirection direction, std::size_t slave,
     const std::vector<std::size_t>& bytes, std::int32_t start, const ArraySizes& sizes);
 

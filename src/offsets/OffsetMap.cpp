@@ -321,6 +321,11 @@ ErrorText saveOffsets(const std::string& path, const OffsetMap& map)
     });
 }
 
+bool maySharePosition(ByteDirection direction)
+{
+    return direction == ByteDirection::Input;
+}
+
 std::optional<OffsetMapFault> findOutputDuplicate(const OffsetMap& map)
 {
     struct Use {

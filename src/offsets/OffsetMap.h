@@ -156,6 +156,13 @@ PlacedCount countPlacedBytes(const OffsetMap& map);
 // output array the settings allow.
 inline constexpr std::int32_t kOutputPositionCount = 500;
 
+// The one verdict on two or more bytes of `direction` on one position of
+// its array, for every place that judges it (the duplicate check, the Map
+// page, the report, bulk placement): input bytes may share a position, and
+// Define Offset saves them without a word; output bytes may not, and OK
+// refuses them.
+bool maySharePosition(ByteDirection direction);
+
 // The duplicate check over the output bytes: the message naming the first
 // problem in record and byte order, or nothing. Two bytes on one position
 // name the byte met first, then the second; a byte placed at 500 or beyond

@@ -2,6 +2,7 @@
 
 #include "bus/BusPlan.h"
 
+#include "offsets/OffsetMap.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/SlaveColour.h"
 
@@ -328,10 +329,12 @@ private:
                 || (i + 1 < placed.size() && placed[i + 1].position == p.position);
             std::string note;
             if (shared)
-                note = direction == ByteDirection::Output ? "collision" : "overlap";
-            if (static_cast<std::uint32_t>(p.position) >= size)
+                note = maySharePosition(direction) ? "overlap" : "collision";
+            const bool beyond = static_cast<std::uint32_t>(p.position) >= size;
+            if (beyond)
                 note += std::string(note.empty() ? "" : ", ") + "beyond the array";
-            m_out << "<tr" << (note.empty() ? "" : " class=\"problem\"") << "><td class=\"number\">" << p.position
+            const bool problem = beyond || (shared && !maySharePosition(direction));
+            m_out << "<tr" << (problem ? " class=\"problem\"" : "") << "><td class=\"number\">" << p.position
                   << "</td><td class=\"number\">" << s.row << "</td><td class=\"number\">" << unsigned { s.nodeId }
                   << "</td><td>" << escaped(s.mnemonic) << "</td><td class=\"number\">" << p.byte << "</td><td>"
                   << escaped(s.byteMnemonic(direction, p.byte)) << "</td><td>" << note << "</td></tr>\n";
@@ -557,8 +560,6 @@ const char* problemKindName(Problem::Kind kind)
     switch (kind) {
     case Problem::Kind::OutputCollision:
         return "output-collision";
-    case Problem::Kind::InputOverlap:
-        return "input-overlap";
     case Problem::Kind::BeyondArray:
         return "beyond-array";
     case Problem::Kind::Unplaced:
@@ -596,18 +597,18 @@ std::vector<Problem> findProblems(const Configuration& c)
 
     for (const ByteDirection direction : kByteDirections) {
         const std::vector<PlacedByte> placed = reportedPlacements(c, direction);
-        const bool collision = direction == ByteDirection::Output; // refused for outputs, allowed for inputs
-        for (std::size_t i = 0; i < placed.size();) {
+        // Bytes that may share a position (input bytes) are no problem.
+        for (std::size_t i = 0; i < placed.size() && !maySharePosition(direction);) {
             std::size_t j = i + 1;
             while (j < placed.size() && placed[j].position == placed[i].position)
                 ++j;
             if (j - i > 1) {
-                std::string text = std::string(collision ? "Output collision" : "Input overlap") + " at position "
+                std::string text = capitalised(directionName(direction)) + " collision at position "
                     + std::to_string(placed[i].position) + ": ";
                 for (std::size_t k = i; k < j; ++k)
                     text += (k > i ? (k + 1 == j ? " and " : ", ") : "") + byteLabel(c, direction, placed[k]);
                 text += std::string(" share one ") + directionName(direction) + " position.";
-                Problem& p = add(collision ? Problem::Kind::OutputCollision : Problem::Kind::InputOverlap, text);
+                Problem& p = add(Problem::Kind::OutputCollision, text);
                 p.hasDirection = true;
                 p.direction = direction;
                 p.position = placed[i].position;

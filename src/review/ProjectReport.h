@@ -24,8 +24,8 @@ std::vector<PlacedByte> reportedPlacements(const Configuration& configuration, B
 // What a reviewer should look at before the image goes to the gateway.
 struct Problem {
     enum class Kind {
-        OutputCollision, // two output bytes on one position: the Define Offset check refuses it
-        InputOverlap, // two input bytes on one position
+        OutputCollision, // two output bytes on one position: the Define Offset check refuses it (input
+                         // bytes may share one, maySharePosition, and are no problem)
         BeyondArray, // a position at or beyond the array size
         Unplaced, // bytes of a slave that are not passed
         Settings, // no communication settings file
@@ -43,7 +43,8 @@ struct Problem {
     std::vector<std::pair<std::size_t, std::size_t>> byteRuns {};
 };
 
-// "output-collision", "input-overlap", "beyond-array", "unplaced", "settings", "file".
+// "output-collision", "beyond-array", "unplaced", "settings", "file", "bus" (the schema
+// also knows "input-overlap", which earlier reports listed).
 const char* problemKindName(Problem::Kind kind);
 
 std::vector<Problem> findProblems(const Configuration& configuration);

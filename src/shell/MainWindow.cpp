@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "common/Paths.h"
+#include "common/ProjectFiles.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Prompts.h"
 #include "common/gui/StatusLine.h"
@@ -37,6 +38,9 @@ namespace {
 constexpr const char* kNoCommSettingsQuestion
     = "This project has no communication settings (pargen.xml). The image would give the gateway the address "
       "0.0.0.0. Open Set Communication first, or update anyway?";
+constexpr const char* kNoPlacedByteQuestion
+    = "No byte of this project is placed in the EtherNet/IP input or output array (every byte is \"None\"): the "
+      "gateway would pass no data. Open Define Offset first, or update anyway?";
 constexpr const char* kUpdateAnyway = "Update anyway";
 
 WorkspaceFolderChoice programFolderWorkspace(const QString& appFolder)
@@ -231,8 +235,9 @@ void MainWindow::checkNetwork()
 }
 
 // Update Device. With no project open it is refused like Steps 2 and 3,
-// before anything is written; a project without communication settings is
-// asked about, since its image would give the gateway the address 0.0.0.0.
+// before anything is written; a project that places no byte, or that has no
+// communication settings (its image would give the gateway the address
+// 0.0.0.0), is asked about.
 void MainWindow::updateDevice()
 {
     if (!m_workspace.isProjectOpen()) {
@@ -243,11 +248,19 @@ void MainWindow::updateDevice()
     // unhandled error: the update dialog never opens over a stale image.
     if (!m_composer)
         m_composer = std::make_unique<ImageComposer>();
-    ErrorText error = m_composer->composeImage(m_workspace.ProjectFolder);
-    if (!error)
-        error = m_composer->saveImage(m_workspace.ProjectFolder);
-    if (ui::showUnhandledError(error))
+    if (ui::showUnhandledError(m_composer->composeImage(m_workspace.ProjectFolder)))
         return;
+    // An image that passes no byte is an unfinished Define Offset more often
+    // than a wish: asked before the image on disk is replaced.
+    const ImageSettings& composed = m_composer->settings();
+    if (entryCount(composed, ByteDirection::Input) == 0 && entryCount(composed, ByteDirection::Output) == 0
+        && ui::askToConfirm(QString::fromLatin1(kNoPlacedByteQuestion), QString::fromLatin1(kUpdateAnyway))
+            != ui::Answer::Confirm)
+        return;
+    if (ui::showUnhandledError(m_composer->saveImage(m_workspace.ProjectFolder)))
+        return;
+    const std::string image = imageFilePath(m_workspace.ProjectFolder);
+    ui::showStatus(QStringLiteral("Image written: ") + ui::qPath(image.substr(m_workspace.ProjectFolder.size() + 1)));
     if (!fileExists(m_workspace.ParGenFile)
         && ui::askToConfirm(QString::fromLatin1(kNoCommSettingsQuestion), QString::fromLatin1(kUpdateAnyway))
             != ui::Answer::Confirm)

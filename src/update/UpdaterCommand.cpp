@@ -15,25 +15,14 @@
 namespace qs {
 namespace {
 
-// A folder or file name that a Windows program under Wine opens: Wine
-// refuses these characters in a name, and Windows drops a final dot.
-bool isWindowsName(const std::string& name)
-{
-    if (name.empty() || name.back() == '.')
-        return false;
-    return std::none_of(name.begin(), name.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 0x20 || std::strchr("\"*<>?|\\", c) != nullptr; });
-}
-
 // The path as the Windows program opens it under Wine.
 Expected<std::string> windowsFormOf(const std::string& unixPath)
 {
     std::string windowsPath = wineDrivePath(unixPath);
     if (!windowsPath.empty())
         return windowsPath;
-    return failure("Wine cannot hand " + quoted(unixPath)
-        + " to the Windows updater: a Windows program cannot open a name that holds a control character or any "
-          "of \" * < > ? | \\, or that ends in a dot. Rename that folder.");
+    return failure("Wine cannot hand " + quoted(unixPath) + " to the Windows updater: a Windows program cannot open "
+        + kNamesWindowsCannotOpen + ". Rename that folder.");
 }
 
 } // namespace
@@ -130,7 +119,7 @@ std::string wineDrivePath(const std::string& unixPath)
             end = unixPath.size();
         const std::string name = unixPath.substr(start, end - start);
         if (!name.empty()) { // a doubled separator names nothing
-            if (!isWindowsName(name))
+            if (!isWindowsOpenableName(name))
                 return {};
             windowsPath += '\\';
             windowsPath += name;

@@ -60,8 +60,7 @@ bool isWindowsProgram(const std::string& path);
 // The path in the form a Windows program under Wine opens, as `winepath -w`
 // gives it: on Wine's Z: drive, which is the Unix root, with backslashes.
 // Empty when a name on the way is one that a Windows program cannot open
-// under Wine: one holding a control character or any of " * < > ? | \, or
-// ending in a dot.
+// under Wine (isWindowsOpenableName).
 std::string wineDrivePath(const std::string& unixPath);
 
 // The arguments the updater takes, each one argument whatever it holds: the

@@ -174,6 +174,38 @@ TEST(BulkPlacementTest, SelectedBytesOnlyAndInTheirOrder)
     EXPECT_EQ(qs::test::texts(map[0].OffsetOUT), (Texts { "None", "1", "None", "None", "None" }));
 }
 
+// A byte that shares its position where sharing is refused moves; of two
+// listed on one position the first; a byte alone, or an input byte beside
+// another, stays, and when nothing moved the message says why.
+TEST(BulkPlacementTest, PlaceInFreePositionsMovesOnlyBytesThatMayNotShareTheirPosition)
+{
+    struct Case {
+        const char* name;
+        ByteDirection direction;
+        Texts before; // of slave 4; slave 9's byte lies on 5
+        std::vector<std::size_t> bytes; // of slave 4
+        Texts after;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "output collision", ByteDirection::Output, { "2", "5" }, { 1 }, { "2", "0" }, "" },
+        { "two listed on one position", ByteDirection::Output, { "3", "3" }, { 0, 1 }, { "0", "3" }, "" },
+        { "alone", ByteDirection::Output, { "2", "5" }, { 0 }, { "2", "5" },
+            "Nothing was placed: the selected output bytes have positions already, none of them shared with another "
+            "output byte." },
+        { "input overlap", ByteDirection::Input, { "2", "5" }, { 1 }, { "2", "5" },
+            "Nothing was placed: the selected input bytes have positions already." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OffsetMap map = { record(4, c.before, c.before), record(9, { "5" }, { "5" }) };
+        const qs::BulkPlacementResult result = qs::placeInFreePositions(map, c.direction, 0, c.bytes, { 8, 8 });
+        EXPECT_EQ(result.placed, c.after == c.before ? 0u : 1u);
+        EXPECT_EQ(result.message.value_or(""), c.message);
+        EXPECT_EQ(qs::test::texts(qs::offsetTexts(map[0], c.direction)), c.after);
+    }
+}
+
 TEST(BulkPlacementTest, SetAllToNoneCountsOnlyThePlacedBytes)
 {
     // "abc" and "-3" count as not placed and stay as they are; "450" lies

@@ -8,6 +8,8 @@
 #include "offsets/SlaveColour.h"
 #include "offsets/gui/OffsetMapDialog.h"
 #include "offsets/gui/OffsetMapView.h"
+#include "review/Configuration.h"
+#include "review/ProjectReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -247,6 +250,33 @@ TEST_F(OffsetMapPageTest, ClickOnACellSelectsItsSlaveAndByte)
     EXPECT_EQ(slaves().currentIndex().row(), 1);
 }
 
+// The Map page and the report judge a shared position by one rule: the
+// fixture's input overlap is allowed on both, its output collision a problem
+// on both.
+TEST_F(OffsetMapPageTest, TheMapPageAndTheReportJudgeASharedPositionAlike)
+{
+    useFixture();
+    open();
+    const ConfigurationLoad load = loadProjectConfiguration(m_workspace.ProjectFolder);
+    ASSERT_FALSE(load.error) << *load.error;
+    const std::vector<Problem> problems = findProblems(load.configuration);
+    struct Case {
+        ByteDirection direction;
+        int position;
+        bool allowed;
+    };
+    for (const Case& c : { Case { In, 5, true }, Case { Out, 2, false } }) {
+        SCOPED_TRACE(directionName(c.direction));
+        EXPECT_EQ(maySharePosition(c.direction), c.allowed);
+        ASSERT_EQ(map().cellState(c.direction, c.position), State::Shared);
+        EXPECT_EQ(map().cellToolTip(c.direction, c.position).contains(QStringLiteral("(allowed)")), c.allowed);
+        const bool listed = std::any_of(problems.begin(), problems.end(), [&c](const Problem& p) {
+            return p.hasDirection && p.direction == c.direction && p.position == c.position;
+        });
+        EXPECT_EQ(listed, !c.allowed);
+    }
+}
+
 // Output array of 4, input array of 8. ID 5 has three bytes each way, ID 6
 // two output bytes, the first on position 1.
 class BulkPlacementPageTest : public OffsetMapPageTest {
@@ -334,6 +364,51 @@ TEST_F(BulkPlacementPageTest, SelectedRowsPlacedBySetToNoneAndUndoneByCancel)
     EXPECT_EQ(map().cellState(Out, 0), State::Free);
 }
 
+// Ctrl+F on an output byte that shares its position moves it to a free one;
+// one that holds its position alone, or finds no free one, stays, and a
+// message over the page in view says why.
+TEST_F(BulkPlacementPageTest, CtrlFMovesACollidingByteOrSaysWhyItStays)
+{
+    test::writeFile(file("DefOffset.xml"),
+        test::OffsetMapXml()
+            .node({ "None", "None", "None" }, { "1", "None", "None" })
+            .node({}, { "1", "None" })
+            .text());
+    open();
+    ASSERT_EQ(map().cellState(Out, 1), State::Shared);
+    selectRows(bytesOut(), 0, 0);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(
+        offsets(bytesOut()), (QStringList { QStringLiteral("0"), QStringLiteral("None"), QStringLiteral("None") }));
+    EXPECT_EQ(map().cellState(Out, 1), State::Placed);
+    EXPECT_EQ(map().cellState(Out, 0), State::Placed);
+    EXPECT_TRUE(m_messages.messages().empty());
+
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()).front(), QStringLiteral("0"));
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("Nothing was placed: the selected output bytes have positions already, none of them shared "
+                       "with another output byte."));
+    EXPECT_EQ(pages().currentWidget()->objectName(), QStringLiteral("TabSheet2"));
+
+    // Every position taken, and ID 6's second byte on 1 beside its first.
+    child<QPushButton>("bitbtn2").click();
+    test::writeFile(file("DefOffset.xml"),
+        test::OffsetMapXml().node({ "None", "None", "None" }, { "0", "2", "3" }).node({}, { "1", "1" }).text());
+    open();
+    m_messages.clear();
+    clickSlave(1);
+    selectRows(bytesOut(), 1, 1);
+    pressIn(bytesOut(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("1"), QStringLiteral("1") }));
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].text,
+        QStringLiteral("1 byte was not placed: the EtherNet/IP output array has no free position left.\n"
+                       "ID 6 Byte OUT: 1"));
+}
+
 TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
 {
     open();
@@ -349,6 +424,7 @@ TEST_F(BulkPlacementPageTest, MapPageButtonsAndShortcutsReportInTheStatusLine)
     // Three input and three output bytes find a position, one output byte none.
     QTest::mouseClick(&placeAll, Qt::LeftButton);
     EXPECT_EQ(status.text(), QStringLiteral("Place all in free positions: 6 bytes placed, 1 found no free position."));
+    EXPECT_TRUE(status.wordWrap()); // a long summary wraps instead of being cut off
     EXPECT_EQ(map().cellState(Out, 3), State::Placed);
     EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
     ASSERT_EQ(m_messages.messages().size(), 1u); // the bytes that found none, named

@@ -118,14 +118,13 @@ TEST(ProjectReport, CsvLineForLine)
     EXPECT_EQ(lines(ioMapCsv(fixtureProject()), "\r\n"), expected);
 }
 
-TEST(ProjectReport, ProblemsNameEveryCollisionOverlapAndStrayByte)
+// The two input bytes on position 0 are no problem: input bytes may share one.
+TEST(ProjectReport, ProblemsNameEveryCollisionAndStrayByte)
 {
     std::vector<std::string> found;
     for (const Problem& p : findProblems(fixtureProject()))
         found.push_back(std::string(problemKindName(p.kind)) + " " + p.text);
     const std::vector<std::string> expected = {
-        "input-overlap Input overlap at position 0: slave 7 (row 1) input byte 2 and slave 3 (row 2) input byte 0 "
-        "share one input position.",
         "beyond-array Slave 3 (row 2) input byte 1 lies at position 9, beyond the 8-byte input array.",
         "output-collision Output collision at position 1: slave 7 (row 1) output byte 1 and slave 3 (row 2) output "
         "byte 0 share one output position.",
@@ -356,7 +355,7 @@ TEST(ProjectReport, HtmlIsWellFormedSelfContainedXhtmlWithBothArraysDrawn)
     EXPECT_NE(html.find("Valve island, &quot;A&quot; &amp; &lt;co&gt;"), std::string::npos);
     const pugi::xml_node problems = page.find_node(
         [](const pugi::xml_node& n) { return std::strcmp(n.attribute("class").value(), "problems") == 0; });
-    EXPECT_EQ(std::distance(problems.children("li").begin(), problems.children("li").end()), 5);
+    EXPECT_EQ(std::distance(problems.children("li").begin(), problems.children("li").end()), 4);
     EXPECT_NE(html.find(sha256Of(composedImage(kFixture))), std::string::npos);
     EXPECT_NE(html.find("<td>2508 (0x000009CC)</td>"), std::string::npos);
 
@@ -634,7 +633,7 @@ TEST(ProjectReport, JsonFitsItsSchema)
     EXPECT_EQ(report["slaves"].items[0]["mnemonic"].text, "Valve island, \"A\" & <co>");
     EXPECT_EQ(report["inputMap"].items.size(), 4u);
     EXPECT_EQ(report["outputMap"].items[2]["slaveId"].number, 3);
-    EXPECT_EQ(report["problems"].items[2]["kind"].text, "output-collision");
+    EXPECT_EQ(report["problems"].items[1]["kind"].text, "output-collision");
     EXPECT_EQ(report["image"]["sha256"].text, sha256Of(composedImage(kFixture)));
 
     // The checker itself catches a missing field and a wrong type.

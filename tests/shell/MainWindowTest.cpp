@@ -181,6 +181,7 @@ TEST_F(MainWindowTest, TheProjectNameStandsInFullAtTheTopLeft)
 TEST_F(MainWindowTest, ANameWithABackslashSurvivesARestart)
 {
     start();
+    m_messages.answerWith(ui::Answer::Confirm); // "Create anyway": a Windows updater could not open it
     newProject(QStringLiteral("Hall\\3"));
     ASSERT_EQ(workspace().ProjectFolder, join(projects(), "Hall\\3"));
     m_window->close();
@@ -554,6 +555,8 @@ TEST_F(MainWindowTest, UpdateDeviceRefusesABinFolderLeadingOutOfTheProject)
     test::writeFile(join(outside, "bank.bin"), "someone's image");
     std::filesystem::create_directory_symlink(outside, join(plant, "bin"));
     test::writeFile(join(plant, "pargen.xml"), test::SettingsXml({ { "Eth_IP4", "9" } }).text());
+    test::writeFile(join(plant, "DNET_Net.xml"), test::SlaveListXml({ { "7", "1", "0", "" } }).text());
+    test::writeFile(join(plant, "DefOffset.xml"), test::OffsetMapXml().node({ "0" }, {}).text());
     remember("Plant1");
     start();
 

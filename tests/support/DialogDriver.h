@@ -36,6 +36,12 @@ QList<T*> children(const QWidget& window, Qt::FindChildOptions options = Qt::Fin
     return window.findChildren<T*>(QString(), options);
 }
 
+// The pixels between two widgets side by side, `left` before `right`.
+inline int horizontalGap(const QWidget& left, const QWidget& right)
+{
+    return right.mapToGlobal(QPoint()).x() - (left.mapToGlobal(QPoint()).x() + left.width());
+}
+
 // A left click on the widget of that objectName (a button, a check box).
 void click(const QWidget& window, const char* name);
 

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +116,37 @@ void waitForModal(const std::function<void(QWidget&)>& action, int triesLeft)
 }
 
 } // namespace
+
+class PaintedTexts::Filter : public QObject {
+public:
+    explicit Filter(QStringList& texts)
+        : m_texts(texts)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_texts << static_cast<QLabel*>(watched)->text();
+        return false;
+    }
+
+private:
+    QStringList& m_texts;
+};
+
+PaintedTexts::PaintedTexts(QLabel& label)
+    : m_label(label)
+    , m_filter(std::make_unique<Filter>(m_texts))
+{
+    m_label.installEventFilter(m_filter.get());
+}
+
+PaintedTexts::~PaintedTexts()
+{
+    m_label.removeEventFilter(m_filter.get());
+}
 
 void whenModal(std::function<void(QWidget&)> action)
 {

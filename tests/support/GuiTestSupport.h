@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -19,6 +20,7 @@
 
 #include <ostream>
 
+class QLabel;
 class QTreeView;
 class QWidget;
 
@@ -97,6 +99,24 @@ private:
 // event loop. If the action leaves it open, it is closed anyway (and the test
 // fails) so that a broken test cannot hang.
 void whenModal(std::function<void(QWidget&)> action);
+
+// Keeps the text a label showed each time it was painted, while it lives:
+// what the user saw, not only what the label holds.
+class PaintedTexts {
+public:
+    explicit PaintedTexts(QLabel& label);
+    ~PaintedTexts();
+    PaintedTexts(const PaintedTexts&) = delete;
+    PaintedTexts& operator=(const PaintedTexts&) = delete;
+
+    const QStringList& texts() const { return m_texts; }
+
+private:
+    class Filter;
+    QLabel& m_label;
+    std::unique_ptr<Filter> m_filter;
+    QStringList m_texts;
+};
 
 // Every field, for comparing a workspace before and after.
 inline auto fields(const Workspace& w)

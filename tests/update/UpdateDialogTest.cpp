@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,9 @@ TEST_F(UpdateDialogTest, HasItsCaptionControlsAndTabOrder)
         at = at->nextInFocusChain();
     } while (at != field(1));
     EXPECT_EQ(chain, order);
+
+    // Cancel and Next stand apart as OK and Cancel of the editing windows do.
+    EXPECT_EQ(test::horizontalGap(*widget("LbButton3"), *widget("LbButton2")), 11);
 }
 
 TEST_F(UpdateDialogTest, ShowingFillsTheFieldsFromAValidLastAddressOnly)
@@ -557,6 +561,38 @@ TEST_F(UpdateDialogTest, TheCursorShowsBusyWhileTheUpdaterRuns)
     click(*m_dialog, "LbButton4");
     EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The last outcome goes as Execute starts, and the line saying since when
+// the updater runs is painted before the wait, which paints nothing.
+TEST_F(UpdateDialogTest, ExecuteShowsSinceWhenTheUpdaterRunsBeforeItsWait)
+{
+    if (const std::string why = test::whyLoopbackCannotBePinged(); !why.empty())
+        GTEST_SKIP() << why;
+    test::writeStandInUpdater(m_workspace.AppFolder);
+    show();
+    reachOptions();
+    QLabel& outcome = *widget<QLabel>("LOutcome");
+    outcome.setText(QStringLiteral("Updater finished with exit status 3")); // the last run's
+    const test::PaintedTexts painted(outcome);
+    QString seen;
+    m_dialog->setLauncher([&](const std::string&, const std::vector<std::string>&, std::chrono::milliseconds) {
+        seen = painted.texts().isEmpty() ? QString() : painted.texts().back();
+        return RunResult { RunOutcome::Ended, {}, 0 };
+    });
+    const QTime before = QTime::currentTime();
+    click(*m_dialog, "LbButton4");
+    const QTime after = QTime::currentTime();
+
+    const QString prefix = QStringLiteral("Updater running since ");
+    const QString suffix = QStringLiteral(" \u2026");
+    ASSERT_TRUE(seen.startsWith(prefix) && seen.endsWith(suffix)) << seen.toStdString();
+    const QString clock = seen.mid(prefix.size(), seen.size() - prefix.size() - suffix.size());
+    const QTime since = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
+    ASSERT_TRUE(since.isValid()) << clock.toStdString();
+    EXPECT_LE(before.addMSecs(-before.msec()), since);
+    EXPECT_LE(since, after);
+    EXPECT_EQ(outcome.text(), QStringLiteral("Updater finished with exit status 0"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 #include "TempDir.h"
 #include "UpdateTestSupport.h"
 
@@ -395,6 +396,8 @@ TEST(UpdateDevice, AProjectWithoutCommunicationSettingsIsAskedAbout)
     window.show();
     const std::string plant = join(join(temp.path(), "PROJECTS"), "Plant1");
     test::makeFolder(plant);
+    test::writeFile(join(plant, "DNET_Net.xml"), test::SlaveListXml({ { "7", "1", "0", "" } }).text());
+    test::writeFile(join(plant, "DefOffset.xml"), test::OffsetMapXml().node({ "0" }, {}).text());
     window.workspace().ProjectFolder = plant;
     window.workspace().updateProjectFiles();
 
@@ -421,6 +424,52 @@ TEST(UpdateDevice, AProjectWithoutCommunicationSettingsIsAskedAbout)
     click(window, "CreateBin");
     EXPECT_EQ(imageAddress, QStringLiteral("After the update the gateway answers at 0.0.0.0"));
     EXPECT_EQ(messages.messages().size(), 1u);
+}
+
+// A project that places no byte is asked about before its image is written:
+// "Go back", the default, keeps the image on disk and opens nothing; "Update
+// anyway" writes it, says so on the status line and goes on.
+TEST(UpdateDevice, AProjectThatPlacesNoByteIsAskedAboutBeforeItsImageIsWritten)
+{
+    test::MessageCapture messages;
+    test::TempDir temp;
+    MainWindow window(ui::qPath(temp.path()));
+    window.show();
+    const std::string plant = join(join(temp.path(), "PROJECTS"), "Plant1");
+    const std::string image = join(join(plant, "bin"), "bank.bin");
+    test::writeFile(image, "previous image");
+    test::writeFile(join(plant, "pargen.xml"), test::SettingsXml({ { "Eth_IP4", "9" } }).text());
+    test::writeFile(join(plant, "DNET_Net.xml"), test::SlaveListXml({ { "7", "2", "1", "" } }).text());
+    test::writeFile(join(plant, "DefOffset.xml"), test::OffsetMapXml().node({ "None", "None" }, { "None" }).text());
+    window.workspace().ProjectFolder = plant;
+    window.workspace().updateProjectFiles();
+    const QLabel& status = test::child<QLabel>(window, "LStatus");
+
+    bool opened = false;
+    closeAnyModal(opened);
+    click(window, "CreateBin");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(messages.messages()[0].kind, ui::MessageKind::Question);
+    EXPECT_EQ(messages.messages()[0].text,
+        QStringLiteral("No byte of this project is placed in the EtherNet/IP input or output array (every byte is "
+                       "\"None\"): the gateway would pass no data. Open Define Offset first, or update anyway?"));
+    EXPECT_EQ(test::readFile(image), "previous image");
+    EXPECT_FALSE(status.text().startsWith(QStringLiteral("Image written")));
+
+    messages.clear();
+    messages.answerWith(ui::Answer::Confirm); // "Update anyway"
+    bool shown = false;
+    test::whenModal([&](QWidget& modal) {
+        shown = modal.objectName() == QStringLiteral("FBootTCP");
+        qobject_cast<QDialog*>(&modal)->reject();
+    });
+    click(window, "CreateBin");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(messages.messages().size(), 1u);
+    EXPECT_EQ(test::readFile(image).size(), 8192u);
+    EXPECT_EQ(status.text(), QStringLiteral("Image written: bin/bank.bin"));
 }
 
 } // namespace

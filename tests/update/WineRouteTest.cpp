@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "Digest.h"
 #include "GuiTestSupport.h"
+#include "ProjectXml.h"
 #include "TempDir.h"
 #include "UpdateTestSupport.h"
 
@@ -185,6 +186,9 @@ TEST_F(WineRoute, AWindowsUpdaterGetsItsArgumentsAndTheImageThroughWine)
     });
     click(window, "btn_Prm_Gen");
     ASSERT_TRUE(messages.messages().empty()) << messages.texts().front().toStdString();
+    // One byte placed, so that Update Device does not ask.
+    test::writeFile(join(plant, "DNET_Net.xml"), test::SlaveListXml({ { "7", "1", "0", "" } }).text());
+    test::writeFile(join(plant, "DefOffset.xml"), test::OffsetMapXml().node({ "0" }, {}).text());
 
     QString outcome;
     test::whenModal([&](QWidget& modal) {

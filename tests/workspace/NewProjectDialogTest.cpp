@@ -151,6 +151,39 @@ TEST_F(NewProjectDialogTest, OkCreatesTheProjectAndMakesItCurrent)
     EXPECT_EQ(m_workspace.DNetFile, join(join(projects(), "Plant2"), "DNET_Net.xml"));
 }
 
+// A name the Windows updater could not open is warned about: "Go back", the
+// default, leaves it typed in the open dialog; "Create anyway" creates it.
+TEST_F(NewProjectDialogTest, WarnsAboutANameTheWindowsUpdaterCannotOpen)
+{
+    const QString warning = QStringLiteral(
+        "The Windows updater could not be handed this project's image: a Windows program cannot open a name that "
+        "holds a control character or any of \" * < > ? | \\, or that ends in a dot. Create the project anyway?");
+    const char* const names[]
+        = { "Hall \"3\"", "Hall*3", "Hall<3", "Hall>3", "Hall?3", "Hall|3", "Hall\\3", "Hall 3." };
+    show();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        m_messages.clear();
+        m_messages.answerWith(ui::Answer::GoBack);
+        pressOk(QString::fromLatin1(name));
+        ASSERT_EQ(m_messages.messages().size(), 1u);
+        EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Question);
+        EXPECT_EQ(m_messages.messages()[0].text, warning);
+        EXPECT_TRUE(m_dialog.isVisible());
+        EXPECT_EQ(edit()->text(), QString::fromLatin1(name));
+        EXPECT_FALSE(folderExists(join(projects(), name)));
+    }
+
+    m_messages.clear();
+    m_messages.answerWith(ui::Answer::Confirm); // "Create anyway"
+    pressOk(QStringLiteral("Hall 3."));
+    EXPECT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(m_workspace.ProjectFolder, join(projects(), "Hall 3."));
+    EXPECT_TRUE(folderExists(m_workspace.ProjectFolder));
+}
+
 TEST_F(NewProjectDialogTest, TakesTheNameExactlyAsTyped)
 {
     show();

@@ -119,8 +119,10 @@ bool EditDialog::eventFilter(QObject* watched, QEvent* event)
 void EditDialog::showEvent(QShowEvent* event)
 {
     FormDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         load();
+        centreOnScreen(*this);
+    }
 }
 
 void EditDialog::undo()

@@ -18,7 +18,8 @@ namespace qs::ui {
 // What the editing windows (Set Communication, DeviceNet Network, Define
 // Offset) share:
 // - every showing reads the project's files afresh (load) and starts an
-//   empty undo stack, so a cancelled edit leaves no trace;
+//   empty undo stack, so a cancelled edit leaves no trace; it opens in the
+//   middle of the screen, inside it;
 // - OK takes what is still being typed, checks and saves (save), says so on
 //   the status line and closes; a refused check or a failed save stays;
 // - Cancel discards without asking; Escape and the close button ask first

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace qs::ui {
@@ -284,8 +285,17 @@ void centreOnScreen(QWidget& window)
         screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
+    const QRect area = screen->availableGeometry();
+    // A window made for a larger screen, or shown at a larger scale, is
+    // shrunk to the area, its frame included, as far as its minimum size lets it.
+    const QSize frameExtra = window.frameGeometry().size() - window.size();
+    const QSize fitted = window.size().boundedTo(area.size() - frameExtra).expandedTo(window.minimumSize());
+    if (fitted != window.size())
+        window.resize(fitted);
     QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(area.center());
+    // One still too large keeps its title bar on the screen.
+    frame.moveTopLeft({ std::max(frame.left(), area.left()), std::max(frame.top(), area.top()) });
     window.move(frame.topLeft());
 }
 

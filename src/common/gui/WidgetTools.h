@@ -10,8 +10,9 @@ class QWidget;
 
 namespace qs::ui {
 
-// Moves a top-level window to the middle of the screen it is on. Called when
-// the window is shown, once its size is known.
+// Fits a top-level window into the available area of the screen it is on
+// (shrunk no further than its minimum size) and moves it to the middle of
+// that area. Called when the window is shown, once its size is known.
 void centreOnScreen(QWidget& window);
 
 // Runs `handler` when the left mouse button is released over `widget`, the

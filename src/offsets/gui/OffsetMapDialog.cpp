@@ -148,13 +148,6 @@ OffsetMapDialog::~OffsetMapDialog()
     m_outputBytes->showSlave(nullptr);
 }
 
-void OffsetMapDialog::showEvent(QShowEvent* event)
-{
-    ui::EditDialog::showEvent(event);
-    if (!event->spontaneous())
-        ui::centreOnScreen(*this);
-}
-
 void OffsetMapDialog::load()
 {
     reload();

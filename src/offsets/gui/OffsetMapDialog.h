@@ -50,7 +50,6 @@ public:
 
 protected:
     void buildForm() override;
-    void showEvent(QShowEvent* event) override;
     void load() override;
     void commitTyping() override;
     bool hasEdits() const override;

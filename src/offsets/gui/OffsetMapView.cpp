@@ -1,6 +1,7 @@
 #include "offsets/gui/OffsetMapView.h"
 
 #include "common/gui/Text.h"
+#include "offsets/OffsetMap.h"
 #include "offsets/SlaveColour.h"
 
 #include <QHelpEvent>
@@ -212,7 +213,7 @@ QString OffsetMapView::cellToolTip(ByteDirection direction, int position) const
     if (bytes.empty())
         return text + (position < arraySize(direction) ? QStringLiteral(": free") : QString());
     if (bytes.size() > 1) {
-        text += direction == ByteDirection::Input
+        text += maySharePosition(direction)
             ? QStringLiteral("\nShared by %1 input bytes (allowed)").arg(bytes.size())
             : QStringLiteral("\nClaimed by %1 output bytes: OK refuses this").arg(bytes.size());
     }
@@ -236,8 +237,8 @@ QString OffsetMapView::title(ByteDirection direction) const
                        .arg(std::max(size, 0))
                        .arg(used);
     if (shared > 0) {
-        text += direction == ByteDirection::Input ? QStringLiteral(", %1 shared (allowed)").arg(shared)
-                                                  : QStringLiteral(", %1 claimed twice (OK refuses)").arg(shared);
+        text += maySharePosition(direction) ? QStringLiteral(", %1 shared (allowed)").arg(shared)
+                                            : QStringLiteral(", %1 claimed twice (OK refuses)").arg(shared);
     }
     if (size > kShownPositions)
         text += QStringLiteral(", positions from %1 not shown").arg(kShownPositions);
@@ -298,7 +299,7 @@ void OffsetMapView::paintEvent(QPaintEvent* event)
             painter.setPen(kGridColour);
             painter.drawRect(cell.adjusted(0, 0, -1, -1));
             if (bytes.size() > 1) {
-                painter.setPen(QPen(direction == ByteDirection::Input ? kOverlapColour : kCollisionColour, 2));
+                painter.setPen(QPen(maySharePosition(direction) ? kOverlapColour : kCollisionColour, 2));
                 painter.drawRect(QRectF(cell).adjusted(1.5, 1.5, -1.5, -1.5));
             }
             if (id >= 0) {

@@ -81,13 +81,6 @@ void SettingsDialog::buildForm()
     connect(m_ui->CB_DNET_Baud, &QComboBox::currentIndexChanged, this, &SettingsDialog::recordEdit);
 }
 
-void SettingsDialog::showEvent(QShowEvent* event)
-{
-    ui::EditDialog::showEvent(event);
-    if (!event->spontaneous())
-        ui::centreOnScreen(*this);
-}
-
 // The step is named after the one field it changed.
 void SettingsDialog::recordEdit()
 {

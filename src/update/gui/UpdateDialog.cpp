@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include <QShowEvent>
+#include <QTime>
 
 #include <utility>
 
@@ -176,13 +177,18 @@ void UpdateDialog::showOptions()
     m_ui->CB_Firm->setFocus();
 }
 
-// Blocks, without handling window events, until the updater ends or its
-// time bound passes; then shows what became of it. Every Execute is logged
-// in the project, also one that launched nothing.
+// Says since when the updater runs, then blocks, without handling window
+// events, until it ends or its time bound passes; then shows what became of
+// it. Every Execute is logged in the project, also one that launched nothing.
 void UpdateDialog::executeUpdate()
 {
     const UpdateOptions options { m_ui->CB_Firm->isChecked(), m_ui->CB_RFirm->isChecked(), m_ui->CB_Proj->isChecked(),
         m_ui->CB_RProj->isChecked() };
+    // The wait holds up every paint: the line is painted now, or the last
+    // run's outcome would stand until the updater ends.
+    m_ui->LOutcome->setText(QStringLiteral("Updater running since %1 \u2026")
+                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    m_ui->LOutcome->repaint();
     UpdateReport report;
     {
         const ui::BusyCursor busy;

@@ -1,5 +1,6 @@
 #include "workspace/gui/NewProjectDialog.h"
 
+#include "common/Paths.h"
 #include "common/gui/Messages.h"
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
@@ -9,6 +10,11 @@
 #include <QKeyEvent>
 
 namespace qs {
+namespace {
+
+constexpr const char* kCreateAnyway = "Create anyway";
+
+} // namespace
 
 NewProjectDialog::NewProjectDialog(Workspace& workspace, QWidget* parent)
     : ui::FormDialog(parent, "Fsaveproj")
@@ -91,6 +97,17 @@ void NewProjectDialog::createProject()
 {
     m_mayClose = true;
     m_typedName = ui::corePath(m_ui->Edit1->text()); // as typed: no trimming
+    // Only a Windows updater is refused such a folder (a native one takes
+    // it), so the name is the user's to keep.
+    if (isPlainFolderName(m_typedName) && !isWindowsOpenableName(m_typedName)
+        && ui::askToConfirm(QStringLiteral("The Windows updater could not be handed this project's image: a Windows "
+                                           "program cannot open %1. Create the project anyway?")
+                                .arg(QString::fromLatin1(kNamesWindowsCannotOpen)),
+               QString::fromLatin1(kCreateAnyway))
+            != ui::Answer::Confirm) {
+        m_mayClose = false;
+        return;
+    }
     const NewProjectOutcome outcome = m_workspace.createProject(m_destinationFolder, m_typedName);
     m_mayClose = outcome.mayClose;
     for (const std::string& message : outcome.messages)
