@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QShowEvent>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
