@@ -17,6 +17,9 @@
 #include "image/ImageComposer.h"
 #include "netcheck/BusWatch.h"
 #include "netcheck/CandumpLog.h"
+#include "offsets/Automap.h"
+#include "offsets/OffsetProject.h"
+#include "offsets/PlacementCsv.h"
 #include "review/Configuration.h"
 #include "review/ConfigurationDiff.h"
 #include "review/ProjectReport.h"
@@ -179,6 +182,37 @@ constexpr const char* kBusCheckHelp
       "Exit status: 0 when the bus matches the project, 1 when it does not, 2 for a usage\n"
       "error, a log or project that cannot be read.\n";
 
+constexpr const char* kPlaceHelp
+    = "Places the project's slave bytes in the EtherNet/IP arrays automatically, or as a\n"
+      "placement CSV says, and replaces DefOffset.xml atomically under the project's\n"
+      "link rule. Bytes placed already stay where they are and their positions are\n"
+      "taken (a new input byte never shares one); only bytes that are not placed are\n"
+      "placed, each slave's bytes of a direction on consecutive positions where one\n"
+      "run holds them, else in pieces.\n"
+      "\n"
+      "  --order row|id|size  which slaves get room first: in slave-list order\n"
+      "                       (default), by node ID, or the most bytes first\n"
+      "  --align 1|2|4        each slave's run starts at a multiple of it (default 1)\n"
+      "  --slot IN[,OUT]      the slave with node ID n starts at START + n*IN in the\n"
+      "                       input array and START + n*OUT in the output array (OUT\n"
+      "                       defaults to IN) and keeps within its slot; a slave\n"
+      "                       larger than its slot, or a slot past the array, is refused\n"
+      "  --start N            the first position used (default 0)\n"
+      "  --all                set every byte to None first, so that all are placed anew\n"
+      "  --from-csv FILE      the placement of FILE, as report --format csv and Export\n"
+      "                       CSV... write it: every byte it lists on its position with\n"
+      "                       its byte mnemonic, every other byte None (none of the\n"
+      "                       options above goes with it)\n"
+      "  --dry-run            say what would be done; write nothing\n"
+      "  --json               print the result as JSON (schema:\n"
+      "                       src/offsets/place.schema.json)\n"
+      "  -h, --help           show this help\n"
+      "\n"
+      "Exit status: 0 when every byte is placed and DefOffset.xml is written (or would be,\n"
+      "with --dry-run); 1 when a byte found no room, a line of FILE is refused (named by\n"
+      "its number), the placement is refused, or a project file cannot be read\n"
+      "completely or written: nothing is written then; 2 for a usage error.\n";
+
 // Added to the help of every command that reads a project folder.
 constexpr const char* kProjectFolderRule
     = "A project folder holds at least one of pargen.xml, DNET_Net.xml and DefOffset.xml,\n"
@@ -197,6 +231,13 @@ struct CommandInput {
     std::optional<std::string> module; // --module NAME
     std::optional<std::string> gatewayEds; // --gateway-eds FILE
     std::optional<std::string> window; // --window SECONDS
+    std::optional<std::string> order; // --order row|id|size
+    std::optional<std::string> align; // --align 1|2|4
+    std::optional<std::string> slot; // --slot IN[,OUT]
+    std::optional<std::string> start; // --start N
+    std::optional<std::string> fromCsv; // --from-csv FILE
+    bool all = false; // --all
+    bool dryRun = false; // --dry-run
 };
 
 // The options a command may take; each command names its own in the table
@@ -211,6 +252,13 @@ enum CommandOption : unsigned {
     kModuleOption = 1u << 6,
     kGatewayEdsOption = 1u << 7,
     kWindowOption = 1u << 8,
+    kOrderOption = 1u << 9,
+    kAlignOption = 1u << 10,
+    kSlotOption = 1u << 11,
+    kStartOption = 1u << 12,
+    kFromCsvOption = 1u << 13,
+    kAllOption = 1u << 14,
+    kDryRunOption = 1u << 15,
 };
 
 struct OptionDefinition {
@@ -232,6 +280,13 @@ constexpr OptionDefinition kCommandOptions[] = {
     { kModuleOption, nullptr, "--module", "a name", "the module name is empty" },
     { kGatewayEdsOption, nullptr, "--gateway-eds", "a file name", "the gateway EDS file name is empty" },
     { kWindowOption, nullptr, "--window", "a number of seconds", "the window is empty" },
+    { kOrderOption, nullptr, "--order", "an order", "the order is empty" },
+    { kAlignOption, nullptr, "--align", "an alignment", "the alignment is empty" },
+    { kSlotOption, nullptr, "--slot", "slot sizes", "the slot sizes are empty" },
+    { kStartOption, nullptr, "--start", "a position", "the start position is empty" },
+    { kFromCsvOption, nullptr, "--from-csv", "a file name", "the CSV file name is empty" },
+    { kAllOption, nullptr, "--all", nullptr, nullptr },
+    { kDryRunOption, nullptr, "--dry-run", nullptr, nullptr },
 };
 
 // How many operands a command takes, and what is said when they do not fit.
@@ -250,6 +305,7 @@ int edsCommand(const CommandInput& input, std::ostream& out, std::ostream& err);
 int plan(const CommandInput& input, std::ostream& out, std::ostream& err);
 int handoff(const CommandInput& input, std::ostream& out, std::ostream& err);
 int busCheck(const CommandInput& input, std::ostream& out, std::ostream& err);
+int place(const CommandInput& input, std::ostream& out, std::ostream& err);
 
 // One row per command: its name and synopsis, its lines in the main help,
 // its own help, what it takes, its exit status when the work fails, and the
@@ -294,6 +350,13 @@ constexpr Command kCommands[] = {
         kWindowOption | kJsonOption,
         { 2, 2, "a project folder and a candump log are needed", "a project folder and a candump log are needed" },
         kToolUsage, busCheck },
+    { "place",
+        "place PROJECT_DIR [--order row|id|size] [--align 1|2|4] [--slot IN[,OUT]] [--start N] [--all] "
+        "[--from-csv FILE] [--dry-run] [--json]",
+        "place the slave bytes in the EtherNet/IP arrays\nautomatically or from a placement CSV", kPlaceHelp, true,
+        kOrderOption | kAlignOption | kSlotOption | kStartOption | kAllOption | kFromCsvOption | kDryRunOption
+            | kJsonOption,
+        { 1, 1, "no project folder given", "only one project folder may be given" }, kToolFailure, place },
 };
 
 std::string mainHelp()
@@ -437,7 +500,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     app.require_subcommand(0, 1);
     CommandInput& input = parsed.input;
     std::string output;
-    // The values of `plan`, `handoff` and `bus-check`: read as text, each
+    // The values of `plan`, `handoff`, `bus-check` and `place`: read as text, each
     // kept in the command's input only when given.
     struct ValueOption {
         CommandOption option;
@@ -451,6 +514,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
         { kWindowOption, {}, &input.window },
         { kModuleOption, {}, &input.module },
         { kGatewayEdsOption, {}, &input.gatewayEds },
+        { kOrderOption, {}, &input.order },
+        { kAlignOption, {}, &input.align },
+        { kSlotOption, {}, &input.slot },
+        { kStartOption, {}, &input.start },
+        { kFromCsvOption, {}, &input.fromCsv },
     };
     const auto valueOption = [&valueOptions](CommandOption option) -> ValueOption* {
         for (ValueOption& value : valueOptions) {
@@ -487,6 +555,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
                 break;
             case kJsonOption:
                 sub->add_flag(names, input.json)->disable_flag_override();
+                break;
+            case kAllOption:
+                sub->add_flag(names, input.all)->disable_flag_override();
+                break;
+            case kDryRunOption:
+                sub->add_flag(names, input.dryRun)->disable_flag_override();
                 break;
             default:
                 sub->add_option(names, valueOption(definition.option)->text);
@@ -957,6 +1031,177 @@ int handoff(const CommandInput& input, std::ostream& out, std::ostream& err)
     } else {
         for (const std::string& name : *written)
             out << joinPath(withoutTrailingSeparators(request.folder), name) << '\n';
+    }
+    return kToolSuccess;
+}
+
+// A whole number of decimal digits from `least` to `most`, as an option gives it.
+std::optional<std::int32_t> decimalOption(const std::string& text, std::int32_t least, std::int32_t most)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const std::int64_t value = std::stoll(text);
+    if (value < least || value > most)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// What `place` did, for both forms of its output.
+struct Placement {
+    AutomapResult result; // an import fills `placed` and `unset` alone
+    std::string summary;
+};
+
+std::string placeJson(const std::string& folder, const OffsetMap& map, const Placement& placement,
+    const CommandInput& input, bool written)
+{
+    const auto slaves = [&](const std::vector<AutomapSlaveCount>& counts, const char* name) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            const AutomapSlaveCount& each = counts[i];
+            text += std::string(i ? ", " : "") + "{\"row\": " + std::to_string(each.slave + 1)
+                + ", \"id\": " + std::to_string(map[each.slave].ID) + ", \"direction\": \""
+                + directionName(each.direction) + "\", \"" + name + "\": " + std::to_string(each.count) + "}";
+        }
+        return text + "]";
+    };
+    const AutomapResult& result = placement.result;
+    return "{\"schema\": \"qs20418-place\", \"schemaVersion\": 1, " + json::pathMember("project", folder)
+        + ",\n  \"source\": "
+        + (input.fromCsv ? "{\"kind\": \"csv\", " + json::pathMember("csv", *input.fromCsv) + "}"
+                         : std::string("{\"kind\": \"automap\"}"))
+        + ", \"dryRun\": " + (input.dryRun ? "true" : "false") + ", \"written\": " + (written ? "true" : "false")
+        + ",\n  \"placed\": " + std::to_string(result.placed) + ", \"unset\": " + std::to_string(result.unset)
+        + ", \"unplacedBytes\": " + std::to_string(result.unplacedBytes())
+        + ",\n  \"unplaced\": " + slaves(result.unplaced, "bytes") + ",\n  \"split\": " + slaves(result.split, "pieces")
+        + ",\n  \"summary\": " + json::quote(placement.summary) + "}\n";
+}
+
+int place(const CommandInput& input, std::ostream& out, std::ostream& err)
+{
+    if (input.fromCsv && (input.order || input.align || input.slot || input.start || input.all))
+        return usageError(err,
+            "--from-csv places as the file says: --order, --align, --slot, --start and --all do not go with it",
+            "place");
+    AutomapOptions options;
+    options.replaceAll = input.all;
+    if (input.order) {
+        const std::pair<const char*, AutomapOrder> orders[]
+            = { { "row", AutomapOrder::Row }, { "id", AutomapOrder::NodeId }, { "size", AutomapOrder::Size } };
+        const auto found = std::find_if(
+            std::begin(orders), std::end(orders), [&](const auto& order) { return *input.order == order.first; });
+        if (found == std::end(orders))
+            return usageError(err, "unknown order " + qs::quoted(*input.order) + " (row, id or size)", "place");
+        options.order = found->second;
+    }
+    if (input.align) {
+        const std::optional<std::int32_t> alignment = decimalOption(*input.align, 1, 4);
+        if (!alignment || *alignment == 3)
+            return usageError(err, "not an alignment: " + qs::quoted(*input.align) + " (1, 2 or 4)", "place");
+        options.alignment = *alignment;
+    }
+    // A position of the image is 16 bits.
+    constexpr std::int32_t kPositions = 65536;
+    if (input.slot) {
+        const std::string::size_type comma = input.slot->find(',');
+        const std::string in = input.slot->substr(0, comma);
+        const std::string outText = comma == std::string::npos ? in : input.slot->substr(comma + 1);
+        const std::optional<std::int32_t> inSlot = decimalOption(in, 1, kPositions);
+        const std::optional<std::int32_t> outSlot = decimalOption(outText, 1, kPositions);
+        if (!inSlot || !outSlot)
+            return usageError(err,
+                "not slot sizes: " + qs::quoted(*input.slot) + " (IN or IN,OUT, positions per node ID from 1 to "
+                    + std::to_string(kPositions) + ")",
+                "place");
+        options.slot = PerDirection<std::int32_t> { { *inSlot, *outSlot } };
+    }
+    if (input.start) {
+        const std::optional<std::int32_t> start = decimalOption(*input.start, 0, kPositions - 1);
+        if (!start)
+            return usageError(err,
+                "not a start position: " + qs::quoted(*input.start) + " (0 to " + std::to_string(kPositions - 1) + ")",
+                "place");
+        options.start = *start;
+    }
+
+    const std::string& projectFolder = input.operands.front();
+    const std::string folder = withoutTrailingSeparators(projectFolder);
+    if (!folder.empty() && !folderExists(folder)) {
+        tell(err, qs::quoted(projectFolder) + " is not a folder.");
+        return kToolFailure;
+    }
+    if (ErrorText error = checkProjectFolder(projectFolder)) {
+        tell(err, *error);
+        return kToolFailure;
+    }
+    const std::string offsetMapFile = defOffsetFilePath(folder);
+    OffsetProject project = loadOffsetProject({ folder, parGenFilePath(folder), offsetMapFile });
+    // A placement needs the array sizes, every slave and every byte placed
+    // before; and the command line has no way to ask before replacing a file
+    // that was not read completely.
+    if (!project.errors.empty()) {
+        tell(err,
+            project.errors.front() + "\nNothing was placed or written"
+                + (project.offsetMapError && project.errors.size() == 1
+                        ? ": a file that was not read completely is replaced only in Define Offset, with the user's "
+                          "word."
+                        : "."));
+        return kToolFailure;
+    }
+
+    Placement placement;
+    if (input.fromCsv) {
+        std::string csv;
+        if (ErrorText error = readWholeFile(*input.fromCsv, csv)) {
+            tell(err, *error);
+            return kToolFailure;
+        }
+        const Expected<PlacementImport> imported = importPlacementCsv(csv, project.map, project.rows, project.sizes);
+        if (!imported) {
+            tell(err, fileError(*input.fromCsv, imported.error()) + "\nNothing was written.");
+            return kToolFailure;
+        }
+        placement.result.placed = imported->placed;
+        placement.result.unset = imported->unset;
+        const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
+        placement.summary = "Placed " + bytes(imported->placed) + " as the file says.";
+        if (imported->unset > 0)
+            placement.summary += " " + bytes(imported->unset) + " it does not list "
+                + (imported->unset == 1 ? "was" : "were") + " set to None.";
+        placement.summary += "\n";
+    } else {
+        Expected<AutomapResult> result = automap(project.map, project.sizes, options);
+        if (!result) {
+            tell(err, result.error() + "\nNothing was placed or written.");
+            return kToolFailure;
+        }
+        placement.result = std::move(*result);
+        placement.summary = automapSummary(placement.result, project.map);
+    }
+
+    const std::size_t unplaced = placement.result.unplacedBytes();
+    bool written = false;
+    if (!input.dryRun && unplaced == 0) {
+        const OffsetSave saved = checkAndSaveOffsets(project, offsetMapFile);
+        if (saved.outcome != OffsetSave::Outcome::Saved) {
+            tell(err, saved.message + "\nNothing was written.");
+            return kToolFailure;
+        }
+        written = true;
+    }
+    if (input.json) {
+        out << placeJson(folder, project.map, placement, input, written);
+    } else {
+        const std::string outcome = written ? "Wrote " + offsetMapFile + ".\n"
+            : input.dryRun                  ? "Dry run: nothing was written.\n"
+                                            : "Nothing was written.\n";
+        out << terminalText(placement.summary + outcome);
+    }
+    if (unplaced > 0) {
+        tell(err,
+            std::to_string(unplaced) + (unplaced == 1 ? " byte found" : " bytes found")
+                + " no room; nothing was written.");
+        return kToolFailure;
     }
     return kToolSuccess;
 }

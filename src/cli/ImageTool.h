@@ -24,6 +24,15 @@ inline constexpr int kDiffTrouble = 2; // a usage error, or a side that cannot b
 //                                   the project for the PLC programmer and the reviewer
 //   diff A B [--json]               two projects or images compared in the field's terms
 //   eds FILE... [--json]            identity and I/O sizes of device data sheets
+//   plan PROJECT_DIR [--thick M] [--thin M] [--drops L1,L2,...] [--json]
+//                                   the DeviceNet bus: frames, bus time, cable limits
+//   handoff PROJECT_DIR -o DIR [--module NAME] [--gateway-eds FILE] [--json]
+//                                   the PLC programmer's pack
+//   bus-check PROJECT_DIR LOG [--window SECONDS] [--json]
+//                                   a candump log of the bus against the project
+//   place PROJECT_DIR [--order row|id|size] [--align 1|2|4] [--slot IN[,OUT]]
+//         [--start N] [--all] [--from-csv FILE] [--dry-run] [--json]
+//                                   places the slave bytes, replacing DefOffset.xml
 int runImageTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // The tool's last resort, called in a catch block around runImageTool: names

@@ -147,6 +147,30 @@ void OffsetList::setPosition(std::size_t byte, std::int32_t position)
     setValue(byte, std::max(position, kNone));
 }
 
+void OffsetList::setPositions(const std::vector<std::pair<std::size_t, std::int32_t>>& changes)
+{
+    if (m_otherTexts.allEmpty()) {
+        for (const auto& [byte, position] : changes)
+            setPosition(byte, position);
+        return;
+    }
+    if (changes.empty())
+        return;
+    std::vector<std::int32_t>& positions = m_positions.change();
+    for (const auto& [byte, position] : changes)
+        positions[byte] = std::max(position, kNone);
+    SparseTexts kept(m_otherTexts.size());
+    auto change = changes.begin();
+    m_otherTexts.visitNonEmpty([&](std::size_t byte, std::string_view text) {
+        while (change != changes.end() && change->first < byte)
+            ++change;
+        if (change == changes.end() || change->first != byte)
+            kept.set(byte, text);
+        return true;
+    });
+    m_otherTexts = std::move(kept);
+}
+
 void OffsetList::setValue(std::size_t byte, std::int32_t value)
 {
     const std::int32_t was = m_positions.get()[byte];

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qs {
@@ -110,6 +111,9 @@ public:
     void setText(std::size_t byte, std::string_view text);
     // The plain form of a position; a negative one sets "None".
     void setPosition(std::size_t byte, std::int32_t position);
+    // setPosition for many bytes, given in ascending byte order, each once:
+    // in one pass over the texts that are no position, not a search each.
+    void setPositions(const std::vector<std::pair<std::size_t, std::int32_t>>& changes);
 
     // The texts that are neither "None" nor a plain position.
     const SparseTexts& otherTexts() const { return m_otherTexts; }

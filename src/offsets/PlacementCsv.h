@@ -2,7 +2,9 @@
 
 #include "common/ByteDirection.h"
 #include "common/Error.h"
+#include "common/Expected.h"
 #include "dnet/SlaveList.h"
+#include "offsets/ArraySizes.h"
 #include "offsets/OffsetMap.h"
 
 #include <cstddef>
@@ -22,7 +24,9 @@ namespace qs {
 // its quotes doubled; lines end in CR LF. The text is UTF-8 like the
 // project files. A mnemonic that begins with "=", "+", "-", "@", a tab or a
 // carriage return gets a leading "'", so that a spreadsheet shows it as text
-// and never evaluates it as a formula.
+// and never evaluates it as a formula; so does one that begins with "'" and
+// one of those characters or another "'", so that reading the file back
+// takes off exactly the "'" written.
 //
 // `rows` gives each record's slave mnemonic, as the slave list has it.
 std::string placementCsv(const OffsetMap& map, const std::vector<SlaveRow>& rows);
@@ -45,6 +49,31 @@ std::string placementCsv(const std::vector<PlacementCsvLine>& lines);
 // U+FFFD,
 // neutralised when it would read as a formula, quoted when it has to be.
 std::string csvField(std::string_view text);
+
+// What reading a placement back did to the map.
+struct PlacementImport {
+    std::size_t placed = 0; // bytes the file lists, each now on its position
+    std::size_t unset = 0; // bytes placed before that the file does not list, now "None"
+};
+
+// Puts the placement of a file that placementCsv wrote (`csv`, its header
+// line first, lines ending in CR LF or LF, fields quoted as RFC 4180 has it,
+// the formula guard's "'" taken off, a leading UTF-8 byte order mark
+// skipped) into `map`: each listed byte gets the line's position and byte
+// mnemonic; every other byte is not placed, a placed one becomes "None", and
+// keeps its mnemonic. A byte whose text already names the line's position
+// keeps that text ("$A" stays). A line's slave is the first record with its
+// slave ID whose slave mnemonic, as the file shows it, is the line's.
+//
+// Refused, changing nothing, with the number of the first line (from 1, as
+// an editor counts them) that is malformed, not valid UTF-8 or holds a
+// control character (a tab and line breaks in a mnemonic aside), names a
+// slave or a byte the project lacks or a byte listed before, puts a byte
+// outside the positions placeablePositions gives, or puts an output byte on
+// a position another line gave (input bytes may share one). Runs in time
+// that grows with the file and the map.
+Expected<PlacementImport> importPlacementCsv(
+    std::string_view csv, OffsetMap& map, const std::vector<SlaveRow>& rows, const ArraySizes& sizes);
 
 // Writes placementCsv to `path`, replacing any file there atomically; never
 // onto a file of the project, and in it under its link rule

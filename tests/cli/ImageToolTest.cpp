@@ -7,6 +7,8 @@
 #include "cli/ImageTool.h"
 #include "common/Error.h"
 #include "image/ImageComposer.h"
+#include "offsets/Automap.h"
+#include "offsets/OffsetProject.h"
 #include "workspace/Workspace.h"
 
 #include <sys/stat.h>
@@ -690,6 +692,10 @@ TEST(ImageToolUsage, MainHelpListsEveryCommand)
         "  bus-check PROJECT_DIR LOG [--window SECONDS] [--json]\n"
         "                                  compare a candump log of the DeviceNet bus with\n"
         "                                  the project\n"
+        "  place PROJECT_DIR [--order row|id|size] [--align 1|2|4] [--slot IN[,OUT]] [--start N] [--all] "
+        "[--from-csv FILE] [--dry-run] [--json]\n"
+        "                                  place the slave bytes in the EtherNet/IP arrays\n"
+        "                                  automatically or from a placement CSV\n"
         "\n"
         "Run \"qs20418-image COMMAND --help\" for the options of a command;\n"
         "\"qs20418-image --version\" prints the version.\n");
@@ -946,6 +952,7 @@ TEST(ForeignNames, EveryOutputIsValidUtf8WithoutControlCharacters)
     const std::string edsSchema = QS_EDS_SCHEMA_DIR "/eds.schema.json";
     const std::string reportSchema = QS_REVIEW_SCHEMA_DIR "/report.schema.json";
     const std::string diffSchema = QS_REVIEW_SCHEMA_DIR "/diff.schema.json";
+    const std::string placeSchema = QS_OFFSETS_SCHEMA_DIR "/place.schema.json";
     const Case cases[] = {
         { "eds json", { "eds", "--json", oddEds, csiEds }, false, "\n", edsSchema.c_str(),
             { "files", "0", "fileBytes" }, oddEds },
@@ -964,6 +971,10 @@ TEST(ForeignNames, EveryOutputIsValidUtf8WithoutControlCharacters)
         { "report error", { "report", gone }, true, "\n", nullptr, {}, "" },
         { "inspect error", { "inspect", gone }, true, "\n", nullptr, {}, "" },
         { "usage error", { "eds", oddEds, "--\xE4\x1B[2J" }, true, "\n", nullptr, {}, "" },
+        { "place json", { "place", project, "--json", "--dry-run" }, false, "\n", placeSchema.c_str(),
+            { "projectBytes" }, project },
+        { "place text", { "place", project }, false, "\n", nullptr, {}, "" },
+        { "place error", { "place", gone }, true, "\n", nullptr, {}, "" },
     };
     for (const Case& c : cases) {
         const ToolRun run = runTool(c.args);
@@ -1167,3 +1178,189 @@ TEST_F(ImageToolTest, HandoffWritesThePackAndRefusesWhatItCannotName)
         EXPECT_FALSE(fs::exists(scratch / "x")) << ::testing::PrintToString(c.args);
     }
 }
+
+namespace {
+
+// A project of two slaves, 3 and 1, in arrays of 16 input and 8 output
+// positions; slave 1's input byte 1 is placed by hand on 4.
+class PlaceCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { writeProject(m_project.path()); }
+
+    static void writeProject(const std::string& folder)
+    {
+        writeFile(folder + "/pargen.xml",
+            SettingsXml({ { "Eth_IP1", "192" }, { "Eth_IP2", "168" }, { "Eth_IP3", "0" }, { "Eth_IP4", "5" },
+                            { "Eth_SM1", "255" }, { "Eth_SM2", "255" }, { "Eth_SM3", "255" }, { "Eth_SM4", "0" },
+                            { "Eth_GAT1", "192" }, { "Eth_GAT2", "168" }, { "Eth_GAT3", "0" }, { "Eth_GAT4", "1" },
+                            { "Eth_EN_GAT", "1" }, { "Eth_PORT", "2222" }, { "Eth_NumByte_IN", "16" },
+                            { "Eth_NumByte_OUT", "8" }, { "DNET_DEV_ID", "33" }, { "DNET_BAUD", "2" } })
+                .text());
+        writeFile(folder + "/DNET_Net.xml",
+            SlaveListXml({ { "3", "3", "2", "Pump, left" }, { "1", "2", "1", "Valve" } }).text());
+        writeFile(folder + "/DefOffset.xml",
+            OffsetMapXml()
+                .node({ "None", "None", "None" }, { "None", "None" }, { "Run" })
+                .node({ "None", "4" }, { "None" })
+                .text());
+    }
+
+    // The project folder's files and their bytes.
+    std::map<std::string, std::string> files() const
+    {
+        std::map<std::string, std::string> found;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_project.path()))
+            found[entry.path().string()] = entry.is_regular_file() ? readFile(entry.path().string()) : "";
+        return found;
+    }
+
+    ToolRun run(const std::vector<std::string>& args) const
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        ToolRun result;
+        result.status = runImageTool(args, out, err);
+        result.out = out.str();
+        result.err = err.str();
+        return result;
+    }
+
+    TempDir m_project;
+    TempDir m_scratch; // the CSV files, beside the project
+};
+
+TEST_F(PlaceCommandTest, ExitStatusesAndNothingWrittenUnlessAllIsPlaced)
+{
+    const std::string project = m_project.path();
+    const std::string header = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
+    writeFile(m_scratch / "place-bad.csv", header + "IN,0,3,\"Pump, left\",0,\r\nIN,1,3,Pump,1,\r\n");
+    writeFile(m_scratch / "place-good.csv", header + "IN,7,3,\"Pump, left\",2,'=x\r\nOUT,0,1,Valve,0,\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string says; // on standard output for 0, else on standard error
+        bool writes;
+    };
+    const Case cases[] = {
+        { { "place", project, "--dry-run" }, kToolSuccess, "Placed 7 bytes.\nDry run: nothing was written.\n", false },
+        { { "place", project, "--slot", "2" }, kToolFailure,
+            "Slave 3 has 3 input bytes, more than its slot of 2 positions.\nNothing was placed or written.", false },
+        { { "place", project, "--slot", "4,1", "--align", "2" }, kToolFailure,
+            "The output slot of 1 positions is not a multiple of the alignment 2.", false },
+        { { "place", project, "--start", "14" }, kToolFailure, "5 bytes found no room; nothing was written.", false },
+        { { "place", project, "--from-csv", m_scratch / "place-bad.csv" }, kToolFailure,
+            "place-bad.csv: line 3: the slave with ID 3 is \"Pump, left\" in the project, not \"Pump\".\nNothing was "
+            "written.",
+            false },
+        { { "place", project, "--from-csv", m_scratch / "none.csv" }, kToolFailure, "none.csv", false },
+        { { "place", project, "--align", "3" }, kToolUsage, "not an alignment: \"3\" (1, 2 or 4)", false },
+        { { "place", project, "--order", "name" }, kToolUsage, "unknown order \"name\" (row, id or size)", false },
+        { { "place", project, "--slot", "0" }, kToolUsage, "not slot sizes: \"0\"", false },
+        { { "place", project, "--slot", "4," }, kToolUsage, "not slot sizes: \"4,\"", false },
+        { { "place", project, "--start", "-1" }, kToolUsage, "not a start position: \"-1\"", false },
+        { { "place", project, "--start" }, kToolUsage, "option --start needs a position", false },
+        { { "place", project, "--all=1" }, kToolUsage, "unknown option --all=1", false },
+        { { "place", project, "--from-csv", "x.csv", "--order", "id" }, kToolUsage,
+            "--from-csv places as the file says", false },
+        { { "place" }, kToolUsage, "no project folder given", false },
+        { { "place", "/nonexistent/project" }, kToolFailure, "\"/nonexistent/project\" is not a folder", false },
+        { { "place", project, "--order", "size", "--align", "4" }, kToolSuccess,
+            "Placed 7 bytes.\nWrote " + project + "/DefOffset.xml.\n", true },
+        { { "place", project, "--from-csv", m_scratch / "place-good.csv" }, kToolSuccess,
+            "Placed 2 bytes as the file says. 6 bytes it does not list were set to None.\n", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto before = files();
+        const ToolRun result = run(c.args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        const std::string& said = c.status == kToolSuccess ? result.out : result.err;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(files() != before, c.writes);
+    }
+    // The last case's file, as the CSV says; slave 1's byte 1 was not listed.
+    EXPECT_EQ(readFile(m_project / "DefOffset.xml"),
+        OffsetMapXml()
+            .node({ "None", "None", "7" }, { "None", "None" }, { "Run", "", "=x" })
+            .node({ "None", "None" }, { "0" })
+            .text());
+
+    // A DefOffset.xml that was not read completely is never replaced.
+    writeFile(m_project / "DefOffset.xml", "<Define_Offset><Nodo_DNET><ByteIN/></Nodo_DNET></Define_Offset>");
+    const auto before = files();
+    const ToolRun refused = runTool({ "place", project });
+    EXPECT_EQ(refused.status, kToolFailure);
+    EXPECT_NE(refused.err.find("has no \"ByteOUT\" element."), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("\nNothing was placed or written: a file that was not read completely is replaced only "
+                               "in Define Offset, with the user's word.\n"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_EQ(files(), before);
+}
+
+TEST_F(PlaceCommandTest, JsonFitsItsSchemaAndNamesWhatWentWrong)
+{
+    const Json schema = parseJson(readFile(QS_OFFSETS_SCHEMA_DIR "/place.schema.json"));
+    // From 13 on, slave 3's input bytes take 13 to 15; slave 1's input byte
+    // and every output byte (the output array ends at 7) find no room.
+    const ToolRun crowded = runTool({ "place", m_project.path(), "--start", "13", "--json" });
+    EXPECT_EQ(crowded.status, kToolFailure) << crowded.err;
+    const Json document = parseJson(crowded.out);
+    EXPECT_EQ(SchemaCheck(schema).check(document), std::vector<std::string>());
+    EXPECT_FALSE(document["written"].boolean);
+    EXPECT_EQ(document["unplacedBytes"].number, 4);
+    ASSERT_EQ(document["unplaced"].items.size(), 3u);
+    EXPECT_EQ(document["unplaced"].items[0]["id"].number, 1);
+    EXPECT_EQ(document["unplaced"].items[0]["row"].number, 2);
+    EXPECT_EQ(document["unplaced"].items[0]["direction"].text, "input");
+    EXPECT_EQ(document["unplaced"].items[0]["bytes"].number, 1);
+    EXPECT_EQ(document["source"]["kind"].text, "automap");
+
+    const ToolRun fine = runTool({ "place", m_project.path(), "--dry-run", "--json" });
+    EXPECT_EQ(fine.status, kToolSuccess) << fine.err;
+    const Json placed = parseJson(fine.out);
+    EXPECT_EQ(SchemaCheck(schema).check(placed), std::vector<std::string>());
+    EXPECT_TRUE(placed["dryRun"].boolean);
+    EXPECT_EQ(placed["placed"].number, 7);
+    EXPECT_EQ(placed["summary"].text, "Placed 7 bytes.\n");
+}
+
+// What place writes composes into the image that the same placement, made
+// by the core and saved by its own writer, composes into; and a placement
+// exported as CSV and placed back composes into the same image again.
+TEST_F(PlaceCommandTest, TheImageAfterPlaceIsTheImageOfTheCoresPlacement)
+{
+    TempDir viaCore;
+    writeProject(viaCore.path());
+    OffsetProject project = loadOffsetProject({ viaCore.path(), viaCore / "pargen.xml", viaCore / "DefOffset.xml" });
+    ASSERT_TRUE(project.errors.empty());
+    AutomapOptions options;
+    options.order = AutomapOrder::NodeId;
+    options.alignment = 2;
+    options.slot = PerDirection<std::int32_t> { { 4, 2 } };
+    ASSERT_TRUE(automap(project.map, project.sizes, options));
+    ASSERT_EQ(saveOffsets(viaCore / "DefOffset.xml", project.map), std::nullopt);
+    ASSERT_EQ(runTool({ "compose", viaCore.path() }).status, kToolSuccess);
+
+    const ToolRun placed = runTool({ "place", m_project.path(), "--order", "id", "--align", "2", "--slot", "4,2" });
+    ASSERT_EQ(placed.status, kToolSuccess) << placed.err;
+    const ToolRun composed = runTool({ "compose", m_project.path() });
+    ASSERT_EQ(composed.status, kToolSuccess) << composed.err;
+    const std::string image = readFile(m_project / "bin/bank.bin");
+    ASSERT_EQ(image.size(), kImageSize);
+    EXPECT_EQ(image, readFile(viaCore / "bin/bank.bin"));
+    EXPECT_EQ(readFile(m_project / "DefOffset.xml"), readFile(viaCore / "DefOffset.xml"));
+
+    // Exported, every byte set to None, placed back from the file.
+    const ToolRun csv = runTool({ "report", m_project.path(), "--format", "csv", "-o", m_scratch / "map.csv" });
+    ASSERT_EQ(csv.status, kToolSuccess) << csv.err;
+    const std::string placedFile = readFile(m_project / "DefOffset.xml");
+    writeProject(m_project.path());
+    const ToolRun back = runTool({ "place", m_project.path(), "--from-csv", m_scratch / "map.csv" });
+    ASSERT_EQ(back.status, kToolSuccess) << back.err;
+    EXPECT_EQ(readFile(m_project / "DefOffset.xml"), placedFile);
+    ASSERT_EQ(runTool({ "compose", m_project.path() }).status, kToolSuccess);
+    EXPECT_EQ(readFile(m_project / "bin/bank.bin"), image);
+}
+
+} // namespace

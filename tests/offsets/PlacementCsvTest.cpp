@@ -1,9 +1,12 @@
 #include "offsets/PlacementCsv.h"
 #include "common/Error.h"
 #include "offsets/OffsetProject.h"
+#include "offsets/PlacementIndex.h"
 
 #include "FolderTest.h"
 #include "ProjectBuilder.h"
+#include "ProjectXml.h"
+#include "TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,12 @@ TEST(PlacementCsvTest, FormulaFieldsAreNeutralised)
         { "a=b", "a=b" },
         { "Pump -1", "Pump -1" },
         { "'quoted", "'quoted" },
+        // Texts that begin as a guarded field does are guarded too, so that
+        // reading the file back takes off only the ' written.
+        { "'=1+2", "''=1+2" },
+        { "''", "'''" },
+        { "'\t", "''\t" },
+        { "'", "'" },
     };
     for (const auto& [text, field] : cases)
         EXPECT_EQ(qs::csvField(text), field) << text;
@@ -174,6 +183,151 @@ TEST_F(PlacementCsvFileTest, NeverLandsOnAProjectFileNorLeavesTheProjectThroughA
         }
         for (const char* name : { "P/pargen.xml", "P/DefOffset.xml", "outside/victim" })
             EXPECT_EQ(read(path(name)), kept) << name;
+    }
+}
+
+// A project whose placement is sound: mnemonics that need quoting, that
+// begin like a formula or like a guarded one, a shared input position, an
+// offset spelled "$A", a text that is no position, unplaced bytes with
+// mnemonics.
+class PlacementImportTest : public qs::test::FolderTest {
+protected:
+    qs::OffsetProject project(const qs::OffsetMap& map, const std::vector<qs::SlaveRow>& rows)
+    {
+        write("P/pargen.xml", qs::test::SettingsXml({ { "Eth_NumByte_IN", "16" }, { "Eth_NumByte_OUT", "8" } }).text());
+        write("P/DNET_Net.xml", qs::test::SlaveListXml(rows).text());
+        EXPECT_EQ(qs::saveOffsets(offsetMapFile(), map), std::nullopt);
+        return qs::loadOffsetProject({ path("P"), path("P/pargen.xml"), offsetMapFile() });
+    }
+    std::string offsetMapFile() { return path("P/DefOffset.xml"); }
+};
+
+TEST_F(PlacementImportTest, ExportThenImportGivesTheSameFile)
+{
+    using qs::test::slaveOffsets;
+    struct Fixture {
+        const char* name;
+        qs::OffsetMap map;
+        std::vector<qs::SlaveRow> rows;
+    };
+    const Fixture fixtures[] = {
+        { "mnemonics of every kind",
+            { slaveOffsets(3, { "0", "$A", "None", "abc" }, { "7", "None", "2" }, { "'=SUM(A1)", "''", "'", "'plain" },
+                  { "=1+2", "-3", "two\nlines" }),
+                slaveOffsets(12, { "0", "5" }, { "None", "0" }, { "\tlead", "\r=1" }, { "a,b", "say \"hi\"" }),
+                slaveOffsets(1, { "15" }, {}, { "F\xc3\xbcllstand" }) },
+            { { "3", "4", "3", "Pump, left" }, { "12", "2", "2", "'=x" }, { "1", "1", "0", "=cmd" } } },
+        { "nothing placed", { slaveOffsets(7, { "None" }, { "None" }, { "m" }) }, { { "7", "1", "1", "" } } },
+        { "no slaves", {}, {} },
+    };
+    for (const Fixture& f : fixtures) {
+        SCOPED_TRACE(f.name);
+        qs::OffsetProject loaded = project(f.map, f.rows);
+        ASSERT_TRUE(loaded.errors.empty()) << loaded.errors.front();
+        const std::string written = read(offsetMapFile());
+        const std::string csv = qs::placementCsv(loaded.map, loaded.rows);
+        // Imported into the map as read, and into one with every byte "None".
+        for (const bool cleared : { false, true }) {
+            qs::OffsetMap map = loaded.map;
+            if (cleared) {
+                for (qs::SlaveOffsets& record : map) {
+                    record.OffsetIN = qs::OffsetList(record.NumByteIN);
+                    record.OffsetOUT = qs::OffsetList(record.NumByteOUT);
+                }
+            }
+            const auto imported = qs::importPlacementCsv(csv, map, loaded.rows, loaded.sizes);
+            ASSERT_TRUE(imported) << imported.error();
+            ASSERT_EQ(qs::saveOffsets(offsetMapFile(), map), std::nullopt);
+            if (!cleared) {
+                EXPECT_EQ(read(offsetMapFile()), written);
+                EXPECT_EQ(imported->unset, 0u);
+                continue;
+            }
+            // The same positions and mnemonics; only a spelling ("$A") or a
+            // text that is no position ("abc") is not in the file.
+            ASSERT_EQ(map.size(), loaded.map.size());
+            for (std::size_t s = 0; s < map.size(); ++s) {
+                for (const qs::ByteDirection direction : qs::kByteDirections) {
+                    EXPECT_EQ(qs::offsetPositions(map[s], direction), qs::offsetPositions(loaded.map[s], direction));
+                    EXPECT_EQ(qs::mnemonicTexts(map[s], direction), qs::mnemonicTexts(loaded.map[s], direction));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(PlacementImportTest, UnlistedBytesBecomeNoneAndListedOnesTakeTheFilesMnemonic)
+{
+    const std::vector<qs::SlaveRow> rows = { { "3", "2", "1", "Pump" } };
+    qs::OffsetProject loaded
+        = project({ qs::test::slaveOffsets(3, { "0", "1" }, { "4" }, { "a", "b" }, { "c" }) }, rows);
+    const std::string header = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic";
+    // LF line endings, a byte order mark, no line end at the last line; the
+    // guard taken off, a ' that is no guard kept.
+    const auto imported = qs::importPlacementCsv(
+        "\xEF\xBB\xBF" + header + "\nIN,9,3,Pump,1,'=b\nOUT,0,3,Pump,0,'x", loaded.map, loaded.rows, loaded.sizes);
+    ASSERT_TRUE(imported) << imported.error();
+    EXPECT_EQ(imported->placed, 2u);
+    EXPECT_EQ(imported->unset, 1u);
+    EXPECT_EQ(qs::test::texts(loaded.map[0].OffsetIN), (qs::test::Texts { "None", "9" }));
+    EXPECT_EQ(qs::test::texts(loaded.map[0].MnemonicIN), (qs::test::Texts { "a", "=b" }));
+    EXPECT_EQ(qs::test::texts(loaded.map[0].OffsetOUT), (qs::test::Texts { "0" }));
+    EXPECT_EQ(qs::test::texts(loaded.map[0].MnemonicOUT), (qs::test::Texts { "'x" }));
+}
+
+TEST_F(PlacementImportTest, ARefusedLineIsNamedAndNothingIsApplied)
+{
+    const std::vector<qs::SlaveRow> rows = { { "3", "2", "2", "Pump" }, { "12", "1", "1", "Valve \"V2\"" } };
+    const qs::OffsetProject loaded = project(
+        { qs::test::slaveOffsets(3, { "0", "None" }, { "1", "None" }), qs::test::slaveOffsets(12, { "4" }, { "3" }) },
+        rows);
+    const std::string header = "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\n";
+    const std::string valve = "\"Valve \"\"V2\"\"\"";
+    const std::pair<std::string, std::string> cases[] = {
+        { "",
+            "line 1: the file is empty; a placement begins with the line \"" + header.substr(0, header.size() - 2)
+                + "\"." },
+        { "Direction,Position\r\nIN,0,3,Pump,0,\r\n", "line 1: not the header line" },
+        { header + "IN,0,3,Pump,0,a\r\nIN,1,3,Pump,0,b\r\n",
+            "line 3: input byte 0 of slave 3 is listed again; line 2 lists it first." },
+        { header + "IN,0,3,Pump,0,\"two\nlines\"\r\nIN,1,3,Pump,0,\r\n",
+            "line 4: input byte 0 of slave 3 is listed again; line 2 lists it first." },
+        { header + "OUT,1,3,Pump,0,\r\nOUT,1,12," + valve + ",0,\r\n",
+            "line 3: output position 1 is taken twice: line 2 puts output byte 0 of slave 3 there." },
+        { header + "IN,16,3,Pump,0,\r\n",
+            "line 2: position 16 lies outside the EtherNet/IP input array (positions 0 to 15)." },
+        { header + "IN,0,3,Pump,0,\r\nOUT,8,3,Pump,0,\r\n",
+            "line 3: position 8 lies outside the EtherNet/IP output array (positions 0 to 7)." },
+        { header + "IN,0,4,Pump,0,\r\n", "line 2: the project has no slave with ID 4." },
+        { header + "IN,0,3,Pumpe,0,\r\n", "line 2: the slave with ID 3 is \"Pump\" in the project, not \"Pumpe\"." },
+        { header + "IN,0,12,Valve,0,\r\n", "line 2: the slave with ID 12 is \"Valve \"V2\"\" in the project" },
+        { header + "IN,0,3,Pump,2,\r\n", "line 2: slave 3 has no input byte 2: it has 2 input bytes." },
+        { header + "OUT,0,12," + valve + ",1,\r\n", "line 2: slave 12 has no output byte 1: it has 1 output byte." },
+        { header + "IN,0,3,Pump,0\r\n", "line 2: the line has 5 fields, not the 6 of the header." },
+        { header + "IN,0,3,Pump,0,,\r\n", "line 2: the line has 7 fields, not the 6 of the header." },
+        { header + "\r\nIN,0,3,Pump,0,\r\n", "line 2: the line is empty." },
+        { header + "In,0,3,Pump,0,\r\n", "line 2: the direction \"In\" is neither IN nor OUT." },
+        { header + "IN,-1,3,Pump,0,\r\n", "line 2: the position \"-1\" is not a whole number of decimal digits." },
+        { header + "IN, 1,3,Pump,0,\r\n", "line 2: the position \" 1\" is not a whole number of decimal digits." },
+        { header + "IN,1,300,Pump,0,\r\n", "line 2: the slave ID \"300\" is not a whole number from 0 to 255." },
+        { header + "IN,1,3,Pump,x,\r\n", "line 2: the byte \"x\" is not a whole number of decimal digits." },
+        { header + "IN,1,3,Pump,0,\"open\r\nIN,2,3,Pump,1,\r\n", "line 2: a quoted field is not closed." },
+        { header + "IN,1,3,Pump,0,\"a\"b\r\n", "line 2: a quoted field goes on after its closing quote." },
+        { header + "IN,1,3,Pu\"mp,0,\r\n", "line 2: a double quote stands in a field that is not in double quotes." },
+        { header + "IN,1,3,Pump,0,a\rb\r\n", "line 2: a carriage return stands without a line feed after it." },
+        { header + "IN,1,3,Pump,0,Ger\xE4t\r\n",
+            "line 2: the byte mnemonic holds bytes that are not UTF-8 or a control character." },
+        { header + "IN,1,3,Pump\x1B[2J,0,\r\n",
+            "line 2: the slave mnemonic holds bytes that are not UTF-8 or a control character." },
+    };
+    for (const auto& [csv, error] : cases) {
+        SCOPED_TRACE(csv);
+        qs::OffsetMap map = loaded.map;
+        const auto imported = qs::importPlacementCsv(csv, map, loaded.rows, loaded.sizes);
+        ASSERT_FALSE(imported);
+        EXPECT_EQ(imported.error().rfind(error, 0), 0u) << imported.error();
+        EXPECT_EQ(qs::test::unshowableAt(imported.error()), "") << imported.error();
+        EXPECT_EQ(map, loaded.map);
     }
 }
 
