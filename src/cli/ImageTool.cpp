@@ -1163,12 +1163,7 @@ int place(const CommandInput& input, std::ostream& out, std::ostream& err)
         }
         placement.result.placed = imported->placed;
         placement.result.unset = imported->unset;
-        const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
-        placement.summary = "Placed " + bytes(imported->placed) + " as the file says.";
-        if (imported->unset > 0)
-            placement.summary += " " + bytes(imported->unset) + " it does not list "
-                + (imported->unset == 1 ? "was" : "were") + " set to None.";
-        placement.summary += "\n";
+        placement.summary = placementImportSummary(*imported);
     } else {
         Expected<AutomapResult> result = automap(project.map, project.sizes, options);
         if (!result) {

@@ -356,4 +356,14 @@ ErrorText savePlacementCsv(
     return replaceFileChosenBeside(projectFolder, path, placementCsv(map, rows));
 }
 
+std::string placementImportSummary(const PlacementImport& imported)
+{
+    const auto bytes = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); };
+    std::string summary = "Placed " + bytes(imported.placed) + " as the file says.";
+    if (imported.unset > 0)
+        summary += " " + bytes(imported.unset) + " it does not list " + (imported.unset == 1 ? "was" : "were")
+            + " set to None.";
+    return summary + "\n";
+}
+
 } // namespace qs

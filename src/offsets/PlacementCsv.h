@@ -75,6 +75,10 @@ struct PlacementImport {
 Expected<PlacementImport> importPlacementCsv(
     std::string_view csv, OffsetMap& map, const std::vector<SlaveRow>& rows, const ArraySizes& sizes);
 
+// What an import did, as the user reads it: "Placed 12 bytes as the file
+// says. 2 bytes it does not list were set to None.", and a line break.
+std::string placementImportSummary(const PlacementImport& imported);
+
 // Writes placementCsv to `path`, replacing any file there atomically; never
 // onto a file of the project, and in it under its link rule
 // (replaceFileChosenBeside).

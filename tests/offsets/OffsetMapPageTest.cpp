@@ -3,6 +3,7 @@
 #include "GuiTestSupport.h"
 #include "ProjectXml.h"
 
+#include "cli/ImageTool.h"
 #include "common/gui/Text.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/SlaveColour.h"
@@ -13,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -30,6 +33,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 
 namespace qs {
@@ -539,6 +543,121 @@ TEST_F(BulkPlacementPageTest, ByteGridsCopyAndPasteTabSeparatedCells)
     QTest::keyClick(&bytesOut(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(offsets(bytesOut()), QStringList(3, QStringLiteral("None")));
     EXPECT_EQ(map().cellState(Out, 3), State::Free);
+}
+
+// Place all…: the form's choices, one step, the outcome on the Map page
+// before OK; the image after OK is the one `place` gives with the same
+// choices, and the choices stay for the next opening.
+TEST_F(BulkPlacementPageTest, PlaceAllLaysOutByTheChoicesAsOneStepLikeThePlaceCommand)
+{
+    // Room for every byte.
+    test::writeFile(
+        file("pargen.xml"), test::SettingsXml({ { "Eth_NumByte_IN", "8" }, { "Eth_NumByte_OUT", "8" } }).text());
+    open();
+    showMap();
+    QPushButton& form = child<QPushButton>("PlaceAllForm");
+    EXPECT_EQ(form.text(), QStringLiteral("Place all\u2026"));
+    test::whenModal([](QWidget& placeAll) {
+        test::activate(placeAll);
+        EXPECT_EQ(placeAll.objectName(), QStringLiteral("FPlaceAll"));
+        // Node ID order, 16-bit words, from the keyboard.
+        QComboBox& order = test::child<QComboBox>(placeAll, "CB_Order");
+        EXPECT_TRUE(order.hasFocus());
+        QTest::keyClick(&order, Qt::Key_Down);
+        test::tabTo("CB_Align");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        test::press(placeAll, Qt::Key_Return, Qt::ControlModifier);
+    });
+    QTest::mouseClick(&form, Qt::LeftButton);
+    EXPECT_TRUE(m_messages.messages().empty());
+    // ID 5's three input bytes from 0; its outputs from 2, past ID 6's
+    // hand-placed byte on 1; ID 6's other byte on 0.
+    EXPECT_EQ(offsets(bytesIn()), (QStringList { QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2") }));
+    EXPECT_EQ(offsets(bytesOut()), (QStringList { QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4") }));
+    EXPECT_TRUE(child<QLabel>("MapStatus").text().startsWith(QStringLiteral("Placed")))
+        << child<QLabel>("MapStatus").text().toStdString();
+    EXPECT_EQ(map().cellState(In, 2), State::Placed);
+    EXPECT_EQ(child<QAction>("Undo").text(), QStringLiteral("Undo Place all"));
+    test::activate(*m_dialog);
+    form.setFocus();
+    QTest::keyClick(&form, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(offsets(bytesIn()), QStringList(3, QStringLiteral("None")));
+    QTest::keyClick(&form, Qt::Key_Y, Qt::ControlModifier);
+    const QStringList placedOut = offsets(bytesOut());
+    child<QPushButton>("bitbtn1").click();
+    ASSERT_FALSE(m_dialog->isVisible());
+
+    std::ostringstream out, err;
+    const std::string window = test::join(m_workspace.ProjectFolder, "window.bin");
+    ASSERT_EQ(runImageTool({ "compose", m_workspace.ProjectFolder, "-o", window }, out, err), kToolSuccess)
+        << err.str();
+    test::writeFile(file("DefOffset.xml"), kStored);
+    ASSERT_EQ(
+        runImageTool({ "place", m_workspace.ProjectFolder, "--order", "id", "--align", "2" }, out, err), kToolSuccess)
+        << err.str();
+    const std::string command = test::join(m_workspace.ProjectFolder, "command.bin");
+    ASSERT_EQ(runImageTool({ "compose", m_workspace.ProjectFolder, "-o", command }, out, err), kToolSuccess)
+        << err.str();
+    EXPECT_EQ(test::readFile(window), test::readFile(command));
+
+    // The next opening finds the choices as they were left; a refused
+    // choice changes nothing and says why.
+    open();
+    showMap();
+    test::whenModal([](QWidget& placeAll) {
+        test::activate(placeAll);
+        EXPECT_EQ(test::child<QComboBox>(placeAll, "CB_Order").currentIndex(), 1);
+        EXPECT_EQ(test::child<QComboBox>(placeAll, "CB_Align").currentIndex(), 1);
+        test::child<QCheckBox>(placeAll, "CB_Slots").setChecked(true);
+        test::child<QSpinBox>(placeAll, "SE_SlotIn").setValue(3); // not a multiple of the alignment
+        test::child<QCheckBox>(placeAll, "CB_ReplaceAll").setChecked(true);
+        test::click(placeAll, "btn_Place");
+    });
+    QTest::mouseClick(&form, Qt::LeftButton);
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_EQ(offsets(bytesOut()), placedOut);
+    EXPECT_FALSE(child<QAction>("Undo").isEnabled());
+}
+
+// Import CSV… reads back what Export CSV… wrote as one step, and OK then
+// saves the file the placement was exported from, byte for byte; a bad line
+// is refused by its number and nothing changes.
+TEST_F(BulkPlacementPageTest, ImportCsvReadsBackTheExportAsOneStep)
+{
+    open();
+    showMap();
+    QTest::mouseClick(&child<QPushButton>("PlaceAll"), Qt::LeftButton);
+    m_messages.clear();
+    child<QPushButton>("bitbtn1").click();
+    const std::string placed = saved();
+
+    open();
+    showMap();
+    m_exportFile = QString::fromStdString(test::join(m_project.workspaceFolder(), "kept.csv"));
+    QTest::mouseClick(&child<QPushButton>("ExportCsv"), Qt::LeftButton);
+    QTest::mouseClick(&child<QPushButton>("SetAllToNone"), Qt::LeftButton);
+    QTest::mouseClick(&child<QPushButton>("ImportCsv"), Qt::LeftButton);
+    EXPECT_TRUE(m_messages.messages().empty());
+    EXPECT_EQ(child<QLabel>("MapStatus").text(), QStringLiteral("Placed 7 bytes as the file says."));
+    EXPECT_EQ(m_status.last(), QStringLiteral("Imported the placement of ") + m_exportFile);
+    EXPECT_EQ(child<QAction>("Undo").text(), QStringLiteral("Undo Import CSV"));
+    child<QPushButton>("bitbtn1").click();
+    ASSERT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(saved(), placed);
+
+    open();
+    showMap();
+    const QStringList before = offsets(bytesOut());
+    test::writeFile(ui::corePath(m_exportFile),
+        "Direction,Position,Slave ID,Slave mnemonic,Byte,Byte mnemonic\r\nIN,0,5,,0,\r\nOUT,99,5,,1,\r\n");
+    QTest::mouseClick(&child<QPushButton>("ImportCsv"), Qt::LeftButton);
+    ASSERT_EQ(m_messages.messages().size(), 1u);
+    EXPECT_EQ(m_messages.messages()[0].kind, ui::MessageKind::Check);
+    EXPECT_TRUE(m_messages.messages()[0].text.startsWith(m_exportFile + QStringLiteral(": line 3: ")))
+        << m_messages.messages()[0].text.toStdString();
+    EXPECT_EQ(offsets(bytesOut()), before);
+    EXPECT_FALSE(child<QAction>("Undo").isEnabled());
 }
 
 TEST_F(BulkPlacementPageTest, PlaceFromPositionRefusesAndChangesNothingOrPlacesAndOkSaves)

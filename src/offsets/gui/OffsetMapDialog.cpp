@@ -1,5 +1,6 @@
 #include "offsets/gui/OffsetMapDialog.h"
 
+#include "common/Files.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/gui/GridClipboard.h"
@@ -9,10 +10,12 @@
 #include "common/gui/Text.h"
 #include "common/gui/WidgetTools.h"
 #include "dnet/gui/CatalogueHints.h"
+#include "offsets/Automap.h"
 #include "offsets/BulkPlacement.h"
 #include "offsets/PlacementCsv.h"
 #include "offsets/gui/OffsetMapView.h"
 #include "offsets/gui/OffsetModels.h"
+#include "offsets/gui/PlaceAllDialog.h"
 #include "offsets/gui/SlaveBytesDelegate.h"
 #include "offsets/gui/SlaveBytesView.h"
 #include "ui_OffsetMapDialog.h"
@@ -127,6 +130,9 @@ void OffsetMapDialog::buildForm()
     }
     connect(m_ui->MapView, &OffsetMapView::byteClicked, this, &OffsetMapDialog::showByte);
     connect(m_ui->ExportCsv, &QPushButton::clicked, this, &OffsetMapDialog::exportPlacement);
+    connect(m_ui->ImportCsv, &QPushButton::clicked, this, &OffsetMapDialog::importPlacement);
+    m_placeAll = new PlaceAllDialog(this);
+    connect(m_ui->PlaceAllForm, &QPushButton::clicked, this, &OffsetMapDialog::placeAllWithChoices);
 
     setUpEditing(*m_ui->bitbtn1, *m_ui->bitbtn2);
     for (QWidget* menu : { static_cast<QWidget*>(m_ui->ACG_DN_Slaves), static_cast<QWidget*>(m_ui->ACG_ByteIN),
@@ -495,6 +501,52 @@ void OffsetMapDialog::exportPlacement()
     const QString said = QStringLiteral("Exported the placement to %1").arg(ui::qPath(*path));
     m_ui->MapStatus->setText(said + QLatin1Char('.'));
     ui::showStatus(said);
+}
+
+// Place all…: the user's choices, then every slave's bytes laid out as one
+// step; the Map page shows the outcome before OK.
+void OffsetMapDialog::placeAllWithChoices()
+{
+    storeSlaveBytes();
+    if (m_placeAll->exec() != QDialog::Accepted)
+        return;
+    Expected<AutomapResult> result = failure(std::string());
+    m_history.group(
+        QStringLiteral("Place all"), [&] { result = automap(m_project.map, m_project.sizes, m_placeAll->options()); });
+    if (!result) {
+        ui::showCheckMessage(ui::qText(result.error()));
+        return;
+    }
+    bulkEdited();
+    const QString summary = ui::qText(automapSummary(*result, m_project.map)).trimmed();
+    m_ui->MapStatus->setText(summary);
+    if (result->unplacedBytes() > 0)
+        ui::showCheckMessage(summary);
+}
+
+// Import CSV…: a placement kept in a spreadsheet, read back as one step, or
+// refused by its line with nothing changed.
+void OffsetMapDialog::importPlacement()
+{
+    storeSlaveBytes();
+    const std::optional<std::string> path = ui::askOpenFile(this, QStringLiteral("Import placement"),
+        m_workspace.ProjectFolder, QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (!path)
+        return;
+    std::string csv;
+    if (ui::showUnhandledError(readWholeFile(*path, csv)))
+        return;
+    Expected<PlacementImport> imported = failure(std::string());
+    m_history.group(QStringLiteral("Import CSV"),
+        [&] { imported = importPlacementCsv(csv, m_project.map, m_project.rows, m_project.sizes); });
+    if (!imported) {
+        ui::showCheckMessage(ui::qText(fileError(*path, imported.error())));
+        return;
+    }
+    bulkEdited();
+    const QString said = ui::qText(placementImportSummary(*imported)).trimmed();
+    m_ui->MapStatus->setText(said);
+    ui::showStatus(QStringLiteral("Imported the placement of %1").arg(ui::qPath(*path)));
 }
 
 } // namespace qs

@@ -17,6 +17,7 @@ class OffsetMapDialog;
 namespace qs {
 
 class OffsetChoiceModel;
+class PlaceAllDialog;
 class SlaveBytesDelegate;
 class SlaveBytesModel;
 class SlaveTableModel;
@@ -35,7 +36,8 @@ class SlaveTableModel;
 // Beyond the byte grids: the "Map" page draws both arrays and follows every
 // edit; the byte grids place their selected rows in bulk and the slave grid
 // every byte of every slave (all of them edits like any other, which Cancel
-// discards); the map page exports the placement as CSV.
+// discards); the map page lays out every slave's bytes by the user's choices
+// (Place all…), and exports the placement as CSV and reads it back.
 class OffsetMapDialog : public ui::EditDialog {
     Q_OBJECT
 
@@ -79,6 +81,8 @@ private:
     void offsetsEdited(ByteDirection direction, const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void showByte(ByteDirection direction, std::size_t slave, std::size_t byte);
     void exportPlacement();
+    void importPlacement();
+    void placeAllWithChoices();
 
     std::unique_ptr<Ui::OffsetMapDialog> m_ui;
     const Workspace& m_workspace;
@@ -95,6 +99,7 @@ private:
     SlaveBytesModel* m_inputBytes = nullptr;
     SlaveBytesModel* m_outputBytes = nullptr;
     SlaveBytesDelegate* m_delegate = nullptr;
+    PlaceAllDialog* m_placeAll = nullptr; // made with the form; its choices stay for the run
     ui::StateHistory<OffsetMap> m_history;
 };
 
