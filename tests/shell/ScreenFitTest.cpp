@@ -5,12 +5,14 @@
 #include "shell/MainWindow.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,16 @@ TEST_F(ScreenFitTest, EveryWindowOpensInsideTheScreenWithItsButtonInView)
             expectFits(modal, c.ok);
             EXPECT_EQ(modal.minimumSize() != modal.maximumSize(), c.resizable);
             saveScreenshot(modal);
+            // Every page of a window with pages, the Map page's buttons too.
+            for (QTabWidget* pages : test::children<QTabWidget>(modal)) {
+                for (int page = 0; page < pages->count(); ++page) {
+                    SCOPED_TRACE(pages->tabText(page).toStdString());
+                    pages->setCurrentIndex(page);
+                    QApplication::processEvents();
+                    expectFits(modal, c.ok);
+                }
+                pages->setCurrentIndex(0);
+            }
             test::click(modal, c.leave);
         });
         test::click(*m_window, c.button);
