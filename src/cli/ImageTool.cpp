@@ -699,15 +699,21 @@ std::vector<std::string> projectInputs(const std::string& folder)
     return { parGenFilePath(folder), dnetFilePath(folder), defOffsetFilePath(folder) };
 }
 
+// A project folder named on the command line: one that exists, and one the
+// tool may write into.
+ErrorText checkProjectOperand(const std::string& projectFolder)
+{
+    const std::string folder = withoutTrailingSeparators(projectFolder);
+    if (!folder.empty() && !folderExists(folder))
+        return qs::quoted(projectFolder) + " is not a folder.";
+    return checkProjectFolder(projectFolder);
+}
+
 int compose(const CommandInput& input, std::ostream&, std::ostream& err)
 {
     const std::string& projectFolder = input.operands.front();
     const std::string folder = withoutTrailingSeparators(projectFolder);
-    if (!folder.empty() && !folderExists(folder)) {
-        tell(err, qs::quoted(projectFolder) + " is not a folder.");
-        return kToolFailure;
-    }
-    if (ErrorText error = checkProjectFolder(projectFolder)) {
+    if (ErrorText error = checkProjectOperand(projectFolder)) {
         tell(err, *error);
         return kToolFailure;
     }
@@ -1126,11 +1132,7 @@ int place(const CommandInput& input, std::ostream& out, std::ostream& err)
 
     const std::string& projectFolder = input.operands.front();
     const std::string folder = withoutTrailingSeparators(projectFolder);
-    if (!folder.empty() && !folderExists(folder)) {
-        tell(err, qs::quoted(projectFolder) + " is not a folder.");
-        return kToolFailure;
-    }
-    if (ErrorText error = checkProjectFolder(projectFolder)) {
+    if (ErrorText error = checkProjectOperand(projectFolder)) {
         tell(err, *error);
         return kToolFailure;
     }
