@@ -206,22 +206,21 @@ public:
     {
     }
 
-    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) override
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) override
     {
         if (m_also)
-            m_also->row(slave, direction, byte, reader);
+            m_also->row(slave, direction, byte, row);
         const SlaveRecord& record = m_composer.m_slaveTable[slave];
         // Rows beyond the slave's size are ignored; after a fault in this
         // direction nothing more of it counts.
         if (m_error || m_rowErrors[direction] || byte >= slaveSize(record, direction))
             return;
-        const std::optional<std::string_view> text = reader.attribute(defoffsetfile::kOffset);
-        if (!text) {
+        if (!row.offset) {
             noteRowError(slave, direction, byte, " has no attribute " + quoted(defoffsetfile::kOffset) + ".");
             return;
         }
         // "None" and any other text that is not a number mean: not passed.
-        const std::int32_t offset = offsetPosition(*text);
+        const std::int32_t offset = offsetPosition(*row.offset);
         if (offset < 0)
             return;
         std::uint32_t& entryCount = m_composer.m_entryCounts[direction];

@@ -5,6 +5,8 @@
 #include "common/XmlReader.h"
 
 #include <cstddef>
+#include <optional>
+#include <string_view>
 
 namespace qs::defoffsetfile {
 
@@ -16,11 +18,17 @@ namespace qs::defoffsetfile {
 // child element of that direction's name.
 class RowVisitor {
 public:
+    // The attributes of a row its readers take, found once for all of them;
+    // valid during the call.
+    struct Row {
+        std::optional<std::string_view> offset;
+        std::optional<std::string_view> mnemonic;
+    };
+
     virtual ~RowVisitor() = default;
 
-    // Row `byte` (from 0) of slave node `slave` (from 0) in `direction`; its
-    // attributes are read from `reader` during the call.
-    virtual void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) = 0;
+    // Row `byte` (from 0) of slave node `slave` (from 0) in `direction`.
+    virtual void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) = 0;
 
     // The end of slave node `slave`, and whether it had each direction's element.
     virtual void slaveEnd(std::size_t slave, const PerDirection<bool>& found) = 0;
