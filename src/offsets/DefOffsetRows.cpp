@@ -36,9 +36,9 @@ RowVisitor::Row rowAttributes(const xml::XmlReader& reader)
     RowVisitor::Row row;
     for (const xml::XmlAttribute& attribute : reader.attributes()) {
         if (!row.offset && named(attribute.name, offsetName))
-            row.offset = attribute.value;
+            row.offset = &attribute;
         else if (!row.mnemonic && named(attribute.name, mnemonicName))
-            row.mnemonic = attribute.value;
+            row.mnemonic = &attribute;
     }
     return row;
 }
@@ -57,6 +57,11 @@ bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection directio
             visitor.row(slave, direction, byte++, rowAttributes(reader));
             if (reader.skipElement() == XmlEvent::Fault)
                 return false;
+            // Most rows of a large map are copies of the one before: read at once.
+            if (const std::size_t copies = reader.skipCopies()) {
+                visitor.rowCopies(slave, direction, byte, copies, rowAttributes(reader));
+                byte += copies;
+            }
         }
     }
 }

@@ -5,8 +5,6 @@
 #include "common/XmlReader.h"
 
 #include <cstddef>
-#include <optional>
-#include <string_view>
 
 namespace qs::defoffsetfile {
 
@@ -18,17 +16,29 @@ namespace qs::defoffsetfile {
 // child element of that direction's name.
 class RowVisitor {
 public:
-    // The attributes of a row its readers take, found once for all of them;
-    // valid during the call.
+    // The attributes of a row its readers take, found once for all of them,
+    // or nullptr; valid during the call. Pointers, not copies of the views:
+    // a copy read whole right after the reader stored it in halves would
+    // stall on the store for every row.
     struct Row {
-        std::optional<std::string_view> offset;
-        std::optional<std::string_view> mnemonic;
+        const xml::XmlAttribute* offset = nullptr;
+        const xml::XmlAttribute* mnemonic = nullptr;
     };
 
     virtual ~RowVisitor() = default;
 
     // Row `byte` (from 0) of slave node `slave` (from 0) in `direction`.
     virtual void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) = 0;
+
+    // Rows `byte` to `byte + count - 1`, each a copy of the row before them,
+    // byte for byte (XmlReader::skipCopies): row() on each, unless a visitor
+    // knows that such rows change nothing.
+    virtual void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            this->row(slave, direction, byte + i, row);
+    }
 
     // The end of slave node `slave`, and whether it had each direction's element.
     virtual void slaveEnd(std::size_t slave, const PerDirection<bool>& found) = 0;

@@ -222,10 +222,10 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
     OffsetList& offsets = offsetTexts(record, direction);
     SparseTexts& mnemonics = mnemonicTexts(record, direction);
     if (row.offset && byte < offsets.size())
-        offsets.setText(byte, *row.offset);
+        offsets.setText(byte, row.offset->value);
     // An empty mnemonic in a list without texts changes nothing (most rows).
-    if (row.mnemonic && byte < mnemonics.size() && !(row.mnemonic->empty() && mnemonics.allEmpty()))
-        mnemonics.set(byte, *row.mnemonic);
+    if (row.mnemonic && byte < mnemonics.size() && !(row.mnemonic->value.empty() && mnemonics.allEmpty()))
+        mnemonics.set(byte, row.mnemonic->value);
     m_damage.row(slave, direction, byte, row);
 }
 

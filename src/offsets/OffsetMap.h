@@ -117,7 +117,7 @@ public:
     void row(std::size_t slave, ByteDirection direction, std::size_t byte, const defoffsetfile::RowVisitor::Row& row)
     {
         if ((!row.offset || !row.mnemonic) && !m_rowProblems[direction])
-            noteMissingAttribute(slave, direction, byte, row.offset.has_value());
+            noteMissingAttribute(slave, direction, byte, row.offset != nullptr);
     }
     // The end of a slave node within the map, which declares `declared` bytes.
     void slaveEnd(std::size_t slave, const PerDirection<bool>& found, const PerDirection<std::size_t>& declared);

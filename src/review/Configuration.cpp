@@ -94,15 +94,26 @@ public:
         if (byte >= positions.size())
             return;
         if (row.offset) {
-            const std::int32_t position = offsetPosition(*row.offset);
+            const std::int32_t position = offsetPosition(row.offset->value);
             if (position >= 0)
                 positions[byte] = qs::imagePosition(position);
         }
         SparseTexts& mnemonics = m_bytes[slave].mnemonics[direction];
         // An empty mnemonic in a list without texts changes nothing (most rows).
-        if (row.mnemonic && !(row.mnemonic->empty() && mnemonics.allEmpty()))
-            mnemonics.set(byte, *row.mnemonic);
+        if (row.mnemonic && !(row.mnemonic->value.empty() && mnemonics.allEmpty()))
+            mnemonics.set(byte, row.mnemonic->value);
         m_damage.row(slave, direction, byte, row);
+    }
+
+    void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row) override
+    {
+        // Rows not passed, with both attributes and no mnemonic, change
+        // nothing in a list that has no mnemonic yet: the rows of a large map.
+        if (slave < m_bytes.size() && row.offset && row.mnemonic && row.mnemonic->value.empty()
+            && m_bytes[slave].mnemonics[direction].allEmpty() && offsetPosition(row.offset->value) < 0)
+            return;
+        RowVisitor::rowCopies(slave, direction, byte, count, row);
     }
 
     void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override

@@ -430,8 +430,8 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
             }
             void row(std::size_t slave, ByteDirection, std::size_t byte, const Row& row) override
             {
-                m_seen.push_back(
-                    std::to_string(slave) + "." + std::to_string(byte) + "=" + std::string(row.offset.value_or("")));
+                m_seen.push_back(std::to_string(slave) + "." + std::to_string(byte) + "="
+                    + std::string(row.offset ? row.offset->value : std::string_view()));
             }
             void slaveEnd(std::size_t, const PerDirection<bool>&) override { }
 
