@@ -229,6 +229,24 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
     m_damage.row(slave, direction, byte, row);
 }
 
+void OffsetsReader::rowCopies(
+    std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row)
+{
+    // Rows with both attributes and no mnemonic in a list without texts, as
+    // most of a large map: only their offsets are taken.
+    if (slave < m_map.size() && row.offset && row.mnemonic && row.mnemonic->value.empty()
+        && mnemonicTexts(m_map[slave], direction).allEmpty()) {
+        SlaveOffsets& record = m_map[slave];
+        OffsetList& offsets = offsetTexts(record, direction);
+        const std::size_t end
+            = std::min<std::size_t>({ byte + count, declaredByteCount(record, direction), offsets.size() });
+        for (std::size_t b = byte; b < end; ++b)
+            offsets.setText(b, row.offset->value);
+        return;
+    }
+    RowVisitor::rowCopies(slave, direction, byte, count, row);
+}
+
 void OffsetsReader::slaveEnd(std::size_t slave, const PerDirection<bool>& found)
 {
     if (slave >= m_map.size())
@@ -243,7 +261,8 @@ OffsetMapDamage::OffsetMapDamage(const std::string& path)
 {
 }
 
-void OffsetMapDamage::noteMissingAttribute(std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound)
+void OffsetMapDamage::noteMissingAttribute(
+    std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound)
 {
     m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
         + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""

@@ -142,6 +142,8 @@ public:
     OffsetsReader(const std::string& path, OffsetMap& map);
 
     void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) override;
+    void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row) override;
     void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override;
 
     // The first damaged node or row, as loadOffsets reports it.
