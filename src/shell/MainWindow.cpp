@@ -80,8 +80,8 @@ MainWindow::MainWindow(const WorkspaceFolderChoice& folders, QWidget* parent)
     connect(m_ui->LStatus, &QLabel::linkActivated, this,
         [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
     // Every window's word on what its last action did shows here.
-    m_previousStatusSink = ui::setStatusSink(
-        [label = m_ui->LStatus](const QString& text) { label->setText(text.toHtmlEscaped()); });
+    m_previousStatusSink
+        = ui::setStatusSink([label = m_ui->LStatus](const QString& text) { label->setText(text.toHtmlEscaped()); });
 
     loadWorkspace(folders);
     createWindows();
