@@ -62,13 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<qs::test::XmlItem> copiesItems
         = qs::test::readerItems(copies, copiesLast, qs::test::Copies::Skip);
     if (!(copiesItems == items))
-        std::fprintf(stderr,
-                     "whole:  %s
-                     copies
-                     :
-                     % s ", qs::test::describe(items).c_str(),
-                         qs::test::describe(copiesItems)
-                             .c_str());
+        std::fprintf(stderr, "whole:  %s\ncopies: %s\n", qs::test::describe(items).c_str(),
+            qs::test::describe(copiesItems).c_str());
     require(copiesItems == items && copiesLast == last, "copies passed over, the same items and end as held whole");
     if (last == XmlEvent::Fault)
         require(copies.faultText() == whole.faultText() && copies.fault()->offset == whole.fault()->offset,
