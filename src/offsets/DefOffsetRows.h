@@ -16,10 +16,9 @@ namespace qs::defoffsetfile {
 // child element of that direction's name.
 class RowVisitor {
 public:
-    // The attributes of a row its readers take, found once for all of them,
-    // or nullptr; valid during the call. Pointers, not copies of the views:
-    // a copy read whole right after the reader stored it in halves would
-    // stall on the store for every row.
+    // The attributes of a row its readers take, found once for all of them:
+    // the reader's own, or nullptr where the row has none; valid during the
+    // call.
     struct Row {
         const xml::XmlAttribute* offset = nullptr;
         const xml::XmlAttribute* mnemonic = nullptr;
