@@ -296,7 +296,8 @@ TEST(XmlReader, PassesOverTheCopiesOfAnEmptyElementsTag)
         EXPECT_EQ(reader.attribute("Offset"), "1");
         EXPECT_FALSE(reader.finish());
     });
-    XmlReader whole("<r>" + rows + "</r>");
+    const std::string held = "<r>" + rows + "</r>";
+    XmlReader whole(held);
     whole.next();
     whole.next();
     whole.skipElement();
