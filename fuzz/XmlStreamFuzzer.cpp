@@ -1,7 +1,8 @@
 // The streaming reader: a file read in small pieces reads as the same bytes
 // held whole (the same items, the same end, the same fault at the same
 // place), and the pieces handed to the caller are the file's bytes, in order,
-// once each. What it accepts pugixml parses, and pugixml's tree holds what
+// once each; passing over the copies of empty elements' tags at once reads
+// the same. What it accepts pugixml parses, and pugixml's tree holds what
 // the reader handed out. And what it hands out, written back through the
 // streaming writer, gives the bytes pugixml saves for that tree.
 #include "FuzzSupport.h"
@@ -52,6 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(pieces.fault()->offset == whole.fault()->offset, "read in pieces, the fault at the same place");
     }
     require(pieces.next() == last && whole.next() == last, "after the end, the same end again");
+
+    // Passing over the copies of empty elements' tags, in the same pieces:
+    // the same items, the same end, the same fault at the same place.
+    qs::xml::XmlReader copies;
+    require(!copies.open(path, {}, pieceSize), "a file just written opens again");
+    XmlEvent copiesLast {};
+    const std::vector<qs::test::XmlItem> copiesItems
+        = qs::test::readerItems(copies, copiesLast, qs::test::Copies::Skip);
+    if (!(copiesItems == items))
+        std::fprintf(stderr, "whole:  %s\ncopies: %s\n", qs::test::describe(items).c_str(),
+            qs::test::describe(copiesItems).c_str());
+    require(copiesItems == items && copiesLast == last, "copies passed over, the same items and end as held whole");
+    if (last == XmlEvent::Fault)
+        require(copies.faultText() == whole.faultText() && copies.fault()->offset == whole.fault()->offset,
+            "copies passed over, the same fault at the same place");
     // A reader stops reading at a fault; at the end it has handed out every byte.
     require(bytes.substr(0, seen.size()) == seen, "the pieces handed out are the file's bytes, in order");
     require(last != XmlEvent::End || seen.size() == bytes.size(), "at the end, every byte of the file was handed out");

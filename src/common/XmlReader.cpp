@@ -283,6 +283,8 @@ void XmlReader::keepOpenNames()
     m_open.resize(m_depth);
     m_attributes.clear();
     m_attributeCount = 0;
+    m_copyFrom = nullptr;
+    m_copyEnd = nullptr;
 }
 
 XmlEvent XmlReader::next()
@@ -360,6 +362,25 @@ XmlEvent XmlReader::skipElement()
         if (event == XmlEvent::Fault || (event == XmlEvent::EndElement && m_depth == outer))
             return event;
     }
+}
+
+std::size_t XmlReader::skipCopies()
+{
+    // Only right after that tag's EndElement, inside the root: nothing read since.
+    if (m_copyFrom == nullptr || m_pos != m_copyEnd || m_closeEmpty || m_place != Place::Content)
+        return 0;
+    const std::size_t size = static_cast<std::size_t>(m_copyEnd - m_copyFrom);
+    const char* p = m_pos;
+    std::size_t copies = 0;
+    while (static_cast<std::size_t>(m_end - p) >= size && std::memcmp(p, m_copyFrom, size) == 0) {
+        p += size;
+        ++copies;
+    }
+    m_pos = p;
+    m_copyEnd = p;
+    setName({ m_copyFrom + 1, m_copyNameSize });
+    m_attributeCount = m_copyAttributeCount;
+    return copies;
 }
 
 ErrorText XmlReader::finish()
@@ -914,6 +935,8 @@ bool XmlReader::sameShapeStartTag()
         m_attributes[i].value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
     }
     const char* const elementName = m_pos + 1;
+    if (m_shapeCloses)
+        noteCopySource(m_pos, p, m_shapeNameSize, attributeCount);
     setName({ elementName, m_shapeNameSize });
     OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
     open.data = elementName;
@@ -1052,6 +1075,8 @@ XmlEvent XmlReader::startTag()
         keepShape(tagStart, p, element.size());
     else
         m_shapeKept = false;
+    if (verbatim && m_closeEmpty)
+        noteCopySource(tagStart, p, element.size(), m_attributeCount);
     return XmlEvent::StartElement;
 }
 

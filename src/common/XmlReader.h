@@ -118,6 +118,16 @@ public:
     // EndElement, or Fault.
     XmlEvent skipElement();
 
+    // Called right after the EndElement of an element written "<a .../>"
+    // whose attribute values needed no decoding: passes over the copies of
+    // its tag that follow it at once, byte for byte, as the unplaced rows of a
+    // map follow each other, and returns how many. Each copy is well-formed as
+    // the tag it copies and stands for a StartElement and EndElement of its
+    // own; name() and attributes() then give the tag's again, valid until the
+    // next event. Copies the buffer does not hold whole are left to next();
+    // after any other event, none is passed over.
+    std::size_t skipCopies();
+
     // Reads and checks the rest of the document: nothing when it is
     // well-formed, else faultText().
     ErrorText finish();
@@ -220,6 +230,20 @@ private:
     Place m_place = Place::Start;
     bool m_rootSeen = false;
     bool m_closeEmpty = false; // the last StartElement was "<a/>": its EndElement comes next
+    // The last "<a .../>" read without decoding, for skipCopies(): its tag
+    // [m_copyFrom, m_copyEnd) in the buffer, its name's size and its
+    // attribute count.
+    void noteCopySource(const char* tagStart, const char* tagEnd, std::size_t nameSize, std::size_t attributeCount)
+    {
+        m_copyFrom = tagStart;
+        m_copyEnd = tagEnd;
+        m_copyNameSize = nameSize;
+        m_copyAttributeCount = attributeCount;
+    }
+    const char* m_copyFrom = nullptr;
+    const char* m_copyEnd = nullptr;
+    std::size_t m_copyNameSize = 0;
+    std::size_t m_copyAttributeCount = 0;
     // Names kept as a pointer and a length apart, not as views: stored from
     // registers, never copied whole from memory just written, which would
     // stall every element on the store.

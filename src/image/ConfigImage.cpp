@@ -145,16 +145,6 @@ std::uint16_t imagePosition(std::int32_t position)
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(position) & 0xFFFFu);
 }
 
-std::uint16_t& slaveSize(SlaveRecord& record, ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
-}
-
-std::uint16_t slaveSize(const SlaveRecord& record, ByteDirection direction)
-{
-    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
-}
-
 std::uint16_t& slaveStart(SlaveRecord& record, ByteDirection direction)
 {
     return direction == ByteDirection::Input ? record.InputStart : record.OutputStart;

@@ -156,8 +156,15 @@ constexpr std::size_t mapOffset(ByteDirection direction)
 }
 
 // The fields of one direction of a slave record and of the settings.
-std::uint16_t& slaveSize(SlaveRecord& record, ByteDirection direction);
-std::uint16_t slaveSize(const SlaveRecord& record, ByteDirection direction);
+// Inline: the composer asks it of every row of a map.
+inline std::uint16_t& slaveSize(SlaveRecord& record, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
+}
+inline std::uint16_t slaveSize(const SlaveRecord& record, ByteDirection direction)
+{
+    return direction == ByteDirection::Input ? record.InputSize : record.OutputSize;
+}
 std::uint16_t& slaveStart(SlaveRecord& record, ByteDirection direction);
 std::uint32_t& entryCount(ImageSettings& settings, ByteDirection direction);
 std::uint32_t entryCount(const ImageSettings& settings, ByteDirection direction);

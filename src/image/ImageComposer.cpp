@@ -206,35 +206,23 @@ public:
     {
     }
 
-    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) override
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) override
     {
         if (m_also)
-            m_also->row(slave, direction, byte, reader);
-        const SlaveRecord& record = m_composer.m_slaveTable[slave];
-        // Rows beyond the slave's size are ignored; after a fault in this
-        // direction nothing more of it counts.
-        if (m_error || m_rowErrors[direction] || byte >= slaveSize(record, direction))
+            m_also->row(slave, direction, byte, row);
+        place(slave, direction, byte, row);
+    }
+
+    void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row) override
+    {
+        if (m_also)
+            m_also->rowCopies(slave, direction, byte, count, row);
+        // Rows that are not passed place nothing, however many.
+        if (row.offset && offsetPosition(row.offset->value) < 0)
             return;
-        const std::optional<std::string_view> text = reader.attribute(defoffsetfile::kOffset);
-        if (!text) {
-            noteRowError(slave, direction, byte, " has no attribute " + quoted(defoffsetfile::kOffset) + ".");
-            return;
-        }
-        // "None" and any other text that is not a number mean: not passed.
-        const std::int32_t offset = offsetPosition(*text);
-        if (offset < 0)
-            return;
-        std::uint32_t& entryCount = m_composer.m_entryCounts[direction];
-        if (entryCount == kMapEntryCount) {
-            const std::string name = directionName(direction);
-            noteRowError(slave, direction, byte,
-                " places " + name + " byte number 513; the configuration image holds at most 512 placed " + name
-                    + " bytes.");
-            return;
-        }
-        MapEntry& entry = m_composer.m_maps[direction][entryCount++];
-        entry.ByteRef = byteRef(record.NodeId, static_cast<std::uint32_t>(byte));
-        entry.EtherNetIpOffset = imagePosition(offset);
+        for (std::size_t i = 0; i < count; ++i)
+            place(slave, direction, byte + i, row);
     }
 
     void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override
@@ -254,6 +242,35 @@ public:
     const ErrorText& error() const { return m_error; }
 
 private:
+    // The row's own part: its map entry.
+    void place(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row)
+    {
+        const SlaveRecord& record = m_composer.m_slaveTable[slave];
+        // Rows beyond the slave's size are ignored; after a fault in this
+        // direction nothing more of it counts.
+        if (m_error || m_rowErrors[direction] || byte >= slaveSize(record, direction))
+            return;
+        if (!row.offset) {
+            noteRowError(slave, direction, byte, " has no attribute " + quoted(defoffsetfile::kOffset) + ".");
+            return;
+        }
+        // "None" and any other text that is not a number mean: not passed.
+        const std::int32_t offset = offsetPosition(row.offset->value);
+        if (offset < 0)
+            return;
+        std::uint32_t& entryCount = m_composer.m_entryCounts[direction];
+        if (entryCount == kMapEntryCount) {
+            const std::string name = directionName(direction);
+            noteRowError(slave, direction, byte,
+                " places " + name + " byte number 513; the configuration image holds at most 512 placed " + name
+                    + " bytes.");
+            return;
+        }
+        MapEntry& entry = m_composer.m_maps[direction][entryCount++];
+        entry.ByteRef = byteRef(record.NodeId, static_cast<std::uint32_t>(byte));
+        entry.EtherNetIpOffset = imagePosition(offset);
+    }
+
     // Apart from the row, so that the row itself stays small.
     [[gnu::cold]] void noteRowError(
         std::size_t slave, ByteDirection direction, std::size_t byte, const std::string& what)

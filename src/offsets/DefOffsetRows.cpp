@@ -2,6 +2,7 @@
 
 #include "offsets/DefOffsetNames.h"
 
+#include <cstring>
 #include <optional>
 
 namespace qs::defoffsetfile {
@@ -22,6 +23,26 @@ std::optional<ByteDirection> bytesDirection(std::string_view name)
     return std::nullopt;
 }
 
+// Compared by length first: nearly every name is one of the two.
+bool named(std::string_view name, std::string_view wanted)
+{
+    return name.size() == wanted.size() && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0;
+}
+
+RowVisitor::Row rowAttributes(const xml::XmlReader& reader)
+{
+    constexpr std::string_view offsetName = kOffset;
+    constexpr std::string_view mnemonicName = kMnemonic;
+    RowVisitor::Row row;
+    for (const xml::XmlAttribute& attribute : reader.attributes()) {
+        if (!row.offset && named(attribute.name, offsetName))
+            row.offset = &attribute;
+        else if (!row.mnemonic && named(attribute.name, mnemonicName))
+            row.mnemonic = &attribute;
+    }
+    return row;
+}
+
 // From just after a bytes element's start tag to its end.
 bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection direction, RowVisitor& visitor)
 {
@@ -33,9 +54,14 @@ bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection directio
         if (event == XmlEvent::EndElement && reader.depth() < kBytesDepth)
             return true;
         if (event == XmlEvent::StartElement) {
-            visitor.row(slave, direction, byte++, reader);
+            visitor.row(slave, direction, byte++, rowAttributes(reader));
             if (reader.skipElement() == XmlEvent::Fault)
                 return false;
+            // Most rows of a large map are copies of the one before: read at once.
+            if (const std::size_t copies = reader.skipCopies()) {
+                visitor.rowCopies(slave, direction, byte, copies, rowAttributes(reader));
+                byte += copies;
+            }
         }
     }
 }

@@ -35,11 +35,8 @@ constexpr auto byIndex = [](const auto& entry, std::size_t wanted) { return entr
 
 } // namespace
 
-std::int32_t offsetPosition(std::string_view text)
+std::int32_t numberedOffsetPosition(std::string_view text)
 {
-    // Most rows of a map hold "None": told at once, before any number rule.
-    if (text == kOffsetNone)
-        return -1;
     // Any negative number means "not passed" as much as "None" does.
     return std::max(wholeNumberOr(text, -1), -1);
 }

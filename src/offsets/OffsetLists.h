@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,9 +13,18 @@ namespace qs {
 
 inline constexpr const char* kOffsetNone = "None";
 
+// offsetPosition of a text that is not "None".
+std::int32_t numberedOffsetPosition(std::string_view text);
+
 // The position an offset text names, -1 for "not passed": the one rule of
-// the duplicate check, the Define Offset dialog and the image.
-std::int32_t offsetPosition(std::string_view text);
+// the duplicate check, the Define Offset dialog and the image. Inline for
+// "None", which most rows of a map hold: every row read asks it.
+inline std::int32_t offsetPosition(std::string_view text)
+{
+    if (text.size() == 4 && std::memcmp(text.data(), kOffsetNone, 4) == 0)
+        return -1;
+    return numberedOffsetPosition(text);
+}
 
 // Data that copies of a list share until one of them changes it: the Define
 // Offset dialog keeps the map as it was read beside the one being edited, and

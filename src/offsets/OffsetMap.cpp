@@ -134,7 +134,9 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
     return slavesFromRows(std::move(read), path);
 }
 
-SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
+namespace {
+
+SlavesLoad recordsFromRows(SlaveRows read, const std::string& path, bool makeLists)
 {
     SlavesLoad result;
     // The same rows as the DeviceNet Network dialog and the image, so that a
@@ -168,8 +170,10 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
         record.NumByteIN = static_cast<std::uint16_t>(*numIn);
         record.NumByteOUT = static_cast<std::uint16_t>(*numOut);
         for (const ByteDirection direction : kByteDirections) {
-            offsetTexts(record, direction) = OffsetList(declaredByteCount(record, direction));
-            mnemonicTexts(record, direction) = SparseTexts(declaredByteCount(record, direction));
+            if (makeLists) {
+                offsetTexts(record, direction) = OffsetList(declaredByteCount(record, direction));
+                mnemonicTexts(record, direction) = SparseTexts(declaredByteCount(record, direction));
+            }
         }
         result.map.push_back(std::move(record));
         // Shown as written; a missing mnemonic is only a blank cell.
@@ -178,6 +182,18 @@ SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
     if (read.fault)
         result.error = slaveRowFaultText(*read.fault, path);
     return result;
+}
+
+} // namespace
+
+SlavesLoad slavesFromRows(SlaveRows read, const std::string& path)
+{
+    return recordsFromRows(std::move(read), path, true);
+}
+
+SlavesLoad slaveCountsFromRows(SlaveRows read, const std::string& path)
+{
+    return recordsFromRows(std::move(read), path, false);
 }
 
 OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves)
@@ -204,12 +220,12 @@ OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves)
 }
 
 OffsetsReader::OffsetsReader(const std::string& path, OffsetMap& map)
-    : m_path(path)
-    , m_map(map)
+    : m_map(map)
+    , m_damage(path)
 {
 }
 
-void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader)
+void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row)
 {
     if (slave >= m_map.size())
         return;
@@ -217,41 +233,63 @@ void OffsetsReader::row(std::size_t slave, ByteDirection direction, std::size_t 
     if (byte >= declaredByteCount(record, direction))
         return;
     // Each attribute on its own: a row without an offset may still carry its
-    // mnemonic. Both found in one look over the row's attributes.
-    std::optional<std::string_view> offset;
-    std::optional<std::string_view> mnemonic;
-    for (const xml::XmlAttribute& attribute : reader.attributes()) {
-        if (!offset && attribute.name == kOffset)
-            offset = attribute.value;
-        else if (!mnemonic && attribute.name == kMnemonic)
-            mnemonic = attribute.value;
-    }
+    // mnemonic.
     OffsetList& offsets = offsetTexts(record, direction);
     SparseTexts& mnemonics = mnemonicTexts(record, direction);
-    if (offset && byte < offsets.size())
-        offsets.setText(byte, *offset);
+    if (row.offset && byte < offsets.size())
+        offsets.setText(byte, row.offset->value);
     // An empty mnemonic in a list without texts changes nothing (most rows).
-    if (mnemonic && byte < mnemonics.size() && !(mnemonic->empty() && mnemonics.allEmpty()))
-        mnemonics.set(byte, *mnemonic);
-    if ((!offset || !mnemonic) && !m_rowProblems[direction])
-        noteMissingAttribute(slave, direction, byte, offset.has_value());
+    if (row.mnemonic && byte < mnemonics.size() && !(row.mnemonic->value.empty() && mnemonics.allEmpty()))
+        mnemonics.set(byte, row.mnemonic->value);
+    m_damage.row(slave, direction, byte, row);
 }
 
-// Apart from the row, so that the row itself stays small.
-void OffsetsReader::noteMissingAttribute(std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound)
+void OffsetsReader::rowCopies(
+    std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row)
 {
-    m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
-        + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
-        + (offsetFound ? kMnemonic : kOffset) + "\" attribute";
+    // Rows with both attributes and no mnemonic in a list without texts, as
+    // most of a large map: only their offsets are taken.
+    if (slave < m_map.size() && row.offset && row.mnemonic && row.mnemonic->value.empty()
+        && mnemonicTexts(m_map[slave], direction).allEmpty()) {
+        SlaveOffsets& record = m_map[slave];
+        OffsetList& offsets = offsetTexts(record, direction);
+        const std::size_t end
+            = std::min<std::size_t>({ byte + count, declaredByteCount(record, direction), offsets.size() });
+        for (std::size_t b = byte; b < end; ++b)
+            offsets.setText(b, row.offset->value);
+        return;
+    }
+    RowVisitor::rowCopies(slave, direction, byte, count, row);
 }
 
 void OffsetsReader::slaveEnd(std::size_t slave, const PerDirection<bool>& found)
 {
     if (slave >= m_map.size())
         return;
+    const SlaveOffsets& record = m_map[slave];
+    m_damage.slaveEnd(slave, found,
+        { { declaredByteCount(record, ByteDirection::Input), declaredByteCount(record, ByteDirection::Output) } });
+}
+
+OffsetMapDamage::OffsetMapDamage(const std::string& path)
+    : m_path(path)
+{
+}
+
+void OffsetMapDamage::noteMissingAttribute(
+    std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound)
+{
+    m_rowProblems[direction] = "row " + std::to_string(byte + 1) + " of \"" + bytesElement(direction)
+        + "\" in element \"" + kSlave + "\" " + std::to_string(slave + 1) + " has no \""
+        + (offsetFound ? kMnemonic : kOffset) + "\" attribute";
+}
+
+void OffsetMapDamage::slaveEnd(
+    std::size_t slave, const PerDirection<bool>& found, const PerDirection<std::size_t>& declared)
+{
     for (const ByteDirection direction : kByteDirections) {
         // A slave without bytes in this direction loses nothing.
-        if (!found[direction] && declaredByteCount(m_map[slave], direction) > 0)
+        if (!found[direction] && declared[direction] > 0)
             add("element \"" + std::string(kSlave) + "\" " + std::to_string(slave + 1) + " has no \""
                 + bytesElement(direction) + "\" element");
         if (m_rowProblems[direction])
@@ -260,7 +298,7 @@ void OffsetsReader::slaveEnd(std::size_t slave, const PerDirection<bool>& found)
     }
 }
 
-void OffsetsReader::add(const std::string& what)
+void OffsetMapDamage::add(const std::string& what)
 {
     // The first problem is kept; reading goes on so that everything readable is read.
     if (!m_problem)

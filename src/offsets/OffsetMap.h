@@ -88,6 +88,9 @@ SlavesLoad loadSlaves(const std::string& projectFolder);
 
 // loadSlaves on the rows of a slave list read from `path` (named in messages).
 SlavesLoad slavesFromRows(SlaveRows read, const std::string& path);
+// slavesFromRows without the lists: each record's ID and counts, its lists
+// empty, for a reader that keeps the offsets in a form of its own.
+SlavesLoad slaveCountsFromRows(SlaveRows read, const std::string& path);
 
 struct OffsetsLoad {
     OffsetMap map;
@@ -103,27 +106,52 @@ struct OffsetsLoad {
 // mnemonic empty.
 OffsetsLoad loadOffsets(const std::string& path, OffsetMap slaves);
 
+// The damage loadOffsets reports, told by any reader of the rows of
+// DefOffset.xml at `path` that keeps the offsets in a form of its own: the
+// first damaged node or row.
+class OffsetMapDamage {
+public:
+    explicit OffsetMapDamage(const std::string& path);
+
+    // A row within its slave's declared bytes.
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const defoffsetfile::RowVisitor::Row& row)
+    {
+        if ((!row.offset || !row.mnemonic) && !m_rowProblems[direction])
+            noteMissingAttribute(slave, direction, byte, row.offset != nullptr);
+    }
+    // The end of a slave node within the map, which declares `declared` bytes.
+    void slaveEnd(std::size_t slave, const PerDirection<bool>& found, const PerDirection<std::size_t>& declared);
+
+    const ErrorText& problem() const { return m_problem; }
+
+private:
+    void add(const std::string& what);
+    // Apart from the row, so that the row itself stays small.
+    [[gnu::cold]] void noteMissingAttribute(
+        std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound);
+
+    std::string m_path;
+    PerDirection<ErrorText> m_rowProblems; // of the node being read
+    ErrorText m_problem;
+};
+
 // What loadOffsets does with each row, for a pass over DefOffset.xml at
 // `path` that someone else reads (the composer): fills `map` in place.
 class OffsetsReader final : public defoffsetfile::RowVisitor {
 public:
     OffsetsReader(const std::string& path, OffsetMap& map);
 
-    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const xml::XmlReader& reader) override;
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) override;
+    void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row) override;
     void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override;
 
     // The first damaged node or row, as loadOffsets reports it.
-    const ErrorText& problem() const { return m_problem; }
+    const ErrorText& problem() const { return m_damage.problem(); }
 
 private:
-    void add(const std::string& what);
-    [[gnu::cold]] void noteMissingAttribute(
-        std::size_t slave, ByteDirection direction, std::size_t byte, bool offsetFound);
-
-    std::string m_path;
     OffsetMap& m_map;
-    PerDirection<ErrorText> m_rowProblems; // of the node being read
-    ErrorText m_problem;
+    OffsetMapDamage m_damage;
 };
 
 // A failed check of the map and the cell it failed on.

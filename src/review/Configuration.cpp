@@ -24,6 +24,8 @@
 namespace qs {
 namespace {
 
+// The record's fields; its bytes' positions come from the image
+// (placeImageEntries) or the offset map.
 ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
 {
     ConfiguredSlave slave;
@@ -33,49 +35,121 @@ ConfiguredSlave slaveFromRecord(const SlaveRecord& record, std::size_t row)
     slave.outputSize = record.OutputSize;
     slave.inputStart = record.InputStart;
     slave.outputStart = record.OutputStart;
-    for (const ByteDirection direction : kByteDirections)
-        slave.positions[direction].assign(slaveSize(record, direction), kNotPlaced);
     return slave;
 }
 
-// Puts each used map entry's position on its slave byte; the image check
-// reports an entry that fits no slave.
-void placeEntries(const std::vector<MapEntry>& entries, const std::vector<SlaveRecord>& records,
-    ByteDirection direction, std::vector<ConfiguredSlave>& slaves)
+// Puts each used map entry's position on its slave byte, every other byte
+// not placed; the image check reports an entry that fits no slave.
+void placeImageEntries(const PerDirection<std::vector<MapEntry>>& entries, const std::vector<SlaveRecord>& records,
+    std::vector<ConfiguredSlave>& slaves)
 {
-    const std::vector<SlaveByte> bytes = entrySlaveBytes(entries, records, direction);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        slaves[bytes[i].slave].positions[direction][bytes[i].byte] = entries[i].EtherNetIpOffset;
+    for (const ByteDirection direction : kByteDirections) {
+        for (std::size_t i = 0; i < slaves.size(); ++i)
+            slaves[i].positions[direction].assign(slaveSize(records[i], direction), kNotPlaced);
+        const std::vector<MapEntry>& used = entries[direction];
+        const std::vector<SlaveByte> bytes = entrySlaveBytes(used, records, direction);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            slaves[bytes[i].slave].positions[direction][bytes[i].byte] = used[i].EtherNetIpOffset;
+    }
 }
 
-// The positions the offsets give in the image: the offset map's reading in
-// the image's 16-bit field.
-std::vector<std::int32_t> imagePositions(const OffsetList& offsets)
+// One slave's bytes as the offset map gives them: the position the image
+// holds for each (kNotPlaced when not passed) and its mnemonic.
+struct MapBytes {
+    PerDirection<std::vector<std::int32_t>> positions;
+    PerDirection<SparseTexts> mnemonics;
+};
+
+// Every byte of the slaves the offset map reader reads: not passed, no mnemonic.
+std::vector<MapBytes> unplacedBytes(const OffsetMap& slaves)
 {
-    std::vector<std::int32_t> positions(offsets.size());
-    for (std::size_t byte = 0; byte < offsets.size(); ++byte) {
-        const std::int32_t position = offsets.position(byte);
-        positions[byte] = position < 0 ? kNotPlaced : qs::imagePosition(position);
+    std::vector<MapBytes> bytes(slaves.size());
+    for (std::size_t i = 0; i < slaves.size(); ++i) {
+        for (const ByteDirection direction : kByteDirections) {
+            const std::size_t count = declaredByteCount(slaves[i], direction);
+            bytes[i].positions[direction].assign(count, kNotPlaced);
+            bytes[i].mnemonics[direction] = SparseTexts(count);
+        }
     }
-    return positions;
+    return bytes;
 }
+
+// What OffsetsReader reads of each row, kept as a configuration keeps it
+// (image positions rather than offset texts), so the largest map is not
+// held twice, once as read and once converted; the damage is told as
+// OffsetsReader tells it.
+class MapBytesReader final : public defoffsetfile::RowVisitor {
+public:
+    MapBytesReader(const std::string& path, std::vector<MapBytes>& bytes)
+        : m_bytes(bytes)
+        , m_damage(path)
+    {
+    }
+
+    void row(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row) override
+    {
+        if (slave >= m_bytes.size())
+            return;
+        std::vector<std::int32_t>& positions = m_bytes[slave].positions[direction];
+        if (byte >= positions.size())
+            return;
+        if (row.offset) {
+            const std::int32_t position = offsetPosition(row.offset->value);
+            if (position >= 0)
+                positions[byte] = qs::imagePosition(position);
+        }
+        SparseTexts& mnemonics = m_bytes[slave].mnemonics[direction];
+        // An empty mnemonic in a list without texts changes nothing (most rows).
+        if (row.mnemonic && !(row.mnemonic->value.empty() && mnemonics.allEmpty()))
+            mnemonics.set(byte, row.mnemonic->value);
+        m_damage.row(slave, direction, byte, row);
+    }
+
+    void rowCopies(
+        std::size_t slave, ByteDirection direction, std::size_t byte, std::size_t count, const Row& row) override
+    {
+        // Rows not passed, with both attributes and no mnemonic, change
+        // nothing in a list that has no mnemonic yet: the rows of a large map.
+        if (slave < m_bytes.size() && row.offset && row.mnemonic && row.mnemonic->value.empty()
+            && m_bytes[slave].mnemonics[direction].allEmpty() && offsetPosition(row.offset->value) < 0)
+            return;
+        RowVisitor::rowCopies(slave, direction, byte, count, row);
+    }
+
+    void slaveEnd(std::size_t slave, const PerDirection<bool>& found) override
+    {
+        if (slave >= m_bytes.size())
+            return;
+        const MapBytes& bytes = m_bytes[slave];
+        m_damage.slaveEnd(slave, found,
+            { { bytes.positions[ByteDirection::Input].size(), bytes.positions[ByteDirection::Output].size() } });
+    }
+
+    const ErrorText& problem() const { return m_damage.problem(); }
+
+private:
+    std::vector<MapBytes>& m_bytes;
+    OffsetMapDamage m_damage;
+};
 
 // The slave list and offset map as their own readers see them, read from the
 // composer's parse of each file.
 struct OffsetMapRead {
-    SlavesLoad slaves;
+    SlavesLoad slaves; // the records without their lists
+    std::vector<MapBytes> bytes; // one per record once the offset map is read
     ErrorText offsetsError;
 };
 
 // Takes offsets and mnemonics from the offset map reader when it read the
-// same slaves as the composer; otherwise the image's placements stand.
-void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
+// same slaves as the composer: true then; otherwise the image's placements
+// stand.
+bool takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
 {
     SlavesLoad& load = offsetMap.slaves;
     if (load.error) {
         c.readerNotes.push_back(
             unhandledErrorText(*load.error) + " The placements are shown as the image holds them, without mnemonics.");
-        return;
+        return false;
     }
     bool same = load.map.size() == c.slaves.size();
     for (std::size_t i = 0; same && i < load.map.size(); ++i) {
@@ -86,23 +160,25 @@ void takeOffsetMap(OffsetMapRead offsetMap, Configuration& c)
     if (!same) {
         c.readerNotes.push_back("The slave list reads differently for the offset map than for the image; the "
                                 "placements are shown as the image holds them, without mnemonics.");
-        return;
+        return false;
     }
     if (offsetMap.offsetsError)
         c.readerNotes.push_back(unhandledErrorText(*offsetMap.offsetsError));
     c.mnemonicsRead = true;
 
+    // No offset map file: every byte as a fresh map has it.
+    if (offsetMap.bytes.size() != load.map.size())
+        offsetMap.bytes = unplacedBytes(load.map);
     for (std::size_t i = 0; i < load.map.size(); ++i) {
-        SlaveOffsets& read = load.map[i];
+        MapBytes& read = offsetMap.bytes[i];
         ConfiguredSlave& slave = c.slaves[i];
         slave.mnemonic = load.rows[i].Mnemonic;
         for (const ByteDirection direction : kByteDirections) {
-            slave.positions[direction] = imagePositions(offsetTexts(read, direction));
-            slave.byteMnemonics[direction] = std::move(mnemonicTexts(read, direction));
+            slave.positions[direction] = std::move(read.positions[direction]);
+            slave.byteMnemonics[direction] = std::move(read.mnemonics[direction]);
         }
-        // Released as it is taken, so the largest map is not held twice.
-        read = {};
     }
+    return true;
 }
 
 ErrorText digestImage(Configuration& c)
@@ -206,16 +282,18 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     }
 
     OffsetMapRead offsetMap;
-    std::optional<OffsetsReader> offsetsReader;
+    std::optional<MapBytesReader> offsetsReader;
     c.hasSettingsFile = false;
     ParsedFileReader alsoRead;
     if (mnemonics == Mnemonics::Read) {
-        alsoRead.slaveList
-            = [&](const std::string& path, const SlaveRows& rows) { offsetMap.slaves = slavesFromRows(rows, path); };
+        alsoRead.slaveList = [&](const std::string& path, const SlaveRows& rows) {
+            offsetMap.slaves = slaveCountsFromRows(rows, path);
+        };
         alsoRead.offsetMap = [&](const std::string& path) -> defoffsetfile::RowVisitor* {
             if (offsetMap.slaves.error)
                 return nullptr;
-            return &offsetsReader.emplace(path, offsetMap.slaves.map);
+            offsetMap.bytes = unplacedBytes(offsetMap.slaves.map);
+            return &offsetsReader.emplace(path, offsetMap.bytes);
         };
     }
     alsoRead.settings = [&](const std::string&, const pargenfile::ElementTexts& texts) {
@@ -239,18 +317,20 @@ ConfigurationLoad loadProjectConfiguration(const std::string& projectFolder, Mne
     c.settings = composer->settings();
     const std::vector<SlaveRecord> records(composer->slaveTable().begin(),
         composer->slaveTable().begin() + std::min<std::size_t>(c.settings.SlaveCount, kSlaveRecordCount));
+    c.slaves.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         c.slaves.push_back(slaveFromRecord(records[i], i + 1));
-    for (const ByteDirection direction : kByteDirections) {
-        const EntryMap& map = composer->entryMap(direction);
-        const std::vector<MapEntry> entries(map.begin(), map.begin() + entryCount(c.settings, direction));
-        placeEntries(entries, records, direction, c.slaves);
-    }
     if (offsetsReader)
         offsetMap.offsetsError = offsetsReader->problem();
     offsetsReader.reset();
-    if (mnemonics == Mnemonics::Read)
-        takeOffsetMap(std::move(offsetMap), c);
+    if (mnemonics == Mnemonics::Skip || !takeOffsetMap(std::move(offsetMap), c)) {
+        PerDirection<std::vector<MapEntry>> entries;
+        for (const ByteDirection direction : kByteDirections) {
+            const EntryMap& map = composer->entryMap(direction);
+            entries[direction].assign(map.begin(), map.begin() + entryCount(c.settings, direction));
+        }
+        placeImageEntries(entries, records, c.slaves);
+    }
     if (fileDigests)
         result.error = fileDigests->finish(c);
     return result;
@@ -296,8 +376,7 @@ ConfigurationLoad loadImageConfiguration(const std::string& path, Digests digest
     c.settings = checked.settings;
     for (std::size_t i = 0; i < checked.slaves.size(); ++i)
         c.slaves.push_back(slaveFromRecord(checked.slaves[i], i + 1));
-    for (const ByteDirection direction : kByteDirections)
-        placeEntries(checked.entries[direction], checked.slaves, direction, c.slaves);
+    placeImageEntries(checked.entries, checked.slaves, c.slaves);
     c.imageErrors = checked.errors;
     if (digests == Digests::Take)
         result.error = digestImage(c);

@@ -12,6 +12,7 @@
 #include "common/XmlEncoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -48,18 +49,22 @@ std::string byteLabel(const Configuration& c, ByteDirection direction, const Pla
     return slaveLabel(c.slaves[placed.slave]) + " " + directionName(direction) + " byte " + std::to_string(placed.byte);
 }
 
-// The runs of consecutive byte numbers in an ascending list.
-std::vector<std::pair<std::size_t, std::size_t>> byteRuns(const std::vector<std::size_t>& bytes)
-{
+// The runs of consecutive byte numbers, added in ascending order, and how
+// many bytes they hold: a slave of 65,535 bytes costs a few runs, not a list
+// of every byte.
+struct ByteRuns {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (const std::size_t byte : bytes) {
+    std::size_t bytes = 0;
+
+    void add(std::size_t byte)
+    {
         if (!runs.empty() && runs.back().second + 1 == byte)
             runs.back().second = byte;
         else
             runs.emplace_back(byte, byte);
+        ++bytes;
     }
-    return runs;
-}
+};
 
 // "1, 3, 5–9" (with an en dash).
 std::string runsText(const std::vector<std::pair<std::size_t, std::size_t>>& runs)
@@ -73,6 +78,19 @@ std::string runsText(const std::vector<std::pair<std::size_t, std::size_t>>& run
             text += "\xE2\x80\x93" + std::to_string(last); // en dash
     }
     return text;
+}
+
+// "8, 8, 3": a large slave's frames are thousands of numbers, appended
+// without a string of their own each.
+void appendNumberList(std::string& text, const std::vector<std::uint32_t>& numbers)
+{
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i)
+            text += ", ";
+        char digits[16];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, numbers[i]);
+        text.append(digits, written.ptr);
+    }
 }
 
 // The one place the report asks for a slave's colour.
@@ -259,8 +277,7 @@ private:
             + (frames.size() == 1 ? " frame" : " frames");
         if (frames.size() > 1) {
             text += " (";
-            for (std::size_t i = 0; i < frames.size(); ++i)
-                text += (i ? ", " : "") + std::to_string(frames[i]);
+            appendNumberList(text, frames);
             text += " bytes)";
         }
         return text;
@@ -619,20 +636,20 @@ std::vector<Problem> findProblems(const Configuration& c)
         const std::uint32_t size = arraySize(c.settings, direction);
         for (const ConfiguredSlave& slave : c.slaves) {
             const std::vector<std::int32_t>& positions = slave.positions[direction];
-            std::vector<std::size_t> bytes;
+            ByteRuns beyond;
             std::int32_t lowest = kNotPlaced;
             std::int32_t highest = kNotPlaced;
             for (std::size_t b = 0; b < positions.size(); ++b) {
                 if (positions[b] == kNotPlaced || static_cast<std::uint32_t>(positions[b]) < size)
                     continue;
-                bytes.push_back(b);
+                beyond.add(b);
                 lowest = lowest == kNotPlaced ? positions[b] : std::min(lowest, positions[b]);
                 highest = std::max(highest, positions[b]);
             }
-            if (bytes.empty())
+            if (beyond.bytes == 0)
                 continue;
-            std::vector<std::pair<std::size_t, std::size_t>> runs = byteRuns(bytes);
-            const std::string where = bytes.size() == 1
+            std::vector<std::pair<std::size_t, std::size_t>>& runs = beyond.runs;
+            const std::string where = beyond.bytes == 1
                 ? " byte " + runsText(runs) + " lies at position " + std::to_string(lowest)
                 : " bytes " + runsText(runs) + " lie at positions " + std::to_string(lowest) + " to "
                     + std::to_string(highest);
@@ -644,7 +661,7 @@ std::vector<Problem> findProblems(const Configuration& c)
             problem.position = lowest;
             problem.slaveRow = slave.row;
             problem.slaveId = slave.nodeId;
-            if (bytes.size() > 1)
+            if (beyond.bytes > 1)
                 problem.byteRuns = std::move(runs);
         }
     }
@@ -652,16 +669,16 @@ std::vector<Problem> findProblems(const Configuration& c)
     for (const ConfiguredSlave& slave : c.slaves) {
         for (const ByteDirection direction : kByteDirections) {
             const std::vector<std::int32_t>& positions = slave.positions[direction];
-            std::vector<std::size_t> unplaced;
+            ByteRuns unplaced;
             for (std::size_t b = 0; b < positions.size(); ++b) {
                 if (positions[b] == kNotPlaced)
-                    unplaced.push_back(b);
+                    unplaced.add(b);
             }
-            if (unplaced.empty())
+            if (unplaced.bytes == 0)
                 continue;
-            std::vector<std::pair<std::size_t, std::size_t>> runs = byteRuns(unplaced);
+            std::vector<std::pair<std::size_t, std::size_t>>& runs = unplaced.runs;
             Problem& p = add(Problem::Kind::Unplaced,
-                slaveLabel(slave) + ": " + directionName(direction) + (unplaced.size() == 1 ? " byte " : " bytes ")
+                slaveLabel(slave) + ": " + directionName(direction) + (unplaced.bytes == 1 ? " byte " : " bytes ")
                     + runsText(runs) + " not placed");
             p.hasDirection = true;
             p.direction = direction;
@@ -684,8 +701,7 @@ namespace {
 std::string jsonFrames(const std::vector<std::uint32_t>& frames)
 {
     std::string out = "[";
-    for (std::size_t i = 0; i < frames.size(); ++i)
-        out += (i ? ", " : "") + std::to_string(frames[i]);
+    appendNumberList(out, frames);
     return out + "]";
 }
 

@@ -121,6 +121,14 @@ TEST(XmlReader, AFaultManyPiecesInIsToldAtItsLine)
             ASSERT_FALSE(reader.open(dir / "a.xml", {}, pieceSize));
             EXPECT_EQ(reader.finish(), expected);
             EXPECT_EQ(reader.fault()->offset, whole.fault()->offset);
+            // Passing over the rows' copies, the same fault at the same place.
+            XmlReader copies;
+            ASSERT_FALSE(copies.open(dir / "a.xml", {}, pieceSize));
+            XmlEvent last {};
+            qs::test::readerItems(copies, last, qs::test::Copies::Skip);
+            ASSERT_EQ(last, XmlEvent::Fault);
+            EXPECT_EQ(copies.faultText(), *expected);
+            EXPECT_EQ(copies.fault()->offset, whole.fault()->offset);
         }
     }
 }
@@ -147,6 +155,15 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
                              : "<row Offset=\"" + std::to_string(i % 13) + "\" Mnemonic=\"\"/>";
     }
     sound.push_back(rows + "</ByteIN><ByteOUT/></Nodo_DNET></Define_Offset>");
+    // Runs of copies of one row, broken by others and by a blank.
+    rows = "<Define_Offset><Nodo_DNET><ByteIN>";
+    for (int i = 0; i < 3000; ++i) {
+        rows += i % 400 == 9 ? "<row Offset=\"7\" Mnemonic=\"\"/>"
+            : i % 650 == 3   ? "<row Offset=\"None\" Mnemonic=\"\"/> "
+            : i % 900 == 1   ? "<row Offset=\"None\" Mnemonic=\"&#65;\"/>"
+                             : "<row Offset=\"None\" Mnemonic=\"\"/>";
+    }
+    sound.push_back(rows + "</ByteIN><ByteOUT><x/><x/><x></x><x></x><x/></ByteOUT></Nodo_DNET></Define_Offset>");
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
@@ -158,13 +175,15 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_buffer(content.data(), content.size(), qs::test::kPugixmlProjectOptions));
         const std::string expected = qs::test::describe(qs::test::pugixmlItems(doc));
-        readEveryWay(content, [&](XmlReader& reader) {
-            XmlEvent last {};
-            const auto items = qs::test::readerItems(reader, last);
-            ASSERT_EQ(last, XmlEvent::End) << reader.faultText();
-            EXPECT_EQ(reader.next(), XmlEvent::End);
-            EXPECT_EQ(qs::test::describe(items), expected);
-        });
+        for (const qs::test::Copies copies : { qs::test::Copies::Read, qs::test::Copies::Skip }) {
+            readEveryWay(content, [&](XmlReader& reader) {
+                XmlEvent last {};
+                const auto items = qs::test::readerItems(reader, last, copies);
+                ASSERT_EQ(last, XmlEvent::End) << reader.faultText();
+                EXPECT_EQ(reader.next(), XmlEvent::End);
+                EXPECT_EQ(qs::test::describe(items), expected);
+            });
+        }
     }
 }
 
@@ -245,6 +264,78 @@ TEST(XmlReader, DepthAndSkippingAnElement)
     damaged.next();
     EXPECT_EQ(damaged.skipElement(), XmlEvent::Fault);
     EXPECT_NE(damaged.faultText().find("does not match"), std::string::npos);
+}
+
+// The copies of a row passed over at once: as many as follow it byte for
+// byte within the buffer, the rest by the next reading, and none where a
+// tag is not a plain copy of an empty element just ended.
+TEST(XmlReader, PassesOverTheCopiesOfAnEmptyElementsTag)
+{
+    const std::string row = "<row Offset=\"None\" Mnemonic=\"\"/>";
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+        rows += row;
+    readEveryWay("<r>" + rows + "<row Offset=\"1\" Mnemonic=\"\"/></r>", [&](XmlReader& reader) {
+        ASSERT_EQ(reader.next(), XmlEvent::StartElement);
+        std::size_t read = 0;
+        while (reader.next() == XmlEvent::StartElement && reader.attribute("Offset") == "None") {
+            EXPECT_EQ(reader.skipCopies(), 0u) << "before its end tag";
+            ASSERT_EQ(reader.skipElement(), XmlEvent::EndElement);
+            ++read;
+            const std::size_t copies = reader.skipCopies();
+            read += copies;
+            if (copies > 0) {
+                EXPECT_EQ(reader.name(), "row");
+                EXPECT_EQ(reader.attribute("Offset"), "None");
+                EXPECT_EQ(reader.attribute("Mnemonic"), "");
+                EXPECT_EQ(reader.depth(), 1u);
+            }
+            EXPECT_EQ(reader.skipCopies(), 0u) << "passed over once";
+        }
+        EXPECT_EQ(read, 300u);
+        EXPECT_EQ(reader.attribute("Offset"), "1");
+        EXPECT_FALSE(reader.finish());
+    });
+    const std::string held = "<r>" + rows + "</r>";
+    XmlReader whole(held);
+    whole.next();
+    whole.next();
+    whole.skipElement();
+    EXPECT_EQ(whole.skipCopies(), 299u);
+    EXPECT_EQ(whole.next(), XmlEvent::EndElement);
+    EXPECT_EQ(whole.name(), "r");
+
+    const struct {
+        const char* what;
+        const char* content;
+        std::size_t copies; // after the first <a>'s end
+    } cases[] = {
+        { "copies", "<r><a x=\"1\"/><a x=\"1\"/><a x=\"1\"/><a x=\"2\"/></r>", 2 },
+        { "an element with an end tag", "<r><a x=\"1\"></a><a x=\"1\"></a></r>", 0 },
+        { "values decoded", "<r><a x=\"&amp;\"/><a x=\"&amp;\"/></r>", 0 },
+        { "a blank between", "<r><a/> <a/></r>", 0 },
+        { "another name", "<r><a/><ab/></r>", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlReader reader(c.content);
+        reader.next();
+        reader.next();
+        EXPECT_EQ(reader.skipElement(), XmlEvent::EndElement);
+        EXPECT_EQ(reader.skipCopies(), c.copies);
+        EXPECT_FALSE(reader.finish());
+    }
+    // After the root's end, and after other events, none.
+    XmlReader root("<a/><!--c-->");
+    root.next();
+    root.next();
+    EXPECT_EQ(root.skipCopies(), 0u);
+    XmlReader text("<r><a/>t<a/></r>");
+    text.next();
+    text.next();
+    text.next();
+    EXPECT_EQ(text.next(), XmlEvent::Text);
+    EXPECT_EQ(text.skipCopies(), 0u);
 }
 
 TEST(XmlReader, AMissingFileIsAnErrorNamingThePath)

@@ -428,10 +428,10 @@ TEST_F(ComposerTest, ParsedFilesReachTheCallerOnceEachInReadingOrder)
                 : m_seen(seen)
             {
             }
-            void row(std::size_t slave, ByteDirection, std::size_t byte, const xml::XmlReader& reader) override
+            void row(std::size_t slave, ByteDirection, std::size_t byte, const Row& row) override
             {
                 m_seen.push_back(std::to_string(slave) + "." + std::to_string(byte) + "="
-                    + std::string(reader.attribute("Offset").value_or("")));
+                    + std::string(row.offset ? row.offset->value : std::string_view()));
             }
             void slaveEnd(std::size_t, const PerDirection<bool>&) override { }
 

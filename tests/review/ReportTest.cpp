@@ -5,6 +5,7 @@
 #include "ProjectXml.h"
 
 #include "image/ImageComposer.h"
+#include "offsets/OffsetMap.h"
 #include "offsets/SlaveColour.h"
 #include "review/Configuration.h"
 #include "review/ProjectReport.h"
@@ -99,6 +100,94 @@ TEST(ProjectConfiguration, ErrorsAreTheComposersAndWithoutSettingsFileTheImageDe
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems.front().kind, Problem::Kind::Settings);
     EXPECT_EQ(load.configuration.settings.EthInputSize, 0u);
+}
+
+// Everything a project's reading keeps, as text: the composer's error or the
+// image, the slaves' positions and mnemonics and the readers' notes, and the
+// offset map as loadOffsets reads it.
+std::string projectReading(const std::string& folder)
+{
+    std::string out;
+    const ConfigurationLoad load = loadProjectConfiguration(folder);
+    if (load.error)
+        return "error: " + *load.error;
+    const Configuration& c = load.configuration;
+    out += asBytes(c.image);
+    for (const ConfiguredSlave& slave : c.slaves) {
+        for (const ByteDirection direction : kByteDirections) {
+            out += "\n" + std::string(directionName(direction)) + ":";
+            for (std::size_t b = 0; b < slave.positions[direction].size(); ++b)
+                out += " " + std::to_string(slave.positions[direction][b]) + "/"
+                    + std::string(slave.byteMnemonic(direction, b));
+        }
+    }
+    for (const std::string& note : c.readerNotes)
+        out += "\nnote: " + note;
+    const OffsetsLoad offsets = loadOffsets(folder + "/DefOffset.xml", loadSlaves(folder).map);
+    out += "\nloadOffsets: " + offsets.error.value_or("");
+    for (const SlaveOffsets& record : offsets.map) {
+        for (const ByteDirection direction : kByteDirections) {
+            for (std::size_t b = 0; b < byteCount(record, direction); ++b)
+                out += " " + offsetTexts(record, direction).text(b) + "/"
+                    + std::string(mnemonicTexts(record, direction)[b]);
+        }
+    }
+    return out;
+}
+
+// Rows that repeat the row before byte for byte are read at once; they give
+// what the same rows give read one by one (a line end after each).
+TEST(ProjectConfiguration, RowsThatCopyTheRowBeforeReadAsRowsOneByOne)
+{
+    const auto rows = [](std::size_t count, const std::string& row) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i)
+            text += row;
+        return text;
+    };
+    const std::string none = "<row Offset=\"None\" Mnemonic=\"\"/>";
+    const struct {
+        const char* what;
+        std::string slaves;
+        std::string map;
+    } cases[] = {
+        { "unplaced, placed on one position, named, and beyond the count",
+            SlaveListXml({ { "3", "40", "30", "" }, { "4", "2", "2", "" } }).text(),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN>" + rows(5, none) + rows(4, "<row Offset=\"5\" Mnemonic=\"\"/>")
+                    + rows(3, "<row Offset=\"None\" Mnemonic=\"x\"/>") + rows(30, none) + "</ByteIN><ByteOUT>"
+                    + rows(3, "<row Offset=\"7\" Mnemonic=\"\"/>") + rows(40, none) + "</ByteOUT></Nodo_DNET>")
+                .raw("<Nodo_DNET><ByteIN>" + rows(9, none) + "</ByteIN><ByteOUT>"
+                    + rows(2, "<row Offset=\"abc\" Mnemonic=\"\"/>") + "</ByteOUT></Nodo_DNET>")
+                .text() },
+        { "without their mnemonic", SlaveListXml({ { "3", "6", "1", "" } }).text(),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN>" + none + rows(5, "<row Offset=\"None\"/>") + "</ByteIN><ByteOUT>" + none
+                    + "</ByteOUT></Nodo_DNET>")
+                .text() },
+        { "without their offset", SlaveListXml({ { "3", "6", "1", "" } }).text(),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN>" + none + rows(5, "<row Mnemonic=\"\"/>") + "</ByteIN><ByteOUT>" + none
+                    + "</ByteOUT></Nodo_DNET>")
+                .text() },
+        { "more placed bytes than the image holds", SlaveListXml({ { "3", "600", "0", "" } }).text(),
+            OffsetMapXml()
+                .raw("<Nodo_DNET><ByteIN>" + rows(600, "<row Offset=\"1\" Mnemonic=\"\"/>")
+                    + "</ByteIN><ByteOUT/></Nodo_DNET>")
+                .text() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir project;
+        writeFile(project / "DNET_Net.xml", c.slaves);
+        writeFile(project / "DefOffset.xml", c.map);
+        const std::string copies = projectReading(project.path());
+        std::string oneByOne = c.map;
+        for (std::size_t at = 0; (at = oneByOne.find("/>", at)) != std::string::npos; at += 3)
+            oneByOne.insert(at + 2, "\n");
+        writeFile(project / "DefOffset.xml", oneByOne);
+        EXPECT_EQ(copies, projectReading(project.path()));
+    }
 }
 
 TEST(ProjectReport, CsvLineForLine)

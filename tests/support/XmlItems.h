@@ -52,12 +52,30 @@ inline std::string describe(const std::vector<XmlItem>& items)
     return text;
 }
 
+// Whether readerItems passes over copies of a tag with skipCopies(), each
+// copy read as the start and end tag it stands for.
+enum class Copies { Read, Skip };
+
 // What the reader hands out, up to End or Fault; `event` is the last event.
-inline std::vector<XmlItem> readerItems(xml::XmlReader& reader, xml::XmlEvent& event)
+inline std::vector<XmlItem> readerItems(xml::XmlReader& reader, xml::XmlEvent& event, Copies copies = Copies::Read)
 {
     using xml::XmlEvent;
     std::vector<XmlItem> items;
     for (event = reader.next(); event != XmlEvent::End && event != XmlEvent::Fault; event = reader.next()) {
+        if (event == XmlEvent::EndElement && copies == Copies::Skip) {
+            const XmlItem end { '>', std::string(reader.name()), std::string(), {} };
+            items.push_back(end);
+            const std::size_t skipped = reader.skipCopies();
+            // Each copy as the start and end tag it stands for, from what the reader gives now.
+            XmlItem start { '<', std::string(reader.name()), std::string(), {} };
+            for (const xml::XmlAttribute& attribute : reader.attributes())
+                start.attributes.emplace_back(attribute.name, attribute.value);
+            for (std::size_t i = 0; i < skipped; ++i) {
+                items.push_back(start);
+                items.push_back(end);
+            }
+            continue;
+        }
         XmlItem item;
         switch (event) {
         case XmlEvent::StartElement:
