@@ -380,7 +380,9 @@ ErrorText InputFile::open(const std::string& path)
         ::close(m_fd);
     m_path = path;
     struct stat info { };
-    return openRegularFile(path, m_fd, info);
+    ErrorText error = openRegularFile(path, m_fd, info);
+    m_sizeWhenOpened = error ? 0 : static_cast<std::uint64_t>(info.st_size);
+    return error;
 }
 
 namespace {

@@ -82,10 +82,13 @@ public:
     Piece readAt(std::uint64_t offset, char* into, std::size_t room) const;
 
     const std::string& path() const { return m_path; }
+    // The file's size when it was opened; it may have grown or shrunk since.
+    std::uint64_t sizeWhenOpened() const { return m_sizeWhenOpened; }
 
 private:
     int m_fd = -1;
     std::string m_path;
+    std::uint64_t m_sizeWhenOpened = 0;
 };
 
 } // namespace qs

@@ -159,7 +159,11 @@ ErrorText XmlReader::open(const std::string& path, BytesSeen seen, std::size_t p
     if (ErrorText error = m_file.open(path))
         return error;
     m_seen = std::move(seen);
-    m_capacity = std::max<std::size_t>(pieceSize, 4 * kLookAhead);
+    // A small file gets a buffer its size (and one byte to see its end), so
+    // that reading a typical project costs no large allocation.
+    const std::uint64_t wholeFile = m_file.sizeWhenOpened() + 1;
+    m_capacity = std::max<std::size_t>(
+        wholeFile < pieceSize ? static_cast<std::size_t>(wholeFile) : pieceSize, 4 * kLookAhead);
     m_buffer.reset(new char[m_capacity]);
     const InputFile::Piece piece = m_file.read(m_buffer.get(), m_capacity);
     if (piece.error)
@@ -186,9 +190,16 @@ Expected<bool> XmlReader::openExisting(const std::string& path)
 void XmlReader::startFile(std::size_t firstPieceSize)
 {
     const std::string_view first(m_buffer.get(), firstPieceSize);
-    std::string head(kEncodingHead, '\0');
-    const InputFile::Piece headRead = m_file.readAt(0, head.data(), head.size());
-    head.resize(headRead.size);
+    // The first piece begins the file: it is the head unless it is shorter
+    // than the head and the file goes on.
+    std::string head;
+    if (first.size() >= kEncodingHead || m_atEnd) {
+        head.assign(first.substr(0, kEncodingHead));
+    } else {
+        head.assign(kEncodingHead, '\0');
+        const InputFile::Piece headRead = m_file.readAt(0, head.data(), head.size());
+        head.resize(headRead.size);
+    }
     const EncodingCheck encoding = detectEncoding(head);
     m_asciiOnly = encoding.found.asciiOnly;
     std::optional<XmlFault> fault = encoding.fault;
@@ -376,6 +387,8 @@ std::size_t XmlReader::skipCopies()
         p += size;
         ++copies;
     }
+    if (copies == 0)
+        return 0; // the tag's own EndElement stands as it was
     m_pos = p;
     m_copyEnd = p;
     setName({ m_copyFrom + 1, m_copyNameSize });
@@ -855,14 +868,18 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
 {
     // Hints beyond this tag's attributes may name the shape about to go.
     m_attributes.resize(m_attributeCount);
-    m_shapePieces.clear();
-    m_shapeChunks.clear();
-    m_shapeNames.clear();
-    m_shapeKept = false;
+    const std::size_t depth = m_depth - 1; // the tag's own, counted before it opened
+    while (m_shapes.size() <= depth)
+        m_shapes.emplace_back();
+    Shape& shape = m_shapes[depth];
+    shape.pieces.clear();
+    shape.chunks.clear();
+    shape.names.clear();
+    shape.kept = false;
     if (static_cast<std::size_t>(tagEnd - tagStart) > kMaxShape)
         return;
     // Each piece in chunks of eight bytes, the last one masked.
-    const auto addPiece = [this](const char* from, const char* to) {
+    const auto addPiece = [&shape](const char* from, const char* to) {
         const std::size_t size = static_cast<std::size_t>(to - from);
         for (std::size_t k = 0; k < size; k += 8) {
             const std::size_t left = std::min<std::size_t>(size - k, 8);
@@ -871,50 +888,52 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
             unsigned char mask[8] = {};
             std::memset(mask, 0xFF, left);
             std::memcpy(&chunk.mask, mask, 8);
-            m_shapeChunks.push_back(chunk);
+            shape.chunks.push_back(chunk);
         }
-        m_shapePieces.push_back({ size, m_shapeChunks.size() });
+        shape.pieces.push_back({ size, shape.chunks.size() });
     };
     const char* from = tagStart + 1;
     for (std::size_t i = 0; i < m_attributeCount; ++i) {
         const XmlAttribute& attribute = m_attributes[i];
         addPiece(from, attribute.value.data());
-        m_shapeNames.append(attribute.name);
+        shape.names.append(attribute.name);
         from = attribute.value.data() + attribute.value.size();
     }
     addPiece(from, tagEnd);
     // Room for the eight-byte comparisons of nameRepeats(), to which these
     // names are hints.
-    m_shapeNames.append(kNamePadding, '\0');
+    shape.names.append(kNamePadding, '\0');
     // The names as the events hand them out, in storage of their own.
     std::size_t at = 0;
-    m_shapeNameViews.clear();
+    shape.nameViews.clear();
     for (std::size_t i = 0; i < m_attributeCount; ++i) {
-        m_shapeNameViews.emplace_back(m_shapeNames.data() + at, m_attributes[i].name.size());
+        shape.nameViews.emplace_back(shape.names.data() + at, m_attributes[i].name.size());
         at += m_attributes[i].name.size();
     }
-    m_shapeNameSize = nameSize;
-    m_shapeCloses = m_closeEmpty;
-    m_shapeKept = true;
+    shape.nameSize = nameSize;
+    shape.closes = m_closeEmpty;
+    shape.kept = true;
 }
 
 bool XmlReader::sameShapeStartTag()
 {
-    if (!m_shapeKept)
+    if (m_depth >= m_shapes.size() || !m_shapes[m_depth].kept)
         return false;
+    const Shape& shape = m_shapes[m_depth];
     const char* const end = m_end;
     const char* p = m_pos + 1;
-    const std::size_t attributeCount = m_shapeNameViews.size();
+    const std::size_t attributeCount = shape.nameViews.size();
     // The attributes of the tag before are the general path's hints: only
-    // overwritten, never made up (the buffer's move drops them).
-    if (m_attributes.size() < attributeCount)
-        return false;
-    const ShapeChunk* chunk = m_shapeChunks.data();
+    // overwritten, and where missing made of this shape's names, which are
+    // real ones (the buffer's move drops them all).
+    while (m_attributes.size() < attributeCount)
+        m_attributes.push_back({ shape.nameViews[m_attributes.size()], {} });
+    const ShapeChunk* chunk = shape.chunks.data();
     for (std::size_t i = 0;; ++i) {
-        const ShapePiece& piece = m_shapePieces[i];
+        const ShapePiece& piece = shape.pieces[i];
         if (static_cast<std::size_t>(end - p) < piece.size + 8)
             return false;
-        const ShapeChunk* const chunksEnd = m_shapeChunks.data() + piece.chunksEnd;
+        const ShapeChunk* const chunksEnd = shape.chunks.data() + piece.chunksEnd;
         for (const char* at = p; chunk < chunksEnd; ++chunk, at += 8) {
             std::uint64_t here = 0;
             std::memcpy(&here, at, 8);
@@ -931,20 +950,20 @@ bool XmlReader::sameShapeStartTag()
             ++p;
         if (p == end || *p != quote)
             return false;
-        m_attributes[i].name = m_shapeNameViews[i];
+        m_attributes[i].name = shape.nameViews[i];
         m_attributes[i].value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
     }
     const char* const elementName = m_pos + 1;
-    if (m_shapeCloses)
-        noteCopySource(m_pos, p, m_shapeNameSize, attributeCount);
-    setName({ elementName, m_shapeNameSize });
+    if (shape.closes)
+        noteCopySource(m_pos, p, shape.nameSize, attributeCount);
+    setName({ elementName, shape.nameSize });
     OpenName& open = m_depth == m_open.size() ? m_open.emplace_back() : m_open[m_depth];
     open.data = elementName;
-    open.size = m_shapeNameSize;
+    open.size = shape.nameSize;
     m_firstNameInBuffer = std::min(m_firstNameInBuffer, m_depth);
     ++m_depth;
     m_attributeCount = attributeCount;
-    m_closeEmpty = m_shapeCloses;
+    m_closeEmpty = shape.closes;
     m_value = {};
     m_pos = p;
     return true;
@@ -1073,8 +1092,8 @@ XmlEvent XmlReader::startTag()
         decodeAttributes();
     if (verbatim)
         keepShape(tagStart, p, element.size());
-    else
-        m_shapeKept = false;
+    else if (m_depth - 1 < m_shapes.size())
+        m_shapes[m_depth - 1].kept = false;
     if (verbatim && m_closeEmpty)
         noteCopySource(tagStart, p, element.size(), m_attributeCount);
     return XmlEvent::StartElement;

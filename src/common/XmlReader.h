@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -266,24 +267,29 @@ private:
     std::vector<std::vector<char>> m_nameCopies;
     std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
     std::size_t m_attributeCount = 0;
-    // The last start tag read the general way, without its attribute values
-    // (sameShapeStartTag()).
+    // The last start tag read the general way at one depth, without its
+    // attribute values (sameShapeStartTag()). One per depth, so that the
+    // rows of a file keep theirs while the elements around them come and go.
     struct ShapePiece {
         std::size_t size; // its bytes
-        std::size_t chunksEnd; // its chunks end there in m_shapeChunks
+        std::size_t chunksEnd; // its chunks end there in `chunks`
     };
     struct ShapeChunk {
         std::uint64_t bytes = 0;
         std::uint64_t mask = 0;
     };
+    struct Shape {
+        std::vector<ShapePiece> pieces; // one more than the attributes
+        std::vector<ShapeChunk> chunks;
+        std::string names;
+        std::vector<std::string_view> nameViews;
+        bool kept = false;
+        std::size_t nameSize = 0;
+        bool closes = false; // it ended in "/>"
+    };
     static constexpr std::size_t kMaxShape = 1024;
-    std::vector<ShapePiece> m_shapePieces; // one more than the attributes
-    std::vector<ShapeChunk> m_shapeChunks;
-    std::string m_shapeNames;
-    std::vector<std::string_view> m_shapeNameViews;
-    bool m_shapeKept = false;
-    std::size_t m_shapeNameSize = 0;
-    bool m_shapeCloses = false; // it ended in "/>"
+    // A deque: attribute names view a shape's `names`, which must not move.
+    std::deque<Shape> m_shapes;
     std::unordered_set<std::string_view> m_attributeSet;
     const char* m_nameData = nullptr;
     std::size_t m_nameSize = 0;

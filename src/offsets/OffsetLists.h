@@ -18,11 +18,25 @@ std::int32_t numberedOffsetPosition(std::string_view text);
 
 // The position an offset text names, -1 for "not passed": the one rule of
 // the duplicate check, the Define Offset dialog and the image. Inline for
-// "None", which most rows of a map hold: every row read asks it.
+// "None" and plain positions, which most rows of a map hold: every row read
+// asks it.
 inline std::int32_t offsetPosition(std::string_view text)
 {
     if (text.size() == 4 && std::memcmp(text.data(), kOffsetNone, 4) == 0)
         return -1;
+    // The other common text: a plain position of up to four digits.
+    if (!text.empty() && text.size() <= 4) {
+        std::int32_t value = 0;
+        std::size_t at = 0;
+        for (; at < text.size(); ++at) {
+            const auto digit = static_cast<unsigned char>(text[at] - '0');
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        if (at == text.size())
+            return value;
+    }
     return numberedOffsetPosition(text);
 }
 
