@@ -946,8 +946,7 @@ bool XmlReader::sameShapeStartTag()
         // The piece ends with the value's opening quote.
         const char quote = p[-1];
         const char* const valueStart = p;
-        while (p < end && (classOf(p) & kAttrVerbatim))
-            ++p;
+        p = skipClass<kAttrVerbatim>(p, end);
         if (p == end || *p != quote)
             return false;
         m_attributes[i].name = shape.nameViews[i];
