@@ -341,9 +341,11 @@ CatalogueOpen openCatalogue(const std::string& folder)
     std::unordered_map<std::string, Record> indexed;
     bool indexSound = false;
     const Expected<std::size_t> indexSize = regularFileSize(indexPath);
-    std::string indexText;
-    if (indexOwn && indexSize && *indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
-        if (auto records = parseIndex(indexText)) {
+    Expected<std::string> indexText = failure(std::string());
+    if (indexOwn && indexSize && *indexSize <= kMaxIndexSize)
+        indexText = readWholeFile(indexPath);
+    if (indexText) {
+        if (auto records = parseIndex(*indexText)) {
             indexSound = true;
             for (Record& record : *records) {
                 std::string name = recordName(record);
@@ -457,13 +459,13 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     if (*present && followed) {
-        std::string existing;
-        if (!readWholeFile(target, existing) && existing == *bytes) {
+        const Expected<std::string> existing = readWholeFile(target);
+        if (existing && *existing == *bytes) {
             result.outcome = ImportOutcome::Unchanged;
             return result;
         }
         // A file there that does not read is no product to keep.
-        const DeviceRead there = readDeviceText(existing);
+        const DeviceRead there = readDeviceText(existing ? std::string_view(*existing) : std::string_view());
         if (!there.fault && there.device.identity.ProdName != result.identity.ProdName
             && otherProduct == OtherProduct::Keep) {
             result.outcome = ImportOutcome::WouldReplace;

@@ -380,10 +380,10 @@ Expected<std::string, Fault> readFileBytes(const std::string& path)
         return failure(Fault { 0,
             "the file holds " + std::to_string(*size) + " bytes; an EDS file is at most "
                 + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB" });
-    std::string bytes;
-    if (auto error = readWholeFile(path, bytes))
-        return failure(Fault { 0, *error });
-    return bytes;
+    Expected<std::string> bytes = readWholeFile(path);
+    if (!bytes)
+        return failure(Fault { 0, bytes.error() });
+    return std::move(*bytes);
 }
 
 DeviceRead readDeviceFile(const std::string& path)
