@@ -281,16 +281,25 @@ Record readRecord(const std::string& folder, const std::string& name, const File
     return record;
 }
 
-// Adds the regular "*.eds" files directly in the folder, by name. `missing`
-// tells a folder that does not exist from one that cannot be read.
-ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string, FileStamp>>& files, bool& missing)
+using FileList = std::vector<std::pair<std::string, FileStamp>>;
+
+// Why a folder could not be listed; `missing` tells a folder that does not
+// exist from one that cannot be read.
+struct ListFault {
+    std::string text;
+    bool missing = false;
+};
+
+// The regular "*.eds" files directly in the folder, by name.
+Expected<FileList, ListFault> listFiles(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         const int error = errno;
-        missing = error == ENOENT;
-        return "Cannot open the folder " + quoted(folder) + ". " + std::strerror(error);
+        return failure(
+            ListFault { "Cannot open the folder " + quoted(folder) + ". " + std::strerror(error), error == ENOENT });
     }
+    FileList files;
     while (const dirent* item = ::readdir(dir)) {
         const std::string name(item->d_name);
         if (!hasEdsExtension(name))
@@ -305,7 +314,7 @@ ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return std::nullopt;
+    return files;
 }
 
 // What the catalogue reads or writes in its folder: the index and every
@@ -325,13 +334,13 @@ std::vector<std::string> catalogueFilePaths(
 CatalogueOpen openCatalogue(const std::string& folder)
 {
     CatalogueOpen result;
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    if (auto error = listFiles(folder, files, missing)) {
-        if (!missing) // no folder yet: nothing imported
-            result.error = error;
+    const Expected<FileList, ListFault> listed = listFiles(folder);
+    if (!listed) {
+        if (!listed.error().missing) // no folder yet: nothing imported
+            result.error = listed.error().text;
         return result;
     }
+    const FileList& files = *listed;
 
     const std::string indexPath = joinPath(folder, kIndexFileName);
     const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
@@ -410,10 +419,12 @@ bool matchesFilter(const CatalogueEntry& entry, std::string_view filter)
 EdsFiles listEdsFiles(const std::string& folder)
 {
     EdsFiles result;
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    result.error = listFiles(folder, files, missing);
-    for (const auto& file : files)
+    const Expected<FileList, ListFault> listed = listFiles(folder);
+    if (!listed) {
+        result.error = listed.error().text;
+        return result;
+    }
+    for (const auto& file : *listed)
         result.paths.push_back(joinPath(folder, file.first));
     return result;
 }
@@ -446,9 +457,7 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     const std::string target = joinPath(folder, result.fileName);
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    listFiles(folder, files, missing);
+    const FileList files = listFiles(folder).value_or(FileList());
     const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
     // What a link that the import replaces leads to is not the catalogue's
     // file of that name: it is neither compared nor kept.

@@ -159,9 +159,10 @@ ErrorText ImageComposer::readSlaveList(const std::string& path, const ParsedFile
     if (ErrorText error = openFile(reader, path, alsoRead))
         return error;
     // The rows the DeviceNet Network dialog shows, in its order.
-    SlaveRows read;
-    if (ErrorText fault = readSlaveRows(reader, MnemonicAttribute::Optional, read))
-        return fileError(path, *fault);
+    const Expected<SlaveRows> rows = readSlaveRows(reader, MnemonicAttribute::Optional);
+    if (!rows)
+        return fileError(path, rows.error());
+    const SlaveRows& read = *rows;
     if (read.moreThanListHolds)
         return path + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
 
