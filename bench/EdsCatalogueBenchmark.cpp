@@ -75,11 +75,11 @@ void BM_ReadTheFilesBytes(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        std::string content;
         for (const std::string& file : edsFiles()) {
-            if (qs::readWholeFile(file, content))
+            const qs::Expected<std::string> content = qs::readWholeFile(file);
+            if (!content)
                 state.SkipWithError("a file did not read");
-            bytes += content.size();
+            bytes += content ? content->size() : 0;
         }
         g_readingSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }

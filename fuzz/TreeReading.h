@@ -36,9 +36,10 @@ inline bool loadExistingTree(const std::string& path, pugi::xml_document& doc, E
     xml::XmlReader reader;
     if ((error = reader.open(path)) || (error = reader.finish()))
         return false;
-    std::string bytes;
-    if ((error = readWholeFile(path, bytes)))
+    const Expected<std::string> read = readWholeFile(path);
+    if ((error = errorOf(read)))
         return false;
+    const std::string& bytes = *read;
     const xml::EncodingCheck encoding = xml::detectEncoding(bytes);
     std::string converted;
     std::string_view text;

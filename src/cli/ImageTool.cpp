@@ -742,8 +742,12 @@ int inspect(const CommandInput& input, std::ostream& out, std::ostream& err)
     const Expected<std::size_t> size = regularFileSize(file);
     std::string content;
     ErrorText error = errorOf(size);
-    if (!error && *size == kImageSize)
-        error = readWholeFile(file, content);
+    if (!error && *size == kImageSize) {
+        Expected<std::string> read = readWholeFile(file);
+        error = errorOf(read);
+        if (read)
+            content = std::move(*read);
+    }
     if (error) {
         tell(err, *error);
         return kToolFailure;
@@ -1153,12 +1157,12 @@ int place(const CommandInput& input, std::ostream& out, std::ostream& err)
 
     Placement placement;
     if (input.fromCsv) {
-        std::string csv;
-        if (ErrorText error = readWholeFile(*input.fromCsv, csv)) {
-            tell(err, *error);
+        const Expected<std::string> csv = readWholeFile(*input.fromCsv);
+        if (!csv) {
+            tell(err, csv.error());
             return kToolFailure;
         }
-        const Expected<PlacementImport> imported = importPlacementCsv(csv, project.map, project.rows, project.sizes);
+        const Expected<PlacementImport> imported = importPlacementCsv(*csv, project.map, project.rows, project.sizes);
         if (!imported) {
             tell(err, fileError(*input.fromCsv, imported.error()) + "\nNothing was written.");
             return kToolFailure;

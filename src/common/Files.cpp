@@ -186,27 +186,33 @@ void removeIfUnheld(const std::string& candidate)
 
 namespace {
 
-// Opens a regular file for reading; fd -1 and the error otherwise.
-ErrorText openRegularFile(const std::string& path, int& fd, struct stat& info)
+// A regular file open for reading: the descriptor, which the caller closes,
+// and the size when it was opened.
+struct OpenedFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+};
+
+Expected<OpenedFile> openRegularFile(const std::string& path)
 {
     // Non-blocking, so that opening a pipe cannot hang; a regular file reads
     // the same either way.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return describe("Cannot open file", path, errno);
+        return failure(describe("Cannot open file", path, errno));
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        fd = -1;
-        return "Cannot open file " + quoted(path) + ". It is not a regular file.";
+        return failure("Cannot open file " + quoted(path) + ". It is not a regular file.");
     }
-    return std::nullopt;
+    return OpenedFile { fd, static_cast<std::uint64_t>(info.st_size) };
 }
 
-// Reads into [data, data + capacity); `got` is the number of bytes read.
-// More bytes than the capacity (a file growing while read) is an error.
-ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capacity, std::size_t& got)
+// Reads into [data, data + capacity); the number of bytes read. More bytes
+// than the capacity (a file growing while read) is an error.
+Expected<std::size_t> readInto(int fd, const std::string& path, char* data, std::size_t capacity)
 {
-    got = 0;
+    std::size_t got = 0;
     for (;;) {
         char probe = 0;
         char* into = got < capacity ? data + got : &probe;
@@ -215,12 +221,12 @@ ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capa
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return describe("Cannot read file", path, errno);
+            return failure(describe("Cannot read file", path, errno));
         }
         if (n == 0)
-            return std::nullopt;
+            return got;
         if (got >= capacity)
-            return "Cannot read file " + quoted(path) + ". It changed while it was read.";
+            return failure("Cannot read file " + quoted(path) + ". It changed while it was read.");
         got += static_cast<std::size_t>(n);
     }
 }
@@ -229,47 +235,43 @@ ErrorText readInto(int fd, const std::string& path, char* data, std::size_t capa
 
 Expected<std::size_t> regularFileSize(const std::string& path)
 {
-    int fd = -1;
-    struct stat info { };
-    if (auto error = openRegularFile(path, fd, info))
-        return failure(*error);
-    ::close(fd);
-    return static_cast<std::size_t>(info.st_size);
+    const Expected<OpenedFile> file = openRegularFile(path);
+    if (!file)
+        return failure(file.error());
+    ::close(file->fd);
+    return static_cast<std::size_t>(file->size);
 }
 
-ErrorText readWholeFile(const std::string& path, std::string& content)
+Expected<std::string> readWholeFile(const std::string& path)
 {
-    content.clear();
-    int fd = -1;
-    struct stat info { };
-    if (auto error = openRegularFile(path, fd, info))
-        return error;
-    content.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    ErrorText error = readInto(fd, path, content.data(), content.size(), got);
-    ::close(fd);
-    content.resize(error ? 0 : got);
-    return error;
+    const Expected<OpenedFile> file = openRegularFile(path);
+    if (!file)
+        return failure(file.error());
+    std::string content(static_cast<std::size_t>(file->size), '\0');
+    const Expected<std::size_t> got = readInto(file->fd, path, content.data(), content.size());
+    ::close(file->fd);
+    if (!got)
+        return failure(got.error());
+    content.resize(*got);
+    return content;
 }
 
-ErrorText readWholeFile(
-    const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size)
+Expected<FileBlock> readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate)
 {
-    data = nullptr;
-    size = 0;
-    int fd = -1;
-    struct stat info { };
-    if (auto error = openRegularFile(path, fd, info))
-        return error;
-    const auto capacity = static_cast<std::size_t>(info.st_size);
-    data = allocate(capacity == 0 ? 1 : capacity);
+    const Expected<OpenedFile> file = openRegularFile(path);
+    if (!file)
+        return failure(file.error());
+    const auto capacity = static_cast<std::size_t>(file->size);
+    char* const data = allocate(capacity == 0 ? 1 : capacity);
     if (data == nullptr) {
-        ::close(fd);
-        return "Cannot read file \"" + path + "\". Not enough memory.";
+        ::close(file->fd);
+        return failure("Cannot read file \"" + path + "\". Not enough memory.");
     }
-    ErrorText error = readInto(fd, path, data, capacity, size);
-    ::close(fd);
-    return error;
+    const Expected<std::size_t> got = readInto(file->fd, path, data, capacity);
+    ::close(file->fd);
+    if (!got)
+        return failure(got.error());
+    return FileBlock { data, *got };
 }
 
 ErrorText replaceFileAtomically(const std::string& path, std::string_view content)
@@ -379,10 +381,14 @@ ErrorText InputFile::open(const std::string& path)
     if (m_fd >= 0)
         ::close(m_fd);
     m_path = path;
-    struct stat info { };
-    ErrorText error = openRegularFile(path, m_fd, info);
-    m_sizeWhenOpened = error ? 0 : static_cast<std::uint64_t>(info.st_size);
-    return error;
+    m_fd = -1;
+    m_sizeWhenOpened = 0;
+    const Expected<OpenedFile> file = openRegularFile(path);
+    if (!file)
+        return file.error();
+    m_fd = file->fd;
+    m_sizeWhenOpened = file->size;
+    return std::nullopt;
 }
 
 namespace {

@@ -10,20 +10,27 @@
 
 namespace qs {
 
-// Reads the whole file into `content`. Only a regular file is read (a pipe or
-// a device named like a project file would block or never end). The error
-// names the path.
-ErrorText readWholeFile(const std::string& path, std::string& content);
+// The whole file's bytes. Only a regular file is read (a pipe or a device
+// named like a project file would block or never end). The error names the
+// path.
+Expected<std::string> readWholeFile(const std::string& path);
 
 // The size of a regular file, so that a caller can refuse a file of the
 // wrong size before reading it; the same errors as readWholeFile.
 Expected<std::size_t> regularFileSize(const std::string& path);
 
+// What readWholeFile read into a block from the caller's allocator: the
+// block's start and the number of bytes read.
+struct FileBlock {
+    char* data = nullptr;
+    std::size_t size = 0;
+};
+
 // The same into one block from `allocate(size)`, sized by the file system, so
-// that a large file is held once; `size` is the number of bytes read. The
-// block is the caller's also on error (nullptr when none was allocated).
-ErrorText readWholeFile(
-    const std::string& path, const std::function<char*(std::size_t)>& allocate, char*& data, std::size_t& size);
+// that a large file is held once. The block never belongs to the result: it
+// stays with whoever `allocate` handed it out, who frees it also on error
+// (when the allocator returns nullptr, nothing is read).
+Expected<FileBlock> readWholeFile(const std::string& path, const std::function<char*(std::size_t)>& allocate);
 
 // Replaces the file at `path` with `content` so that a reader sees either the
 // old file or the new one, never a part: the bytes go to a temporary file in

@@ -129,10 +129,10 @@ ErrorText replaceKeepingUnreadableCopy(
     // What a link the save replaces leads to is not the project's to keep.
     if (::access(path.c_str(), F_OK) == 0
         && linkRule(projectFolder, path, projectFilePaths(projectFolder)) == Links::Follow) {
-        std::string oldBytes;
-        if (ErrorText error = readWholeFile(path, oldBytes))
-            return error;
-        if (ErrorText error = replaceProjectFile(projectFolder, unreadableCopyPath(path), oldBytes))
+        const Expected<std::string> oldBytes = readWholeFile(path);
+        if (!oldBytes)
+            return oldBytes.error();
+        if (ErrorText error = replaceProjectFile(projectFolder, unreadableCopyPath(path), *oldBytes))
             return error;
     }
     return save();

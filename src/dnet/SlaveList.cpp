@@ -51,9 +51,10 @@ SlaveListLoad loadSlaveList(const std::string& path)
         result.error = errorOf(opened);
         return result;
     }
-    SlaveRows read;
-    if ((result.error = readSlaveRows(reader, MnemonicAttribute::Required, read)))
+    Expected<SlaveRows> rows = readSlaveRows(reader, MnemonicAttribute::Required);
+    if ((result.error = errorOf(rows)))
         return result;
+    SlaveRows& read = *rows;
     std::size_t index = 0;
     for (SlaveRow& row : read.rows)
         result.rows[index++] = std::move(row);

@@ -36,17 +36,23 @@ template <typename Find> const char* readRow(Find&& find, MnemonicAttribute mnem
 
 } // namespace
 
-ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& result)
+Expected<SlaveRows> readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic)
 {
     using xml::XmlEvent;
-    result = SlaveRows();
+    SlaveRows result;
+    // The rest of the document must still be well-formed.
+    const auto finished = [&]() -> Expected<SlaveRows> {
+        if (ErrorText fault = reader.finish())
+            return failure(*fault);
+        return std::move(result);
+    };
     std::size_t rowNumber = 0;
     for (;;) {
         const XmlEvent event = reader.next();
         if (event == XmlEvent::End)
-            return std::nullopt;
+            return result;
         if (event == XmlEvent::Fault)
-            return reader.faultText();
+            return failure(reader.faultText());
         // A child of the root: an element at depth 2, anything else inside the root.
         const bool element = event == XmlEvent::StartElement && reader.depth() == 2;
         const bool other = event != XmlEvent::StartElement && event != XmlEvent::EndElement && reader.depth() == 1;
@@ -54,23 +60,23 @@ ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, Slav
             continue;
         if (rowNumber == kSlaveRowCount) {
             result.moreThanListHolds = true;
-            return reader.finish();
+            return finished();
         }
         ++rowNumber;
         if (!element) {
             result.fault = SlaveRowFault { rowNumber, nullptr };
-            return reader.finish();
+            return finished();
         }
         SlaveRow row;
         const auto find = [&reader](const char* name) { return reader.attribute(name); };
         if (const char* missing = readRow(find, mnemonic, row)) {
             result.fault = SlaveRowFault { rowNumber, missing };
             result.partialRow = std::move(row);
-            return reader.finish();
+            return finished();
         }
         result.rows.push_back(std::move(row));
         if (reader.skipElement() == XmlEvent::Fault)
-            return reader.faultText();
+            return failure(reader.faultText());
     }
 }
 

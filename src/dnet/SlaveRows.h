@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/Error.h"
+#include "common/Expected.h"
 #include "common/XmlReader.h"
 #include "dnet/SlaveList.h"
 
@@ -33,8 +33,8 @@ enum class MnemonicAttribute { Required, Optional };
 // whatever its name, and the first 64 are read. A child that is not an
 // element, or lacks "ID", "NB_IN" or "NB_OUT" (or "Mnemonic" when required),
 // ends the walk; the rows before it stand. The fault text when the document
-// is not well-formed (`rows` is then void).
-ErrorText readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic, SlaveRows& rows);
+// is not well-formed, as nothing read before it stands then.
+Expected<SlaveRows> readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnemonic);
 
 } // namespace qs
 

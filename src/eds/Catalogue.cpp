@@ -80,16 +80,16 @@ void appendEscaped(std::string& out, std::string_view text)
     }
 }
 
-bool unescape(std::string_view text, std::string& out)
+std::optional<std::string> unescape(std::string_view text)
 {
-    out.clear();
+    std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
             out += text[i];
             continue;
         }
         if (++i == text.size())
-            return false;
+            return std::nullopt;
         switch (text[i]) {
         case '\\':
             out += '\\';
@@ -104,46 +104,44 @@ bool unescape(std::string_view text, std::string& out)
             out += '\r';
             break;
         default:
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return out;
 }
 
-template <typename Number> bool parseDecimal(std::string_view text, Number& value)
+template <typename Number> std::optional<Number> parseDecimal(std::string_view text)
 {
     if (text.empty() || text.size() > 20)
-        return false;
+        return std::nullopt;
     bool negative = false;
     if (text[0] == '-' && std::is_signed_v<Number>) {
         negative = true;
         text.remove_prefix(1);
         if (text.empty())
-            return false;
+            return std::nullopt;
     }
     std::uint64_t result = 0;
     for (const char c : text) {
         const auto digit = static_cast<unsigned>(c - '0');
         if (c < '0' || c > '9' || result > (UINT64_MAX - digit) / 10)
-            return false;
+            return std::nullopt;
         result = result * 10 + digit;
     }
     if (std::is_signed_v<Number> && result > static_cast<std::uint64_t>(INT64_MAX))
-        return false;
+        return std::nullopt;
     if constexpr (std::is_signed_v<Number>)
-        value = negative ? -static_cast<Number>(result) : static_cast<Number>(result);
+        return negative ? -static_cast<Number>(result) : static_cast<Number>(result);
     else
-        value = static_cast<Number>(result);
-    return true;
+        return static_cast<Number>(result);
 }
 
-bool parseLimited(std::string_view text, std::uint32_t max, std::uint32_t& value)
+std::optional<std::uint32_t> parseLimited(std::string_view text, std::uint32_t max)
 {
-    std::uint64_t wide = 0;
-    if (!parseDecimal(text, wide) || wide > max)
-        return false;
-    value = static_cast<std::uint32_t>(wide);
-    return true;
+    const std::optional<std::uint64_t> wide = parseDecimal<std::uint64_t>(text);
+    if (!wide || *wide > max)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*wide);
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line)
@@ -215,13 +213,14 @@ std::optional<std::vector<Record>> parseIndex(std::string_view text)
         return std::nullopt;
     const std::string_view body = text.substr(0, lastLine + 1);
     const auto trailer = splitTabs(text.substr(lastLine + 1, text.size() - lastLine - 2));
-    std::uint64_t count = 0;
-    std::uint64_t sum = 0;
-    if (trailer.size() != 3 || trailer[0] != kIndexEnd || !parseDecimal(trailer[1], count)
-        || !parseDecimal(trailer[2], sum))
+    if (trailer.size() != 3 || trailer[0] != kIndexEnd)
+        return std::nullopt;
+    const std::optional<std::uint64_t> count = parseDecimal<std::uint64_t>(trailer[1]);
+    const std::optional<std::uint64_t> sum = parseDecimal<std::uint64_t>(trailer[2]);
+    if (!count || !sum)
         return std::nullopt;
     // The checksum covers the body and the trailer up to its last tab.
-    if (checksum(text.substr(0, text.size() - trailer[2].size() - 1)) != sum)
+    if (checksum(text.substr(0, text.size() - trailer[2].size() - 1)) != *sum)
         return std::nullopt;
 
     std::vector<Record> records;
@@ -230,34 +229,62 @@ std::optional<std::vector<Record>> parseIndex(std::string_view text)
         const std::size_t end = body.find('\n', start);
         const auto fields = splitTabs(body.substr(start, end - start));
         start = end + 1;
-        Record record;
-        if (fields.size() < 5 || !parseDecimal(fields[2], record.stamp.size)
-            || !parseDecimal(fields[3], record.stamp.modifiedNs) || !parseDecimal(fields[4], record.stamp.inode))
+        if (fields.size() < 5)
             return std::nullopt;
+        const auto size = parseDecimal<std::uint64_t>(fields[2]);
+        const auto modifiedNs = parseDecimal<std::int64_t>(fields[3]);
+        const auto inode = parseDecimal<std::uint64_t>(fields[4]);
+        if (!size || !modifiedNs || !inode)
+            return std::nullopt;
+        Record record;
+        record.stamp = FileStamp { *size, *modifiedNs, *inode };
         if (fields[0] == kProblemMark && fields.size() == 6) {
-            if (!unescape(fields[1], record.problem.fileName) || !unescape(fields[5], record.problem.text))
+            auto fileName = unescape(fields[1]);
+            auto problem = unescape(fields[5]);
+            if (!fileName || !problem)
                 return std::nullopt;
+            record.problem.fileName = std::move(*fileName);
+            record.problem.text = std::move(*problem);
         } else if (fields[0] == kEntryMark && fields.size() == 17) {
+            // Every field reads, or the index is not trusted at all.
+            auto fileName = unescape(fields[1]);
+            const auto vendCode = parseLimited(fields[5], 0xFFFF);
+            const auto prodType = parseLimited(fields[6], 0xFFFF);
+            const auto prodCode = parseLimited(fields[7], 0xFFFF);
+            const auto majRev = parseLimited(fields[8], 0xFF);
+            const auto minRev = parseLimited(fields[9], 0xFF);
+            const auto connection = parseLimited(fields[10], static_cast<std::uint32_t>(Connection::Cyclic));
+            const auto input = parseLimited(fields[11], 0xFFFF);
+            const auto output = parseLimited(fields[12], 0xFFFF);
+            auto vendName = unescape(fields[13]);
+            auto prodTypeStr = unescape(fields[14]);
+            auto prodName = unescape(fields[15]);
+            auto catalog = unescape(fields[16]);
+            if (!fileName || !vendCode || !prodType || !prodCode || !majRev || !minRev || !connection || !input
+                || !output || !vendName || !prodTypeStr || !prodName || !catalog)
+                return std::nullopt;
             record.readable = true;
             CatalogueEntry& entry = record.entry;
             Identity& id = entry.identity;
-            std::uint32_t connection = 0;
-            if (!unescape(fields[1], entry.fileName) || !parseLimited(fields[5], 0xFFFF, id.VendCode)
-                || !parseLimited(fields[6], 0xFFFF, id.ProdType) || !parseLimited(fields[7], 0xFFFF, id.ProdCode)
-                || !parseLimited(fields[8], 0xFF, id.MajRev) || !parseLimited(fields[9], 0xFF, id.MinRev)
-                || !parseLimited(fields[10], static_cast<std::uint32_t>(Connection::Cyclic), connection)
-                || !parseLimited(fields[11], 0xFFFF, entry.counts.input)
-                || !parseLimited(fields[12], 0xFFFF, entry.counts.output) || !unescape(fields[13], id.VendName)
-                || !unescape(fields[14], id.ProdTypeStr) || !unescape(fields[15], id.ProdName)
-                || !unescape(fields[16], id.Catalog))
-                return std::nullopt;
-            entry.counts.connection = static_cast<Connection>(connection);
+            entry.fileName = std::move(*fileName);
+            id.VendCode = *vendCode;
+            id.ProdType = *prodType;
+            id.ProdCode = *prodCode;
+            id.MajRev = *majRev;
+            id.MinRev = *minRev;
+            id.VendName = std::move(*vendName);
+            id.ProdTypeStr = std::move(*prodTypeStr);
+            id.ProdName = std::move(*prodName);
+            id.Catalog = std::move(*catalog);
+            entry.counts.input = *input;
+            entry.counts.output = *output;
+            entry.counts.connection = static_cast<Connection>(*connection);
         } else {
             return std::nullopt;
         }
         records.push_back(std::move(record));
     }
-    if (records.size() != count)
+    if (records.size() != *count)
         return std::nullopt;
     return records;
 }
@@ -281,16 +308,25 @@ Record readRecord(const std::string& folder, const std::string& name, const File
     return record;
 }
 
-// Adds the regular "*.eds" files directly in the folder, by name. `missing`
-// tells a folder that does not exist from one that cannot be read.
-ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string, FileStamp>>& files, bool& missing)
+using FileList = std::vector<std::pair<std::string, FileStamp>>;
+
+// Why a folder could not be listed; `missing` tells a folder that does not
+// exist from one that cannot be read.
+struct ListFault {
+    std::string text;
+    bool missing = false;
+};
+
+// The regular "*.eds" files directly in the folder, by name.
+Expected<FileList, ListFault> listFiles(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) {
         const int error = errno;
-        missing = error == ENOENT;
-        return "Cannot open the folder " + quoted(folder) + ". " + std::strerror(error);
+        return failure(
+            ListFault { "Cannot open the folder " + quoted(folder) + ". " + std::strerror(error), error == ENOENT });
     }
+    FileList files;
     while (const dirent* item = ::readdir(dir)) {
         const std::string name(item->d_name);
         if (!hasEdsExtension(name))
@@ -305,7 +341,7 @@ ErrorText listFiles(const std::string& folder, std::vector<std::pair<std::string
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return std::nullopt;
+    return files;
 }
 
 // What the catalogue reads or writes in its folder: the index and every
@@ -325,13 +361,13 @@ std::vector<std::string> catalogueFilePaths(
 CatalogueOpen openCatalogue(const std::string& folder)
 {
     CatalogueOpen result;
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    if (auto error = listFiles(folder, files, missing)) {
-        if (!missing) // no folder yet: nothing imported
-            result.error = error;
+    const Expected<FileList, ListFault> listed = listFiles(folder);
+    if (!listed) {
+        if (!listed.error().missing) // no folder yet: nothing imported
+            result.error = listed.error().text;
         return result;
     }
+    const FileList& files = *listed;
 
     const std::string indexPath = joinPath(folder, kIndexFileName);
     const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
@@ -341,9 +377,11 @@ CatalogueOpen openCatalogue(const std::string& folder)
     std::unordered_map<std::string, Record> indexed;
     bool indexSound = false;
     const Expected<std::size_t> indexSize = regularFileSize(indexPath);
-    std::string indexText;
-    if (indexOwn && indexSize && *indexSize <= kMaxIndexSize && !readWholeFile(indexPath, indexText)) {
-        if (auto records = parseIndex(indexText)) {
+    Expected<std::string> indexText = failure(std::string());
+    if (indexOwn && indexSize && *indexSize <= kMaxIndexSize)
+        indexText = readWholeFile(indexPath);
+    if (indexText) {
+        if (auto records = parseIndex(*indexText)) {
             indexSound = true;
             for (Record& record : *records) {
                 std::string name = recordName(record);
@@ -408,10 +446,12 @@ bool matchesFilter(const CatalogueEntry& entry, std::string_view filter)
 EdsFiles listEdsFiles(const std::string& folder)
 {
     EdsFiles result;
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    result.error = listFiles(folder, files, missing);
-    for (const auto& file : files)
+    const Expected<FileList, ListFault> listed = listFiles(folder);
+    if (!listed) {
+        result.error = listed.error().text;
+        return result;
+    }
+    for (const auto& file : *listed)
         result.paths.push_back(joinPath(folder, file.first));
     return result;
 }
@@ -444,9 +484,7 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     const std::string target = joinPath(folder, result.fileName);
-    std::vector<std::pair<std::string, FileStamp>> files;
-    bool missing = false;
-    listFiles(folder, files, missing);
+    const FileList files = listFiles(folder).value_or(FileList());
     const std::vector<std::string> ownFiles = catalogueFilePaths(folder, files);
     // What a link that the import replaces leads to is not the catalogue's
     // file of that name: it is neither compared nor kept.
@@ -457,13 +495,13 @@ ImportResult importEdsFile(const std::string& folder, const std::string& sourceP
         return result;
     }
     if (*present && followed) {
-        std::string existing;
-        if (!readWholeFile(target, existing) && existing == *bytes) {
+        const Expected<std::string> existing = readWholeFile(target);
+        if (existing && *existing == *bytes) {
             result.outcome = ImportOutcome::Unchanged;
             return result;
         }
         // A file there that does not read is no product to keep.
-        const DeviceRead there = readDeviceText(existing);
+        const DeviceRead there = readDeviceText(existing ? std::string_view(*existing) : std::string_view());
         if (!there.fault && there.device.identity.ProdName != result.identity.ProdName
             && otherProduct == OtherProduct::Keep) {
             result.outcome = ImportOutcome::WouldReplace;

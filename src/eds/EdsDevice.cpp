@@ -121,23 +121,22 @@ private:
         return std::nullopt;
     }
 
-    static std::optional<Fault> number(
-        const Entry& entry, std::size_t index, const char* what, std::uint32_t max, std::uint32_t& value)
+    static Expected<std::uint32_t, Fault> number(
+        const Entry& entry, std::size_t index, const char* what, std::uint32_t max)
     {
         if (index >= entry.fields.size())
-            return Fault { entry.line, entry.keyword + " has no " + what };
+            return failure(Fault { entry.line, entry.keyword + " has no " + what });
         const Field& field = entry.fields[index];
         const auto parsed = field.quoted ? std::nullopt : parseNumber(field.text);
         if (!parsed) {
-            return Fault { field.line,
+            return failure(Fault { field.line,
                 entry.keyword + ": the " + what + " " + excerpt(field.text) + " is not a number"
-                    + (field.text.empty() ? " (it is empty)" : "") };
+                    + (field.text.empty() ? " (it is empty)" : "") });
         }
         if (*parsed > max)
-            return Fault { field.line,
-                entry.keyword + ": the " + what + " " + field.text + " is larger than " + std::to_string(max) };
-        value = *parsed;
-        return std::nullopt;
+            return failure(Fault { field.line,
+                entry.keyword + ": the " + what + " " + field.text + " is larger than " + std::to_string(max) });
+        return *parsed;
     }
 
     static std::optional<Fault> oneField(const Entry& entry)
@@ -186,8 +185,10 @@ private:
                     return fault;
                 if (auto fault = oneField(entry))
                     return fault;
-                if (auto fault = number(entry, 0, "value", key.max, *key.value))
-                    return fault;
+                const Expected<std::uint32_t, Fault> value = number(entry, 0, "value", key.max);
+                if (!value)
+                    return value.error();
+                *key.value = *value;
                 key.found = true;
             }
             for (TextKey& key : texts) {
@@ -233,10 +234,10 @@ private:
                     return fault;
                 if (auto fault = oneField(entry))
                     return fault;
-                std::uint32_t mask = 0;
-                if (auto fault = number(entry, 0, "connection mask", kMaxUint, mask))
-                    return fault;
-                io.defaultMask = mask;
+                const Expected<std::uint32_t, Fault> mask = number(entry, 0, "connection mask", kMaxUint);
+                if (!mask)
+                    return mask.error();
+                io.defaultMask = *mask;
                 continue;
             }
             bool known = false;
@@ -246,13 +247,19 @@ private:
                 known = true;
                 if (auto fault = checkOnce(entry, seen))
                     return fault;
+                const Expected<std::uint32_t, Fault> mask = number(entry, 0, "connection mask", kMaxUint);
+                if (!mask)
+                    return mask.error();
+                const Expected<std::uint32_t, Fault> input = number(entry, 1, "default input", kMaxUint);
+                if (!input)
+                    return input.error();
+                const Expected<std::uint32_t, Fault> output = number(entry, 2, "default output", kMaxUint);
+                if (!output)
+                    return output.error();
                 ConnectionInfo info;
-                if (auto fault = number(entry, 0, "connection mask", kMaxUint, info.mask))
-                    return fault;
-                if (auto fault = number(entry, 1, "default input", kMaxUint, info.input))
-                    return fault;
-                if (auto fault = number(entry, 2, "default output", kMaxUint, info.output))
-                    return fault;
+                info.mask = *mask;
+                info.input = *input;
+                info.output = *output;
                 *key.info = info;
                 key.entry = &entry;
             }
@@ -264,9 +271,11 @@ private:
                 continue; // not ours: kept out of the way
             if (auto fault = checkOnce(entry, seen))
                 return fault;
+            const Expected<std::uint32_t, Fault> size = number(entry, 0, "size", kMaxUint);
+            if (!size)
+                return size.error();
             IoData data;
-            if (auto fault = number(entry, 0, "size", kMaxUint, data.size))
-                return fault;
+            data.size = *size;
             constexpr std::size_t kNameField = 3;
             if (entry.fields.size() > kNameField)
                 data.name = entry.fields[kNameField].text;
@@ -380,10 +389,10 @@ Expected<std::string, Fault> readFileBytes(const std::string& path)
         return failure(Fault { 0,
             "the file holds " + std::to_string(*size) + " bytes; an EDS file is at most "
                 + std::to_string(kMaxFileSize / (1024 * 1024)) + " MB" });
-    std::string bytes;
-    if (auto error = readWholeFile(path, bytes))
-        return failure(Fault { 0, *error });
-    return bytes;
+    Expected<std::string> bytes = readWholeFile(path);
+    if (!bytes)
+        return failure(Fault { 0, bytes.error() });
+    return std::move(*bytes);
 }
 
 DeviceRead readDeviceFile(const std::string& path)

@@ -1,6 +1,7 @@
 #include "image/ImageComposer.h"
 
 #include "common/Error.h"
+#include "common/Expected.h"
 #include "common/Paths.h"
 #include "common/ProjectFiles.h"
 #include "common/WholeNumber.h"
@@ -34,15 +35,14 @@ ErrorText refuseEmptyProjectFolder(const std::string& projectFolder, const char*
 
 // A slave-list attribute as a whole number; text that is not a number ends
 // the composition, as the image would not describe the project.
-ErrorText requiredNumber(
-    const std::string& text, const char* name, const std::string& path, std::size_t rowNumber, std::uint32_t& value)
+Expected<std::uint32_t> requiredNumber(
+    const std::string& text, const char* name, const std::string& path, std::size_t rowNumber)
 {
     const auto number = parseWholeNumber(text);
     if (!number)
-        return "Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name)
-            + " is not a whole number: " + quoted(text) + ".";
-    value = static_cast<std::uint32_t>(*number);
-    return std::nullopt;
+        return failure("Row " + std::to_string(rowNumber) + " of " + quoted(path) + ": attribute " + quoted(name)
+            + " is not a whole number: " + quoted(text) + ".");
+    return static_cast<std::uint32_t>(*number);
 }
 
 std::uint8_t low8(std::int32_t value)
@@ -159,29 +159,29 @@ ErrorText ImageComposer::readSlaveList(const std::string& path, const ParsedFile
     if (ErrorText error = openFile(reader, path, alsoRead))
         return error;
     // The rows the DeviceNet Network dialog shows, in its order.
-    SlaveRows read;
-    if (ErrorText fault = readSlaveRows(reader, MnemonicAttribute::Optional, read))
-        return fileError(path, *fault);
+    const Expected<SlaveRows> rows = readSlaveRows(reader, MnemonicAttribute::Optional);
+    if (!rows)
+        return fileError(path, rows.error());
+    const SlaveRows& read = *rows;
     if (read.moreThanListHolds)
         return path + ": the slave list holds more than 64 rows; the configuration image takes at most 64 slaves.";
 
     for (const SlaveRow& row : read.rows) {
         const std::size_t rowNumber = m_slaveCount + 1;
-        std::uint32_t id = 0;
-        std::uint32_t inputSize = 0;
-        std::uint32_t outputSize = 0;
-        ErrorText error = requiredNumber(row.ID, dnetfile::kId, path, rowNumber, id);
-        if (!error)
-            error = requiredNumber(row.NB_IN, dnetfile::kInputCount, path, rowNumber, inputSize);
-        if (!error)
-            error = requiredNumber(row.NB_OUT, dnetfile::kOutputCount, path, rowNumber, outputSize);
-        if (error)
-            return error;
+        const Expected<std::uint32_t> id = requiredNumber(row.ID, dnetfile::kId, path, rowNumber);
+        if (!id)
+            return id.error();
+        const Expected<std::uint32_t> inputSize = requiredNumber(row.NB_IN, dnetfile::kInputCount, path, rowNumber);
+        if (!inputSize)
+            return inputSize.error();
+        const Expected<std::uint32_t> outputSize = requiredNumber(row.NB_OUT, dnetfile::kOutputCount, path, rowNumber);
+        if (!outputSize)
+            return outputSize.error();
 
         SlaveRecord& record = m_slaveTable[m_slaveCount];
-        record.NodeId = static_cast<std::uint8_t>(id & 0xFFu);
-        record.InputSize = static_cast<std::uint16_t>(inputSize & 0xFFFFu);
-        record.OutputSize = static_cast<std::uint16_t>(outputSize & 0xFFFFu);
+        record.NodeId = static_cast<std::uint8_t>(*id & 0xFFu);
+        record.InputSize = static_cast<std::uint16_t>(*inputSize & 0xFFFFu);
+        record.OutputSize = static_cast<std::uint16_t>(*outputSize & 0xFFFFu);
         for (const ByteDirection direction : kByteDirections) {
             slaveStart(record, direction) = static_cast<std::uint16_t>(m_byteSums[direction] & 0xFFFFu);
             m_byteSums[direction] += slaveSize(record, direction);

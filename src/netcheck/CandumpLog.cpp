@@ -160,10 +160,10 @@ Expected<std::vector<CanFrame>> parseCandump(std::string_view text)
 
 Expected<std::vector<CanFrame>> readCandumpFile(const std::string& path)
 {
-    std::string content;
-    if (ErrorText error = readWholeFile(path, content))
-        return failure(*error);
-    Expected<std::vector<CanFrame>> frames = parseCandump(content);
+    const Expected<std::string> content = readWholeFile(path);
+    if (!content)
+        return failure(content.error());
+    Expected<std::vector<CanFrame>> frames = parseCandump(*content);
     if (!frames)
         return failure(fileError(path, frames.error()));
     return frames;

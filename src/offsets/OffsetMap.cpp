@@ -128,10 +128,10 @@ SlavesLoad loadSlaves(const std::string& projectFolder)
     const Expected<bool> opened = reader.openExisting(path);
     if ((result.error = errorOf(opened)) || !*opened)
         return result;
-    SlaveRows read;
-    if ((result.error = readSlaveRows(reader, MnemonicAttribute::Optional, read)))
+    Expected<SlaveRows> read = readSlaveRows(reader, MnemonicAttribute::Optional);
+    if ((result.error = errorOf(read)))
         return result;
-    return slavesFromRows(std::move(read), path);
+    return slavesFromRows(std::move(*read), path);
 }
 
 namespace {

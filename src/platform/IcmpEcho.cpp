@@ -7,6 +7,7 @@
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
+#include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
@@ -265,8 +266,8 @@ std::uint16_t nextSequence()
 }
 
 // Reads one ICMP error that the kernel queued on a ping socket (it matched
-// the quoted request to this socket by identifier). False when none was queued.
-bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdict)
+// the quoted request to this socket by identifier); none when none was queued.
+std::optional<icmp::PacketVerdict> readErrorQueue(int fd, icmp::RequestId request)
 {
     char payload[2048];
     char control[512];
@@ -278,8 +279,8 @@ bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdic
     message.msg_controllen = sizeof control;
     const ssize_t received = ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT);
     if (received < 0)
-        return false;
-    verdict = {};
+        return std::nullopt;
+    icmp::PacketVerdict verdict;
     for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr; item = CMSG_NXTHDR(&message, item)) {
         if (item->cmsg_level != SOL_IP || item->cmsg_type != IP_RECVERR)
             continue;
@@ -291,7 +292,7 @@ bool readErrorQueue(int fd, icmp::RequestId request, icmp::PacketVerdict& verdic
         else
             verdict.error = systemError("The echo request failed", static_cast<int>(error.ee_errno));
     }
-    return true;
+    return verdict;
 }
 
 } // namespace
@@ -357,9 +358,10 @@ EchoResult sendEchoRequest(const std::string& host, std::string_view data, const
         if (polled == 0)
             return result;
 
-        icmp::PacketVerdict verdict;
-        const bool queued
-            = opened.ping && (ready.revents & POLLERR) != 0 && readErrorQueue(socket.fd(), request, verdict);
+        std::optional<icmp::PacketVerdict> queued;
+        if (opened.ping && (ready.revents & POLLERR) != 0)
+            queued = readErrorQueue(socket.fd(), request);
+        icmp::PacketVerdict verdict = queued.value_or(icmp::PacketVerdict());
         if (!queued) {
             const ssize_t received = ::recv(socket.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
             if (received < 0) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,25 +40,26 @@ pid_t launch(const std::string& program, const std::vector<std::string>& argumen
     return error == 0 ? pid : -1;
 }
 
-// True once the process has ended; `result` then holds how.
-bool hasEnded(pid_t pid, RunResult& result)
+// How the process ended, once it has; none while it runs.
+std::optional<RunResult> hasEnded(pid_t pid)
 {
     int status = 0;
     for (;;) {
         const pid_t waited = ::waitpid(pid, &status, WNOHANG);
+        RunResult result;
         if (waited == pid) {
             result.outcome = RunOutcome::Ended;
             if (WIFEXITED(status))
                 result.exitStatus = WEXITSTATUS(status);
             else if (WIFSIGNALED(status))
                 result.signal = WTERMSIG(status);
-            return true;
+            return result;
         }
         if (waited == 0)
-            return false;
+            return std::nullopt;
         if (errno != EINTR) {
             result.outcome = RunOutcome::Ended; // not our child any more: nothing left to wait for
-            return true;
+            return result;
         }
     }
 }
@@ -95,12 +97,12 @@ RunResult runAndWait(const std::string& program, const std::vector<std::string>&
         return notStarted(program, error);
 
     const auto start = Clock::now();
-    RunResult result;
     for (;;) {
-        if (hasEnded(pid, result))
-            return result;
+        if (std::optional<RunResult> ended = hasEnded(pid))
+            return *ended;
         if (Clock::now() - start >= bound) {
             reapWhenEnded(pid);
+            RunResult result;
             result.outcome = RunOutcome::StillRunning;
             return result;
         }

@@ -357,12 +357,11 @@ ConfigurationLoad loadImageConfiguration(const std::string& path, Digests digest
     }
     // A file that grew since is not read into more than an image's room.
     std::string content(kImageSize, '\0');
-    char* data = nullptr;
-    std::size_t size = 0;
-    ErrorText error = readWholeFile(
-        path, [&](std::size_t capacity) { return capacity == kImageSize ? content.data() : nullptr; }, data, size);
-    if (!error && size != kImageSize)
-        error = quoted(path) + " is not a configuration image: " + checkImageSize(size).errors.front();
+    const Expected<FileBlock> read
+        = readWholeFile(path, [&](std::size_t capacity) { return capacity == kImageSize ? content.data() : nullptr; });
+    ErrorText error = errorOf(read);
+    if (!error && read->size != kImageSize)
+        error = quoted(path) + " is not a configuration image: " + checkImageSize(read->size).errors.front();
     if (error) {
         result.error = std::move(error);
         return result;

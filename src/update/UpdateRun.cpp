@@ -83,8 +83,10 @@ ErrorText appendUpdateLogLine(const std::string& projectFolder, const std::strin
     }
     std::string content;
     if (present) {
-        if (ErrorText error = readWholeFile(path, content))
-            return error;
+        Expected<std::string> read = readWholeFile(path);
+        if (!read)
+            return read.error();
+        content = std::move(*read);
         if (!content.empty() && content.back() != '\n')
             content += '\n';
     }
@@ -100,8 +102,12 @@ UpdateReport runUpdate(const Workspace& workspace, const IpAddressParts& address
     std::string image;
     std::string digest;
     ErrorText refused = refuseFolderLeavingProject(workspace.ProjectFolder, imageFolderPath(workspace.ProjectFolder));
-    if (!refused)
-        refused = readWholeFile(imageFilePath(workspace.ProjectFolder), image);
+    if (!refused) {
+        Expected<std::string> read = readWholeFile(imageFilePath(workspace.ProjectFolder));
+        refused = errorOf(read);
+        if (read)
+            image = std::move(*read);
+    }
     // A digest that cannot be taken (no libcrypto) leaves the log's "-".
     if (!refused)
         digest = sha256Hex(image).value_or("");

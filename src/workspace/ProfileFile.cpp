@@ -72,9 +72,10 @@ ErrorText ProfileFile::load(const std::string& path)
     m_byteOrderMark = false;
     if (const Expected<bool> present = probeOptionalFile(path); !present || !*present)
         return errorOf(present);
-    std::string content;
-    if (auto error = readWholeFile(path, content))
-        return error;
+    const Expected<std::string> read = readWholeFile(path);
+    if (!read)
+        return read.error();
+    const std::string& content = *read;
     // A byte-order mark (Notepad writes one) is no part of the first line,
     // else it would hide the first section; it is written back as found.
     std::size_t start = 0;

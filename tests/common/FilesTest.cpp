@@ -170,8 +170,7 @@ TEST(ReadWholeFile, RefusesWhatIsNotARegularFile)
 {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "pargen.xml").c_str(), 0600), 0);
-    std::string content;
-    const qs::ErrorText error = qs::readWholeFile(dir / "pargen.xml", content); // must not block
+    const qs::ErrorText error = qs::errorOf(qs::readWholeFile(dir / "pargen.xml")); // must not block
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(dir / "pargen.xml"), std::string::npos);
     EXPECT_NE(error->find("not a regular file"), std::string::npos);
@@ -181,12 +180,30 @@ TEST(ReadWholeFile, ReadsBytesAndNamesAMissingFile)
 {
     TempDir dir;
     writeFile(dir / "a.bin", std::string("\0\xFF", 2));
-    std::string content;
-    ASSERT_FALSE(qs::readWholeFile(dir / "a.bin", content));
-    EXPECT_EQ(content, std::string("\0\xFF", 2));
-    const qs::ErrorText error = qs::readWholeFile(dir / "b.bin", content);
+    const qs::Expected<std::string> content = qs::readWholeFile(dir / "a.bin");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(*content, std::string("\0\xFF", 2));
+    const qs::ErrorText error = qs::errorOf(qs::readWholeFile(dir / "b.bin"));
     ASSERT_TRUE(error);
     EXPECT_NE(error->find(dir / "b.bin"), std::string::npos);
+}
+
+TEST(ReadWholeFile, ReadsIntoTheCallersBlock)
+{
+    TempDir dir;
+    writeFile(dir / "a.bin", "abc");
+    std::string block;
+    const qs::Expected<qs::FileBlock> read = qs::readWholeFile(dir / "a.bin", [&](std::size_t size) {
+        block.resize(size);
+        return block.data();
+    });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->data, block.data());
+    EXPECT_EQ(std::string(read->data, read->size), "abc");
+    const qs::Expected<qs::FileBlock> refused
+        = qs::readWholeFile(dir / "a.bin", [](std::size_t) -> char* { return nullptr; });
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("Not enough memory"), std::string::npos);
 }
 
 } // namespace

@@ -533,12 +533,12 @@ void OffsetMapDialog::importPlacement()
         m_workspace.ProjectFolder, QStringLiteral("CSV files (*.csv);;All files (*)"));
     if (!path)
         return;
-    std::string csv;
-    if (ui::showUnhandledError(readWholeFile(*path, csv)))
+    const Expected<std::string> csv = readWholeFile(*path);
+    if (ui::showUnhandledError(errorOf(csv)))
         return;
     Expected<PlacementImport> imported = failure(std::string());
     m_history.group(QStringLiteral("Import CSV"),
-        [&] { imported = importPlacementCsv(csv, m_project.map, m_project.rows, m_project.sizes); });
+        [&] { imported = importPlacementCsv(*csv, m_project.map, m_project.rows, m_project.sizes); });
     if (!imported) {
         ui::showCheckMessage(ui::qText(fileError(*path, imported.error())));
         return;
