@@ -2,6 +2,7 @@
 
 #include "offsets/DefOffsetNames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -47,6 +48,11 @@ RowVisitor::Row rowAttributes(const xml::XmlReader& reader)
 bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection direction, RowVisitor& visitor)
 {
     std::size_t byte = 0;
+    // Most rows of a large map are copies of the one before, read at once.
+    // Rows that differ (placed and named bytes) are looked at for copies
+    // ever less often while none follow, from every row up to every 32nd.
+    std::size_t misses = 0;
+    std::size_t nextLook = 0;
     for (;;) {
         const XmlEvent event = reader.next();
         if (event == XmlEvent::Fault || event == XmlEvent::End)
@@ -57,11 +63,16 @@ bool walkBytes(xml::XmlReader& reader, std::size_t slave, ByteDirection directio
             visitor.row(slave, direction, byte++, rowAttributes(reader));
             if (reader.skipElement() == XmlEvent::Fault)
                 return false;
-            // Most rows of a large map are copies of the one before: read at once.
+            if (byte < nextLook)
+                continue;
             if (const std::size_t copies = reader.skipCopies()) {
                 visitor.rowCopies(slave, direction, byte, copies, rowAttributes(reader));
                 byte += copies;
+                misses = 0;
+            } else {
+                misses = std::min<std::size_t>(misses + 1, 5);
             }
+            nextLook = byte + (std::size_t { 1 } << misses) - 1;
         }
     }
 }
