@@ -533,8 +533,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args, std::os
     for (const Command& command : kCommands) {
         if (named != nullptr && named != &command)
             continue;
+        // The command inherits the main help flag, "-h,--help".
         CLI::App* sub = app.add_subcommand(command.name);
-        sub->set_help_flag("-h,--help");
         // Operands without a limit of their own (the table's counts are checked
         // after reading): CLI11 then keeps whatever follows "--" for them.
         sub->add_option("operands", input.operands)
