@@ -4,12 +4,13 @@
 #include "dnet/DNetNames.h"
 
 #include <optional>
+#include <string_view>
 
 namespace qs {
 namespace {
 
 struct RowAttribute {
-    const char* name;
+    std::string_view name; // of a literal, so that data() ends in '\0'
     std::string SlaveRow::*field;
 };
 
@@ -28,7 +29,7 @@ template <typename Find> const char* readRow(Find&& find, MnemonicAttribute mnem
         if (const auto value = find(attribute.name)) {
             row.*attribute.field = *value;
         } else if (attribute.field != &SlaveRow::Mnemonic || mnemonic == MnemonicAttribute::Required) {
-            return attribute.name;
+            return attribute.name.data();
         }
     }
     return nullptr;
@@ -40,6 +41,7 @@ Expected<SlaveRows> readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnem
 {
     using xml::XmlEvent;
     SlaveRows result;
+    result.rows.reserve(kSlaveRowCount);
     // The rest of the document must still be well-formed.
     const auto finished = [&]() -> Expected<SlaveRows> {
         if (ErrorText fault = reader.finish())
@@ -68,7 +70,15 @@ Expected<SlaveRows> readSlaveRows(xml::XmlReader& reader, MnemonicAttribute mnem
             return finished();
         }
         SlaveRow row;
-        const auto find = [&reader](const char* name) { return reader.attribute(name); };
+        // A saved row lists its attributes in the order they are read: each
+        // is looked for first where the one before it ended.
+        const xml::XmlAttributes attributes = reader.attributes();
+        std::size_t hint = 0;
+        const auto find = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (hint < attributes.size() && attributes[hint].name == name)
+                return attributes[hint++].value;
+            return reader.attribute(name);
+        };
         if (const char* missing = readRow(find, mnemonic, row)) {
             result.fault = SlaveRowFault { rowNumber, missing };
             result.partialRow = std::move(row);
