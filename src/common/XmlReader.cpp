@@ -28,8 +28,9 @@ unsigned char classOf(const char* at)
 }
 
 // The first byte from `p` on that is not of byte class `mask`: four bytes a
-// round, with one bound check for all four.
-template <unsigned char mask> const char* skipClass(const char* p, const char* end)
+// round, with one bound check for all four. Inlined: most runs it ends
+// (a row's value, a name) are a few bytes, shorter than a call.
+template <unsigned char mask> [[gnu::always_inline]] inline const char* skipClass(const char* p, const char* end)
 {
     while (end - p >= 4) {
         if (!(classOf(p) & mask))
@@ -870,8 +871,8 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
     m_attributes.resize(m_attributeCount);
     const std::size_t depth = m_depth - 1; // the tag's own, counted before it opened
     while (m_shapes.size() <= depth)
-        m_shapes.emplace_back();
-    Shape& shape = m_shapes[depth];
+        m_shapes.push_back(std::make_unique<Shape>());
+    Shape& shape = *m_shapes[depth];
     shape.pieces.clear();
     shape.chunks.clear();
     shape.names.clear();
@@ -917,9 +918,9 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
 
 bool XmlReader::sameShapeStartTag()
 {
-    if (m_depth >= m_shapes.size() || !m_shapes[m_depth].kept)
+    if (m_depth >= m_shapes.size() || !m_shapes[m_depth]->kept)
         return false;
-    const Shape& shape = m_shapes[m_depth];
+    const Shape& shape = *m_shapes[m_depth];
     const char* const end = m_end;
     const char* p = m_pos + 1;
     const std::size_t attributeCount = shape.nameViews.size();
@@ -1092,7 +1093,7 @@ XmlEvent XmlReader::startTag()
     if (verbatim)
         keepShape(tagStart, p, element.size());
     else if (m_depth - 1 < m_shapes.size())
-        m_shapes[m_depth - 1].kept = false;
+        m_shapes[m_depth - 1]->kept = false;
     if (verbatim && m_closeEmpty)
         noteCopySource(tagStart, p, element.size(), m_attributeCount);
     return XmlEvent::StartElement;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -288,8 +287,9 @@ private:
         bool closes = false; // it ended in "/>"
     };
     static constexpr std::size_t kMaxShape = 1024;
-    // A deque: attribute names view a shape's `names`, which must not move.
-    std::deque<Shape> m_shapes;
+    // Each on the heap: attribute names view a shape's `names`, which must
+    // not move; and one load finds a depth's shape, as a deque's index does not.
+    std::vector<std::unique_ptr<Shape>> m_shapes;
     std::unordered_set<std::string_view> m_attributeSet;
     const char* m_nameData = nullptr;
     std::size_t m_nameSize = 0;

@@ -242,8 +242,9 @@ public:
     const ErrorText& error() const { return m_error; }
 
 private:
-    // The row's own part: its map entry.
-    void place(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row)
+    // The row's own part: its map entry. Inlined into row(), which every
+    // row read calls.
+    [[gnu::always_inline]] void place(std::size_t slave, ByteDirection direction, std::size_t byte, const Row& row)
     {
         const SlaveRecord& record = m_composer.m_slaveTable[slave];
         // Rows beyond the slave's size are ignored; after a fault in this

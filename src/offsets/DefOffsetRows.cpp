@@ -34,8 +34,12 @@ RowVisitor::Row rowAttributes(const xml::XmlReader& reader)
 {
     constexpr std::string_view offsetName = kOffset;
     constexpr std::string_view mnemonicName = kMnemonic;
+    const xml::XmlAttributes attributes = reader.attributes();
+    // A saved row, as nearly every row is: its two attributes in this order.
+    if (attributes.size() == 2 && named(attributes[0].name, offsetName) && named(attributes[1].name, mnemonicName))
+        return { &attributes[0], &attributes[1] };
     RowVisitor::Row row;
-    for (const xml::XmlAttribute& attribute : reader.attributes()) {
+    for (const xml::XmlAttribute& attribute : attributes) {
         if (!row.offset && named(attribute.name, offsetName))
             row.offset = &attribute;
         else if (!row.mnemonic && named(attribute.name, mnemonicName))
