@@ -969,11 +969,17 @@ bool XmlReader::sameShapeStartTag()
     return true;
 }
 
-// The start tag at m_pos ('<' followed by a name).
+// The start tag at m_pos ('<' followed by a name). The row's shape is tried
+// before any register of the general reading is set up.
 XmlEvent XmlReader::startTag()
 {
     if (sameShapeStartTag())
         return XmlEvent::StartElement;
+    return generalStartTag();
+}
+
+XmlEvent XmlReader::generalStartTag()
+{
     // The hot path of every project file: kept on a local position, which
     // goes back to m_pos only where a slower helper takes over.
     const char* const tagStart = m_pos;

@@ -200,6 +200,7 @@ private:
     XmlEvent outside();
     XmlEvent content();
     XmlEvent startTag();
+    [[gnu::noinline]] XmlEvent generalStartTag();
     bool sameShapeStartTag();
     void keepShape(const char* tagStart, const char* tagEnd, std::size_t nameSize);
     XmlEvent endTag();
