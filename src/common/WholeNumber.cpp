@@ -19,20 +19,9 @@ int digitValue(char c, int base)
 
 std::optional<std::int32_t> parseWholeNumber(std::string_view text)
 {
-    // Most texts are plain decimal numbers ("0" to "499"): up to nine digits
-    // cannot overflow, and need none of the forms below.
-    if (!text.empty() && text.size() <= 9) {
-        std::int32_t value = 0;
-        std::size_t pos = 0;
-        for (; pos < text.size(); ++pos) {
-            const auto digit = static_cast<unsigned char>(text[pos] - '0');
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
-        if (pos == text.size())
-            return value;
-    }
+    // Most texts are plain decimal numbers ("0" to "499").
+    if (const std::optional<std::int32_t> plain = plainDecimalNumber(text))
+        return plain;
     // A word such as "None", which most rows of an offset map hold, fails on
     // its first character.
     if (text.empty()

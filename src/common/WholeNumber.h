@@ -13,6 +13,23 @@ namespace qs {
 // fails and the caller's fallback applies.
 std::optional<std::int32_t> parseWholeNumber(std::string_view text);
 
+// The common case of that rule, inline for readers that ask it of every
+// row: a plain decimal number of one to nine digits (which cannot overflow);
+// nothing for any other text, which the whole rule then decides.
+inline std::optional<std::int32_t> plainDecimalNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 // parseWholeNumber with the caller's fallback for text that does not parse.
 std::int32_t wholeNumberOr(std::string_view text, std::int32_t fallback);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/WholeNumber.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,19 +26,9 @@ inline std::int32_t offsetPosition(std::string_view text)
 {
     if (text.size() == 4 && std::memcmp(text.data(), kOffsetNone, 4) == 0)
         return -1;
-    // The other common text: a plain position of up to four digits.
-    if (!text.empty() && text.size() <= 4) {
-        std::int32_t value = 0;
-        std::size_t at = 0;
-        for (; at < text.size(); ++at) {
-            const auto digit = static_cast<unsigned char>(text[at] - '0');
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
-        if (at == text.size())
-            return value;
-    }
+    // The other common text: a plain position.
+    if (const std::optional<std::int32_t> plain = plainDecimalNumber(text))
+        return *plain;
     return numberedOffsetPosition(text);
 }
 

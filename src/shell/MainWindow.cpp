@@ -259,8 +259,7 @@ void MainWindow::updateDevice()
         return;
     if (ui::showUnhandledError(m_composer->saveImage(m_workspace.ProjectFolder)))
         return;
-    const std::string image = imageFilePath(m_workspace.ProjectFolder);
-    ui::showStatus(QStringLiteral("Image written: ") + ui::qPath(image.substr(m_workspace.ProjectFolder.size() + 1)));
+    ui::showStatus(QStringLiteral("Image written: ") + ui::qPath(joinPath(kImageFolderName, kImageFileName)));
     if (!fileExists(m_workspace.ParGenFile)
         && ui::askToConfirm(QString::fromLatin1(kNoCommSettingsQuestion), QString::fromLatin1(kUpdateAnyway))
             != ui::Answer::Confirm)

@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace qs::ui {
@@ -46,18 +47,34 @@ public:
         m_stack.push(new Step(*this, name, std::exchange(m_recorded, now), now));
     }
 
-    // Runs `edit`, which may change many things, as one step.
-    template <typename Edit> void group(const QString& name, Edit&& edit)
+    // Runs `edit`, which may change many things, as one step, and returns
+    // what it returns.
+    template <typename Edit> decltype(auto) group(const QString& name, Edit&& edit)
     {
-        ++m_grouping;
-        try {
-            std::forward<Edit>(edit)();
-        } catch (...) {
-            --m_grouping;
-            throw;
+        // Counted while the edit runs, also when it throws.
+        struct Grouping {
+            explicit Grouping(StateHistory& of)
+                : history(of)
+            {
+                ++history.m_grouping;
+            }
+            ~Grouping() { --history.m_grouping; }
+            StateHistory& history;
+        };
+        if constexpr (std::is_void_v<decltype(edit())>) {
+            {
+                const Grouping grouping(*this);
+                std::forward<Edit>(edit)();
+            }
+            record(name);
+        } else {
+            auto result = [&] {
+                const Grouping grouping(*this);
+                return std::forward<Edit>(edit)();
+            }();
+            record(name);
+            return result;
         }
-        --m_grouping;
-        record(name);
     }
 
     // The state of the last step, or the loaded one.

@@ -211,13 +211,15 @@ void SlaveListDialog::pasteCells()
     const auto cellName = [](int row, int column) {
         return QStringLiteral("row %1, %2").arg(row + 1).arg(SlaveListModel::columnTitle(column));
     };
-    QString refused;
     const QModelIndex at = m_ui->ASG->currentIndex();
-    m_history.group(QStringLiteral("Paste %1")
-                        .arg(cells.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(cells.size())),
-        [&] { refused = ui::pasteCells(*m_model, at, cells, cellName); });
-    if (ui::showCheckMessage(refused.isEmpty() ? ErrorText {} : ErrorText { ui::coreText(refused) }))
+    const QString refused = m_history.group(
+        QStringLiteral("Paste %1")
+            .arg(cells.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(cells.size())),
+        [&] { return ui::pasteCells(*m_model, at, cells, cellName); });
+    if (!refused.isEmpty()) {
+        ui::showCheckMessage(refused);
         return;
+    }
     // The pasted block stays selected, the current cell at its start.
     int width = 0;
     for (const QStringList& row : cells)

@@ -350,11 +350,12 @@ void OffsetMapDialog::pasteBytes(ByteDirection direction)
             return QStringLiteral("cannot take \"%1\": its list offers None and the array's positions").arg(text);
         return QString();
     };
-    QString refused;
     const QModelIndex at = byteGrid(direction).currentIndex();
-    m_history.group(QStringLiteral("Paste %1").arg(bytesText(static_cast<std::size_t>(cells.size()))),
-        [&] { refused = ui::pasteCells(model, at, cells, cellName, check); });
-    ui::showCheckMessage(refused.isEmpty() ? ErrorText {} : ErrorText { ui::coreText(refused) });
+    const QString refused
+        = m_history.group(QStringLiteral("Paste %1").arg(bytesText(static_cast<std::size_t>(cells.size()))),
+            [&] { return ui::pasteCells(model, at, cells, cellName, check); });
+    if (!refused.isEmpty())
+        ui::showCheckMessage(refused);
 }
 
 std::vector<std::size_t> OffsetMapDialog::selectedBytes(ByteDirection direction) const
@@ -382,9 +383,8 @@ void OffsetMapDialog::placeFromPosition(ByteDirection direction)
         firstFreeRun(m_placement, direction, bytes.size(), m_project.sizes), 0, highest);
     if (!start)
         return;
-    ErrorText error;
-    m_history.group(QStringLiteral("Place from position"), [&] {
-        error = qs::placeFromPosition(
+    const ErrorText error = m_history.group(QStringLiteral("Place from position"), [&] {
+        return qs::placeFromPosition(
             m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, *start, m_project.sizes);
     });
     if (ui::showCheckMessage(error))
@@ -399,9 +399,8 @@ void OffsetMapDialog::placeInFreePositions(ByteDirection direction)
     const std::vector<std::size_t> bytes = selectedBytes(direction);
     if (m_currentSlave < 0 || bytes.empty())
         return;
-    BulkPlacementResult result;
-    m_history.group(QStringLiteral("Place in free positions"), [&] {
-        result = qs::placeInFreePositions(
+    const BulkPlacementResult result = m_history.group(QStringLiteral("Place in free positions"), [&] {
+        return qs::placeInFreePositions(
             m_project.map, direction, static_cast<std::size_t>(m_currentSlave), bytes, m_project.sizes);
     });
     byteModel(direction).offsetsChanged();
@@ -424,9 +423,8 @@ void OffsetMapDialog::setToNone(ByteDirection direction)
 void OffsetMapDialog::placeAllInFreePositions()
 {
     storeSlaveBytes();
-    BulkPlacementResult result;
-    m_history.group(QStringLiteral("Place all in free positions"),
-        [&] { result = qs::placeAllInFreePositions(m_project.map, m_project.sizes); });
+    const BulkPlacementResult result = m_history.group(QStringLiteral("Place all in free positions"),
+        [&] { return qs::placeAllInFreePositions(m_project.map, m_project.sizes); });
     bulkEdited();
     showBulkResult(QStringLiteral("Place all in free positions"), result.placed, result.unplaced);
     ui::showCheckMessage(result.message);
@@ -435,8 +433,8 @@ void OffsetMapDialog::placeAllInFreePositions()
 void OffsetMapDialog::setAllToNone()
 {
     storeSlaveBytes();
-    std::size_t unset = 0;
-    m_history.group(QStringLiteral("Set all to None"), [&] { unset = qs::setAllToNone(m_project.map); });
+    const std::size_t unset
+        = m_history.group(QStringLiteral("Set all to None"), [&] { return qs::setAllToNone(m_project.map); });
     bulkEdited();
     m_ui->MapStatus->setText(QStringLiteral("Set all to None: %1 set to None.").arg(bytesText(unset)));
 }
@@ -510,9 +508,8 @@ void OffsetMapDialog::placeAllWithChoices()
     storeSlaveBytes();
     if (m_placeAll->exec() != QDialog::Accepted)
         return;
-    Expected<AutomapResult> result = failure(std::string());
-    m_history.group(
-        QStringLiteral("Place all"), [&] { result = automap(m_project.map, m_project.sizes, m_placeAll->options()); });
+    const Expected<AutomapResult> result = m_history.group(
+        QStringLiteral("Place all"), [&] { return automap(m_project.map, m_project.sizes, m_placeAll->options()); });
     if (!result) {
         ui::showCheckMessage(ui::qText(result.error()));
         return;
@@ -536,9 +533,8 @@ void OffsetMapDialog::importPlacement()
     const Expected<std::string> csv = readWholeFile(*path);
     if (ui::showUnhandledError(errorOf(csv)))
         return;
-    Expected<PlacementImport> imported = failure(std::string());
-    m_history.group(QStringLiteral("Import CSV"),
-        [&] { imported = importPlacementCsv(*csv, m_project.map, m_project.rows, m_project.sizes); });
+    const Expected<PlacementImport> imported = m_history.group(QStringLiteral("Import CSV"),
+        [&] { return importPlacementCsv(*csv, m_project.map, m_project.rows, m_project.sizes); });
     if (!imported) {
         ui::showCheckMessage(ui::qText(fileError(*path, imported.error())));
         return;
