@@ -51,7 +51,8 @@ private:
 
 // Tab moves from cell to cell inside a grid, and leaves it after its last
 // cell (Shift+Tab before its first); Ctrl+Tab and Ctrl+Shift+Tab always
-// leave, so a grid never traps the keyboard.
+// leave, so a grid never traps the keyboard. For a spreadsheet's keys,
+// Return (with or without an editor) moves down a row.
 class GridTabFilter : public QObject {
 public:
     GridTabFilter(QAbstractItemView& view, bool returnMovesDown)

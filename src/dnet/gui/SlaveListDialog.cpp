@@ -79,8 +79,8 @@ void SlaveListDialog::buildForm()
     setUpGrid();
 
     setUpEditing(*m_ui->bitbtn1, *m_ui->bitbtn2);
-    // The buttons are no auto-default ones, so that Return in the grid edits
-    // a cell; a focused button takes Return itself.
+    // The buttons are no auto-default ones, so that Return in the grid moves
+    // down a row; a focused button takes Return itself.
     for (QPushButton* button : { m_ui->bitbtn1, m_ui->bitbtn2, m_ui->Btn_Catalogue })
         ui::pressWithReturnWhenFocused(*button);
     connect(m_ui->Btn_Catalogue, &QPushButton::clicked, this, &SlaveListDialog::fillFromCatalogue);
