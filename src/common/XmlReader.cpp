@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qs::xml {
 namespace {
 
@@ -46,6 +50,40 @@ template <unsigned char mask> [[gnu::always_inline]] inline const char* skipClas
     while (p < end && (classOf(p) & mask))
         ++p;
     return p;
+}
+
+// Bit i set when byte i of the 16 at `p` equals pattern[i].
+[[gnu::always_inline]] inline unsigned sameBytes(const char* p, const unsigned char* pattern)
+{
+#if defined(__SSE2__)
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i known = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, known)));
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(static_cast<unsigned char>(p[i]) == pattern[i]) << i;
+    return bits;
+#endif
+}
+
+// Bit i set when byte i of the 16 at `p` is no kAttrVerbatim byte: a control
+// character, a byte above 0x7F, '<', '&' or a quote.
+[[gnu::always_inline]] inline unsigned notVerbatim(const char* p)
+{
+#if defined(__SSE2__)
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed, bytes above 0x7F are below 0x20 too.
+    __m128i stops = _mm_cmplt_epi8(here, _mm_set1_epi8(0x20));
+    for (const char c : { '<', '&', '"', '\'' })
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(here, _mm_set1_epi8(c)));
+    return static_cast<unsigned>(_mm_movemask_epi8(stops));
+#else
+    unsigned bits = 0;
+    for (unsigned i = 0; i < 16; ++i)
+        bits |= static_cast<unsigned>(!(classOf(p + i) & kAttrVerbatim)) << i;
+    return bits;
+#endif
 }
 
 // Where an ASCII name at `p` ends, or nullptr when the name is no such name
@@ -336,8 +374,12 @@ XmlEvent XmlReader::readEvent()
         case Place::Content:
             // A start tag right after markup, as row follows row in a
             // project file: what content() would find, without its search.
-            if (m_end - m_pos > 1 && *m_pos == '<' && (classOf(m_pos + 1) & kNameStart))
-                return startTag();
+            if (m_end - m_pos > 1 && *m_pos == '<') {
+                if (classOf(m_pos + 1) & kNameStart)
+                    return startTag();
+                if (m_pos[1] == '/')
+                    return endTag();
+            }
             return content();
         case Place::Start:
             m_place = Place::Prolog;
@@ -871,36 +913,38 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
     m_attributes.resize(m_attributeCount);
     const std::size_t depth = m_depth - 1; // the tag's own, counted before it opened
     while (m_shapes.size() <= depth)
-        m_shapes.push_back(std::make_unique<Shape>());
-    Shape& shape = *m_shapes[depth];
-    shape.pieces.clear();
-    shape.chunks.clear();
+        m_shapes.push_back({ { std::make_unique<Shape>(), std::make_unique<Shape>() }, 0 });
+    // Over the shape matched less lately: of two kinds of element that take
+    // turns at one depth (a slave's input bytes, then its output bytes),
+    // each keeps its own.
+    ShapeSlots& slots = m_shapes[depth];
+    Shape& shape = *slots.shapes[slots.older];
+    slots.older ^= 1;
+    shape.segments.clear();
     shape.names.clear();
     shape.kept = false;
     if (static_cast<std::size_t>(tagEnd - tagStart) > kMaxShape)
         return;
-    // Each piece in chunks of eight bytes, the last one masked.
-    const auto addPiece = [&shape](const char* from, const char* to) {
-        const std::size_t size = static_cast<std::size_t>(to - from);
-        for (std::size_t k = 0; k < size; k += 8) {
-            const std::size_t left = std::min<std::size_t>(size - k, 8);
-            ShapeChunk chunk;
-            std::memcpy(&chunk.bytes, from + k, left);
-            unsigned char mask[8] = {};
-            std::memset(mask, 0xFF, left);
-            std::memcpy(&chunk.mask, mask, 8);
-            shape.chunks.push_back(chunk);
+    // Each piece between values in segments of up to 16 bytes.
+    const auto addPiece = [&shape](const char* from, const char* to, bool valueFollows) {
+        while (from < to) {
+            ShapeSegment segment;
+            segment.size = static_cast<unsigned char>(std::min<std::ptrdiff_t>(to - from, 16));
+            std::memcpy(segment.bytes, from, segment.size);
+            segment.mask = (1u << segment.size) - 1;
+            from += segment.size;
+            segment.valueFollows = valueFollows && from == to;
+            shape.segments.push_back(segment);
         }
-        shape.pieces.push_back({ size, shape.chunks.size() });
     };
     const char* from = tagStart + 1;
     for (std::size_t i = 0; i < m_attributeCount; ++i) {
         const XmlAttribute& attribute = m_attributes[i];
-        addPiece(from, attribute.value.data());
+        addPiece(from, attribute.value.data(), true);
         shape.names.append(attribute.name);
         from = attribute.value.data() + attribute.value.size();
     }
-    addPiece(from, tagEnd);
+    addPiece(from, tagEnd, false);
     // Room for the eight-byte comparisons of nameRepeats(), to which these
     // names are hints.
     shape.names.append(kNamePadding, '\0');
@@ -916,11 +960,10 @@ void XmlReader::keepShape(const char* tagStart, const char* tagEnd, std::size_t 
     shape.kept = true;
 }
 
-bool XmlReader::sameShapeStartTag()
+bool XmlReader::sameShapeStartTag(const Shape& shape)
 {
-    if (m_depth >= m_shapes.size() || !m_shapes[m_depth]->kept)
+    if (!shape.kept)
         return false;
-    const Shape& shape = *m_shapes[m_depth];
     const char* const end = m_end;
     const char* p = m_pos + 1;
     const std::size_t attributeCount = shape.nameViews.size();
@@ -929,29 +972,29 @@ bool XmlReader::sameShapeStartTag()
     // real ones (the buffer's move drops them all).
     while (m_attributes.size() < attributeCount)
         m_attributes.push_back({ shape.nameViews[m_attributes.size()], {} });
-    const ShapeChunk* chunk = shape.chunks.data();
-    for (std::size_t i = 0;; ++i) {
-        const ShapePiece& piece = shape.pieces[i];
-        if (static_cast<std::size_t>(end - p) < piece.size + 8)
+    std::size_t value = 0;
+    for (const ShapeSegment& segment : shape.segments) {
+        if (end - p < 16 || (~sameBytes(p, segment.bytes) & segment.mask) != 0)
             return false;
-        const ShapeChunk* const chunksEnd = shape.chunks.data() + piece.chunksEnd;
-        for (const char* at = p; chunk < chunksEnd; ++chunk, at += 8) {
-            std::uint64_t here = 0;
-            std::memcpy(&here, at, 8);
-            if (((here ^ chunk->bytes) & chunk->mask) != 0)
-                return false;
-        }
-        p += piece.size;
-        if (i == attributeCount)
-            break;
-        // The piece ends with the value's opening quote.
+        p += segment.size;
+        if (!segment.valueFollows)
+            continue;
         const char quote = p[-1];
         const char* const valueStart = p;
-        p = skipClass<kAttrVerbatim>(p, end);
-        if (p == end || *p != quote)
+        for (;;) {
+            if (end - p < 16)
+                return false;
+            if (const unsigned stops = notVerbatim(p)) {
+                p += __builtin_ctz(stops);
+                break;
+            }
+            p += 16;
+        }
+        if (*p != quote)
             return false;
-        m_attributes[i].name = shape.nameViews[i];
-        m_attributes[i].value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
+        m_attributes[value].name = shape.nameViews[value];
+        m_attributes[value].value = std::string_view(valueStart, static_cast<std::size_t>(p - valueStart));
+        ++value;
     }
     const char* const elementName = m_pos + 1;
     if (shape.closes)
@@ -973,8 +1016,16 @@ bool XmlReader::sameShapeStartTag()
 // before any register of the general reading is set up.
 XmlEvent XmlReader::startTag()
 {
-    if (sameShapeStartTag())
-        return XmlEvent::StartElement;
+    if (m_depth < m_shapes.size()) {
+        ShapeSlots& slots = m_shapes[m_depth];
+        const unsigned char recent = slots.older ^ 1;
+        if (sameShapeStartTag(*slots.shapes[recent]))
+            return XmlEvent::StartElement;
+        if (sameShapeStartTag(*slots.shapes[slots.older])) {
+            slots.older = recent;
+            return XmlEvent::StartElement;
+        }
+    }
     return generalStartTag();
 }
 
@@ -1098,8 +1149,6 @@ XmlEvent XmlReader::generalStartTag()
         decodeAttributes();
     if (verbatim)
         keepShape(tagStart, p, element.size());
-    else if (m_depth - 1 < m_shapes.size())
-        m_shapes[m_depth - 1]->kept = false;
     if (verbatim && m_closeEmpty)
         noteCopySource(tagStart, p, element.size(), m_attributeCount);
     return XmlEvent::StartElement;
@@ -1183,6 +1232,14 @@ void XmlReader::decodeAttributes()
 
 XmlEvent XmlReader::endTag()
 {
+    // As nearly every end tag is written: the open element's name, then ">".
+    const OpenName& expected = m_open[m_depth - 1];
+    const char* const nameAt = m_pos + 2;
+    if (m_end - nameAt > static_cast<std::ptrdiff_t>(expected.size) && nameAt[expected.size] == '>'
+        && std::memcmp(nameAt, expected.data, expected.size) == 0) {
+        m_pos = nameAt + expected.size + 1;
+        return closeElement(false);
+    }
     const char* start = m_pos;
     m_pos += 2;
     const std::string_view closing = name("an end tag");

@@ -201,7 +201,8 @@ private:
     XmlEvent content();
     XmlEvent startTag();
     [[gnu::noinline]] XmlEvent generalStartTag();
-    bool sameShapeStartTag();
+    struct Shape;
+    bool sameShapeStartTag(const Shape& shape);
     void keepShape(const char* tagStart, const char* tagEnd, std::size_t nameSize);
     XmlEvent endTag();
     XmlEvent closeElement(bool wasEmpty);
@@ -267,20 +268,18 @@ private:
     std::vector<std::vector<char>> m_nameCopies;
     std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
     std::size_t m_attributeCount = 0;
-    // The last start tag read the general way at one depth, without its
-    // attribute values (sameShapeStartTag()). One per depth, so that the
+    // The last two start tags read the general way at one depth, without
+    // their attribute values (sameShapeStartTag()). Per depth, so that the
     // rows of a file keep theirs while the elements around them come and go.
-    struct ShapePiece {
-        std::size_t size; // its bytes
-        std::size_t chunksEnd; // its chunks end there in `chunks`
-    };
-    struct ShapeChunk {
-        std::uint64_t bytes = 0;
-        std::uint64_t mask = 0;
+    // A run of at most 16 bytes of a shape, compared at once.
+    struct ShapeSegment {
+        unsigned char bytes[16] = {}; // zero beyond `size`
+        unsigned mask = 0; // a bit for each of its bytes, in the order of sameBytes()
+        unsigned char size = 0;
+        bool valueFollows = false; // it ends with an attribute value's opening quote
     };
     struct Shape {
-        std::vector<ShapePiece> pieces; // one more than the attributes
-        std::vector<ShapeChunk> chunks;
+        std::vector<ShapeSegment> segments; // the bytes around the values, in order
         std::string names;
         std::vector<std::string_view> nameViews;
         bool kept = false;
@@ -288,9 +287,13 @@ private:
         bool closes = false; // it ended in "/>"
     };
     static constexpr std::size_t kMaxShape = 1024;
-    // Each on the heap: attribute names view a shape's `names`, which must
-    // not move; and one load finds a depth's shape, as a deque's index does not.
-    std::vector<std::unique_ptr<Shape>> m_shapes;
+    // Each shape on the heap: attribute names view its `names`, which must
+    // not move.
+    struct ShapeSlots {
+        std::unique_ptr<Shape> shapes[2];
+        unsigned char older; // the one matched or kept less lately
+    };
+    std::vector<ShapeSlots> m_shapes;
     std::unordered_set<std::string_view> m_attributeSet;
     const char* m_nameData = nullptr;
     std::size_t m_nameSize = 0;

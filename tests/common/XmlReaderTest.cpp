@@ -164,6 +164,22 @@ TEST(XmlReader, ReadsSoundDocumentsAsPugixmlDoes)
                              : "<row Offset=\"None\" Mnemonic=\"\"/>";
     }
     sound.push_back(rows + "</ByteIN><ByteOUT><x/><x/><x></x><x></x><x/></ByteOUT></Nodo_DNET></Define_Offset>");
+    // Two forms taking turns at one depth, long names and values (past 16
+    // bytes) and values that only the general reading may take: another
+    // quote inside, a character above 0x7F, a reference, a tab.
+    rows = "<Define_Offset>";
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        rows += "<Nodo_DNET><ByteIN a_rather_long_attribute_name=\""
+            + std::string(static_cast<std::size_t>(i % 33), 'v') + n + "\"><row Offset=\"" + n + "\" Mnemonic=\""
+            + (i % 7 == 1        ? "it's"
+                    : i % 7 == 2 ? "\xC3\xA4"
+                    : i % 7 == 3 ? "a&amp;b"
+                    : i % 7 == 4 ? "\t"
+                                 : "m" + n)
+            + "\"/></ByteIN" + (i % 5 == 0 ? " " : "") + "><ByteOUT b='" + n + "'/></Nodo_DNET>";
+    }
+    sound.push_back(rows + "</Define_Offset>");
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
