@@ -74,3 +74,25 @@ configure_and_build() {
         -DQS_WERROR="${QS_WERROR:-OFF}" "$@"
     cmake --build "$BUILD_DIR" -j"${QS_JOBS:-$(nproc)}"
 }
+
+# configure_release [CMAKE_ARGS...]: configures a Release build in $BUILD_DIR
+# that is optimised from a profile of the command-line tool's commands: the
+# tool is first built to record one (in $BUILD_DIR/profile-generate) and run
+# by scripts/train-profile, then the build reads it from $BUILD_DIR/profile.
+# Both builds are incremental; the profile is recorded afresh each time, and
+# when it differs from the last one (the sources changed), everything is
+# built again from it, since make does not see a profile change.
+configure_release() {
+    local generate="$BUILD_DIR/profile-generate" profile="$BUILD_DIR/profile" digest
+    cmake -S "$ROOT" -B "$generate" -DCMAKE_BUILD_TYPE=Release -DQS_BUILD_TESTS=OFF \
+        -DQS_PROFILE=generate -DQS_PROFILE_DIR="$profile"
+    cmake --build "$generate" -j"${QS_JOBS:-$(nproc)}" --target qs20418-image
+    rm -rf "$profile"
+    "$ROOT/scripts/train-profile" "$generate/bin/qs20418-image"
+    digest="$(cd "$profile" && LC_ALL=C ls | xargs cat | sha256sum)"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DQS_PROFILE=use -DQS_PROFILE_DIR="$profile" "$@"
+    if [ "$(cat "$BUILD_DIR/profile.sha256" 2>/dev/null)" != "$digest" ]; then
+        cmake --build "$BUILD_DIR" --target clean
+        echo "$digest" >"$BUILD_DIR/profile.sha256"
+    fi
+}
