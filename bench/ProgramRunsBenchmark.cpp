@@ -145,14 +145,32 @@ private:
     }
 };
 
-// Runs every program once unmeasured (the files come from the cache from then
-// on, as for a user who has just saved them), then `rounds` rounds, each in
-// an order rotated by one from the last. Nothing when a program fails; its
-// name then goes to standard error.
+// Drops a file from the page cache, so that the next run reads it from the
+// disk. A program just linked sits in the cache as the linker wrote it,
+// which the kernel maps in fewer, larger steps than what it reads from the
+// disk: measured as found, a freshly built program would start faster than a
+// baseline built long ago.
+void dropFromCache(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd); // written pages cannot be dropped
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Runs every program once unmeasured, each first dropped from the page cache
+// (so that all of them start as after a restart, and the project files come
+// from the cache from then on, as for a user who has just saved them), then
+// `rounds` rounds, each in an order rotated by one from the last. Nothing when
+// a program fails; its name then goes to standard error.
 std::optional<Rounds> runInTurns(const std::vector<Program>& programs, int rounds)
 {
     Rounds result;
     result.runs.resize(programs.size());
+    for (const Program& program : programs)
+        dropFromCache(program.arguments.front());
     for (int r = -1; r < rounds; ++r) {
         for (std::size_t i = 0; i < programs.size(); ++i) {
             const std::size_t index = (i + static_cast<std::size_t>(std::max(r, 0))) % programs.size();
@@ -223,7 +241,7 @@ void BM_TypicalProject(benchmark::State& state)
     const std::vector<Program> programs = typicalPrograms(project, scratch.path() + "/output");
     std::optional<Rounds> rounds;
     for (auto _ : state) {
-        rounds = runInTurns(programs, 31);
+        rounds = runInTurns(programs, 101);
         if (!rounds) {
             state.SkipWithError("a program did not run as expected");
             return;
