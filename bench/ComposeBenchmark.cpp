@@ -50,6 +50,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -398,7 +399,9 @@ int main(int argc, char** argv)
     writeLargeProject(g_changed);
     {
         std::ifstream in(g_changed + "/DefOffset.xml", std::ios::binary);
-        std::string offsets((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream whole;
+        whole << in.rdbuf();
+        std::string offsets = std::move(whole).str();
         offsets.replace(offsets.find("Offset=\"3\""), 10, "Offset=\"499\"");
         writeFile(g_changed + "/DefOffset.xml", offsets);
     }

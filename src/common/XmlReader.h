@@ -268,9 +268,6 @@ private:
     std::vector<std::vector<char>> m_nameCopies;
     std::vector<XmlAttribute> m_attributes; // the start tag's in its first m_attributeCount entries
     std::size_t m_attributeCount = 0;
-    // The last two start tags read the general way at one depth, without
-    // their attribute values (sameShapeStartTag()). Per depth, so that the
-    // rows of a file keep theirs while the elements around them come and go.
     // A run of at most 16 bytes of a shape, compared at once.
     struct ShapeSegment {
         unsigned char bytes[16] = {}; // zero beyond `size`
@@ -278,6 +275,9 @@ private:
         unsigned char size = 0;
         bool valueFollows = false; // it ends with an attribute value's opening quote
     };
+    // The last two start tags read the general way at one depth, without
+    // their attribute values (sameShapeStartTag()). Per depth, so that the
+    // rows of a file keep theirs while the elements around them come and go.
     struct Shape {
         std::vector<ShapeSegment> segments; // the bytes around the values, in order
         std::string names;
