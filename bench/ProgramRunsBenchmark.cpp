@@ -186,6 +186,10 @@ std::optional<Rounds> runInTurns(const std::vector<Program>& programs, int round
     return result;
 }
 
+// Rounds of the typical project: its runs take about 2 ms, in which the
+// machine's noise is a few per cent of a round.
+constexpr int kTypicalRounds = 101;
+
 // The typical project's four programs, in this order.
 enum TypicalProgram : std::size_t { kCompose, kReport, kPugixml, kFloor };
 
@@ -241,7 +245,7 @@ void BM_TypicalProject(benchmark::State& state)
     const std::vector<Program> programs = typicalPrograms(project, scratch.path() + "/output");
     std::optional<Rounds> rounds;
     for (auto _ : state) {
-        rounds = runInTurns(programs, 101);
+        rounds = runInTurns(programs, kTypicalRounds);
         if (!rounds) {
             state.SkipWithError("a program did not run as expected");
             return;
@@ -350,7 +354,7 @@ int runLarge(int rounds)
 
     const std::string typical = makeWorkspace(scratch.path(), "Typical");
     qs::bench::writeTypicalProject(typical);
-    const std::optional<Rounds> small = runInTurns(typicalPrograms(typical, output), 3 * rounds);
+    const std::optional<Rounds> small = runInTurns(typicalPrograms(typical, output), kTypicalRounds);
     if (!small)
         return 1;
 
@@ -372,7 +376,8 @@ int runLarge(int rounds)
     row(kDiff, kBothFloor, "x the floor of both projects; peak / one map file");
     row(kOpen, kLargeFloor, "click to painted dialog; peak of the whole program");
 
-    std::printf("\nThe typical project (64 slaves x 8 bytes each way), medians of %d rounds in turns\n\n", 3 * rounds);
+    std::printf(
+        "\nThe typical project (64 slaves x 8 bytes each way), medians of %d rounds in turns\n\n", kTypicalRounds);
     std::printf("%-32s %9s %9s %9s %10s\n", "", "CPU ms", "x (a)", "x floor", "peak MiB");
     for (const std::size_t program : { kCompose, kReport, kPugixml, kFloor })
         std::printf("%-32s %9.2f %9.2f %9.2f %10.1f\n", typicalPrograms(typical, output)[program].name.c_str(),
