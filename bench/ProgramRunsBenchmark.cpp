@@ -160,27 +160,38 @@ void dropFromCache(const std::string& path)
     ::close(fd);
 }
 
-// Runs every program once unmeasured, each first dropped from the page cache
-// (so that all of them start as after a restart, and the project files come
-// from the cache from then on, as for a user who has just saved them), then
+// How the kernel lays out a program it reads back differs from one reading
+// to the next, by a few per cent of a short run: the rounds are taken in
+// blocks, each after every program is dropped from the page cache and run
+// once unmeasured (the project files come from the cache from then on, as for
+// a user who has just saved them), so that a figure spans several readings.
+constexpr int kRoundsPerReading = 20;
+
 // `rounds` rounds, each in an order rotated by one from the last. Nothing when
 // a program fails; its name then goes to standard error.
 std::optional<Rounds> runInTurns(const std::vector<Program>& programs, int rounds)
 {
     Rounds result;
     result.runs.resize(programs.size());
-    for (const Program& program : programs)
-        dropFromCache(program.arguments.front());
-    for (int r = -1; r < rounds; ++r) {
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            const std::size_t index = (i + static_cast<std::size_t>(std::max(r, 0))) % programs.size();
-            const std::optional<Figures> figures = runOnce(programs[index]);
-            if (!figures) {
-                std::fprintf(stderr, "%s did not run as expected\n", programs[index].name.c_str());
-                return std::nullopt;
+    const auto failed = [](const Program& program) {
+        std::fprintf(stderr, "%s did not run as expected\n", program.name.c_str());
+        return std::nullopt;
+    };
+    for (int r = 0; r < rounds; ++r) {
+        if (r % kRoundsPerReading == 0) {
+            for (const Program& program : programs)
+                dropFromCache(program.arguments.front());
+            for (const Program& program : programs) {
+                if (!runOnce(program))
+                    return failed(program);
             }
-            if (r >= 0)
-                result.runs[index].push_back(*figures);
+        }
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            const std::size_t index = (i + static_cast<std::size_t>(r)) % programs.size();
+            const std::optional<Figures> figures = runOnce(programs[index]);
+            if (!figures)
+                return failed(programs[index]);
+            result.runs[index].push_back(*figures);
         }
     }
     return result;
