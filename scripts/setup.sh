@@ -76,7 +76,7 @@ configure_and_build() {
 }
 
 # configure_release [CMAKE_ARGS...]: configures a Release build in $BUILD_DIR
-# that is optimised from a profile of the command-line tool's commands: the
+# that is optimised from a profile of the command-line tool composing an image: the
 # tool is first built to record one (in $BUILD_DIR/profile-generate) and run
 # by scripts/train-profile, then the build reads it from $BUILD_DIR/profile.
 # Both builds are incremental; the profile is recorded afresh each time, and
